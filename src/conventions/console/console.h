@@ -1,0 +1,50 @@
+// The system's console: 80-column text output with the line-full state, the bell, and
+// questions answered through the line editor.
+//
+// Output goes to the screen (a ConsoleDevice with output_is_screen) with the system's
+// own wrapping, or unchanged to a redirected standard output with CR LF line ends.
+#pragma once
+
+#include <cstdint>
+
+#include "conventions/text/text.h"
+#include "platform/console_device.h"
+
+namespace plenta {
+
+// Binds the console to its device at start-up (tests bind a virtual screen); resets the
+// cursor to row 1, column 1 and the redirected column counter to 1.
+void attach_console(platform::ConsoleDevice& device);
+platform::ConsoleDevice& console_device();
+
+// Every cell of rows 1..L blank, the cursor to row 1, column 1. Writes nothing to a
+// redirected output.
+void clear_screen();
+
+// One text item; the next item continues on the same row.
+void print_text(const Text& item);
+
+// One item followed by a line end: print_line(Text()) ends the row; print_line(62)
+// shows " 62 ".
+void print_line(const Text& item = Text());
+void print_line(std::int16_t item);
+
+// The sign position, the digits, one blank: 62 -> " 62 ", 0 -> " 0 ", -32768 -> "-32768 ".
+Text format_integer(std::int16_t value);
+
+// One bell.
+void beep();
+
+// Writes the prompt, reads an answer with the line editor and returns the scanned value
+// (blanks around it removed, quotes taken away). Redirected input at its end raises 62;
+// Ctrl+C throws BreakPressed after writing "*Break*".
+Text ask_line(const Text& prompt);
+
+// The current output column, 1-based; 81 when column 80 has been written and nothing
+// after it (on a redirected output: the column counter).
+int console_column();
+
+// The console's width in columns: 80.
+inline constexpr int kConsoleWidth = 80;
+
+}  // namespace plenta

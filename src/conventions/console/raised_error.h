@@ -1,0 +1,36 @@
+// RaisedError: the numbered failure that an operation raises instead of returning.
+//
+// An operation completes or raises exactly one code through raise_error, and control
+// never comes back to it. Only the error trap (traps.h) and the program's ending catch
+// a RaisedError; nothing else in the system inspects or swallows one.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+
+namespace plenta {
+
+class RaisedError : public std::exception {
+ public:
+  RaisedError(std::uint16_t code, std::uint32_t location) noexcept
+      : code_(code), location_(location) {}
+
+  // The error code, 1 to 255 for the operations of the system (53: file not found ...).
+  std::uint16_t code() const noexcept { return code_; }
+
+  // Where the failed step was called, as segment:offset for the fatal error report.
+  std::uint32_t location() const noexcept { return location_; }
+
+  const char* what() const noexcept override;
+
+ private:
+  std::uint16_t code_;
+  std::uint32_t location_;
+};
+
+// Raises error `code` at the caller's place; never returns.
+[[noreturn]] void raise_error(int code,
+                              std::source_location where = std::source_location::current());
+
+}  // namespace plenta

@@ -1,0 +1,57 @@
+// Program control: start-up and ending, the error trap, the STOP key trap and the
+// console hand-over around commands.
+//
+// The error trap is Unarmed, Armed or Handling. A RaisedError thrown while it is Armed
+// makes it Handling and enters the handler; one thrown while Unarmed or Handling gets
+// the fatal error report and ends the program. The STOP key is latched when pressed
+// and taken only at poll_traps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace plenta {
+
+using TrapHandler = std::function<void()>;
+
+// Sets the error handler and makes an Unarmed trap Armed.
+void arm_error_trap(TrapHandler handler);
+
+// Runs `body` under the error trap: an error raised inside it while the trap is Armed
+// abandons the body and enters the handler (trap Handling). When the handler returns,
+// which it does only after leave_error_handler, the body starts again from its first
+// step. An error while Unarmed or Handling leaves this function towards the fatal
+// error report. Never returns normally unless `body` does.
+void run_under_error_trap(const std::function<void()>& body);
+
+// The code of the error being handled; 0 when none.
+std::uint16_t error_code();
+
+// Handling -> Armed; the error code becomes 0.
+void leave_error_handler();
+
+// Sets the STOP handler; enable_stop_trap switches the trap on (earlier presses are lost).
+void arm_stop_trap(TrapHandler handler);
+void enable_stop_trap();
+
+// The polling point before each step: enters the STOP handler when a press is latched,
+// the trap is not held, the error trap is not Handling and the program is not ending;
+// pauses on a pending Ctrl+S. Otherwise returns at once.
+void poll_traps();
+
+// Hands the console back to the user's settings before a command runs, and takes it
+// over again after it.
+void console_release();
+void console_reclaim();
+
+// Ends the program: files closed, console handed back, exit status 0. Never returns.
+[[noreturn]] void end_program();
+
+// What the ending calls to close every open file (the file layer's close_all).
+void set_closing_hook(std::function<void()> close_all_files);
+
+// The whole life of the program: start-up (console taken over), `dialogue`, the fatal
+// error report or the break when they end it, the ending. Returns the exit status, 0.
+int run_program(const std::function<void()>& dialogue);
+
+}  // namespace plenta

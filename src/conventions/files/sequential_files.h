@@ -1,0 +1,32 @@
+// Sequential text files under numbers 1-255: reading line by line, appending lines,
+// 512-byte blocks, the end-of-text mark 0x1A, and the numbered failures of the file layer.
+#pragma once
+
+#include "conventions/text/text.h"
+
+namespace plenta {
+
+// Opens an existing file for reading under `number`; the first read starts at its first
+// byte. Raises 52, 53, 55, 64, 68, 70, 75, 76 as the file layer's table says.
+void open_input(const Text& name, int number);
+
+// Opens a file for appending under `number`, creating it empty when missing; writing
+// starts after its last byte or at a 0x1A within its last 128 bytes.
+void open_append(const Text& name, int number);
+
+// The next line without its line end; 62 at the end of the file.
+Text read_line(int number);
+
+// True when no further byte can be read (the physical end or an end-of-text mark).
+bool at_end(int number);
+
+// The next read starts at the file's first byte again.
+void rewind(int number);
+
+// The text and CR LF, on their way to the file; 61 when the disk is full.
+void write_line(int number, const Text& text);
+
+// Closes every open file, oldest first, writing what waits in their buffers.
+void close_all();
+
+}  // namespace plenta

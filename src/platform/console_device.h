@@ -1,0 +1,61 @@
+// ConsoleDevice: what the system's console needs from the screen and the keyboard.
+//
+// The console (conventions/console/console.h) keeps the 80-column screen model, the
+// cursor and the line editor; it draws through this interface and takes keys from it.
+// Two implementations: the real terminal or redirected standard streams
+// (platform/terminal.h), and the virtual screen of the tests, an 80 x L cell model fed
+// by the same calls.
+#pragma once
+
+#include <string_view>
+
+namespace plenta::platform {
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+
+  // True when the standard output is the console screen; false when it is redirected
+  // (bytes then go out unchanged with write_redirected, line ends as CR LF, and the
+  // screen operations below are not called).
+  virtual bool output_is_screen() const = 0;
+
+  // True when the keys come from the keyboard; false when the standard input is
+  // redirected (keys are then its bytes).
+  virtual bool input_is_keyboard() const = 0;
+
+  // L: the screen's line count. Rows 1..L-1 are the text window, row L stays blank.
+  virtual int screen_rows() const = 0;
+
+  // Screen: writes Shift_JIS bytes into the cells from (row, column) on, both 1-based;
+  // the caller never lets a character cross column 80 or leave the window.
+  virtual void draw(int row, int column, std::string_view sjis) = 0;
+  // Screen: rows 1..L-1 move up by one; row L-1 becomes blank; row L is untouched.
+  virtual void scroll_window() = 0;
+  // Screen: every cell of rows 1..L becomes a blank.
+  virtual void clear() = 0;
+  // Screen: the cursor is shown at (row, column), in the insert shape or the normal one.
+  virtual void show_cursor(int row, int column, bool insert_shape) = 0;
+  virtual void hide_cursor() = 0;
+
+  // Redirected output: the bytes exactly as given.
+  virtual void write_redirected(std::string_view bytes) = 0;
+
+  // One bell (BEL), on the screen or in the redirected output.
+  virtual void bell() = 0;
+
+  // Sends what the calls above have queued.
+  virtual void flush() = 0;
+
+  // The next key code 0-255, waiting for it. A double-byte character arrives as its
+  // lead byte and then its second byte. Special keys arrive as the line editor's codes
+  // (28 right, 29 left, 30 up, 31 down, 11 Home, 14 End, 18 Insert, 127 Delete,
+  // 8 Backspace, 13 Enter, 27 a lone ESC); function keys arrive as nothing.
+  // -1 when redirected input has reached its end.
+  virtual int read_key() = 0;
+
+  // Empties the keyboard buffer (before the key wait, and at the break).
+  virtual void discard_keys() = 0;
+};
+
+}  // namespace plenta::platform

@@ -1,0 +1,10 @@
+#include "dialogue/dialogue_names.h"
+
+namespace plenta {
+
+DialogueNames& dialogue_names() {
+  static DialogueNames names;
+  return names;
+}
+
+}  // namespace plenta

@@ -156,6 +156,16 @@ TEST_F(Question, AnswerFillingItsRowEndsWithOneLineEnd) {
   EXPECT_EQ(screen_.text(), "Q=" + repeat("x", 78) + "\nnext\n");
 }
 
+TEST_F(Question, PromptFillingItsRowPutsTheAnswerOnTheNextRow) {
+  std::vector<int> cursor_rows;
+  screen_.on_key_wait([&](const VirtualScreen& s) { cursor_rows.push_back(s.cursor_row()); });
+  screen_.type(key_script("ab<enter>"));
+  ask_line(repeat("o", 80));
+  EXPECT_EQ(screen_.text(), rows({repeat("o", 80), "ab"}));
+  EXPECT_EQ(cursor_rows, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(console_row(), 3);
+}
+
 TEST(QuestionOnATinyWindow, LongAnswerScrollsTheWindow) {
   VirtualScreen screen(4);  // window rows 1..3
   attach_console(screen);

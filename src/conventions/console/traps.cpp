@@ -1,8 +1,11 @@
 #include "conventions/console/traps.h"
 
+#include <algorithm>
 #include <cassert>
 #include <utility>
 
+#include "conventions/console/console.h"
+#include "conventions/console/console_output.h"
 #include "conventions/console/program_exit.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
@@ -128,7 +131,16 @@ void poll_traps() {
 }
 
 void console_release() {
-  if (platform::ConsoleControl* control = traps().control) control->release();
+  platform::ConsoleControl* control = traps().control;
+  if (control == nullptr) return;
+  // The cursor shown where the system's output stands, for the command to go on from.
+  ConsoleOutput& console = the_console();
+  if (console.attached() && console.to_screen()) {
+    console.device().show_cursor(console.row(), std::min(console.column(), kConsoleWidth),
+                                 false);
+    console.flush();
+  }
+  control->release();
 }
 
 // The built-in commands write through the console, so the console's cursor is already

@@ -2,38 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "conventions/console/fake_console_control.h"
 #include "conventions/console/program_exit.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
-#include "platform/console_control.h"
 
 namespace plenta {
 namespace {
-
-// A keyboard whose STOP presses and Ctrl+S the test makes by hand.
-class FakeControl : public platform::ConsoleControl {
- public:
-  void take_over() override {}
-  void hand_back() override {}
-  void release() override { ++releases; }
-  void reclaim() override { ++reclaims; }
-  bool take_stop_presses() override {
-    const bool pressed = presses > 0;
-    presses = 0;
-    return pressed;
-  }
-  bool pause_pending() override { return paused; }
-  void wait_for_resume() override {
-    ++resumes;
-    paused = false;
-  }
-
-  int presses = 0;
-  bool paused = false;
-  int resumes = 0;
-  int releases = 0;
-  int reclaims = 0;
-};
 
 class TrapsTest : public ::testing::Test {
  protected:
@@ -46,7 +21,7 @@ class TrapsTest : public ::testing::Test {
     enable_stop_trap();
   }
 
-  FakeControl control_;
+  FakeConsoleControl control_;
   int stop_entries_ = 0;
 };
 

@@ -17,6 +17,10 @@ namespace plenta {
 void attach_console(platform::ConsoleDevice& device);
 platform::ConsoleDevice& console_device();
 
+// Unbinds the console if it is bound to `device` (a test's virtual screen going away);
+// a console used while unbound aborts.
+void detach_console(const platform::ConsoleDevice& device);
+
 // Every cell of rows 1..L blank, the cursor to row 1, column 1. Writes nothing to a
 // redirected output.
 void clear_screen();
@@ -43,6 +47,15 @@ Text ask_line(const Text& prompt);
 // The current output column, 1-based; 81 when column 80 has been written and nothing
 // after it (on a redirected output: the column counter).
 int console_column();
+
+// The current cursor row in the text window, 1..L-1 (1 on a redirected output).
+int console_row();
+
+// Takes over the cursor position that the screen shows after a command has written to
+// it, so the next output continues below what the command wrote. Row 1..L-1 and column
+// 1..80 are taken as they are; a cursor left on row L (the function-key line) makes one
+// line end at row L-1 (the window scrolls, output goes on at row L-1, column 1).
+void set_console_cursor(int row, int column);
 
 // The console's width in columns: 80.
 inline constexpr int kConsoleWidth = 80;

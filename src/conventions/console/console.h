@@ -39,9 +39,13 @@ Text format_integer(std::int16_t value);
 // One bell.
 void beep();
 
-// Writes the prompt, reads an answer with the line editor and returns the scanned value
-// (blanks around it removed, quotes taken away). Redirected input at its end raises 62;
-// Ctrl+C throws BreakPressed after writing "*Break*".
+// Writes the prompt (as print_text does, nothing added), reads an answer with the line
+// editor, writes a line end and returns the scanned value (blanks around it removed,
+// quotes taken away): ask_line(p) with "  4934.MBY  " typed -> "4934.MBY". An answer
+// that does not scan (a comma, text after a closing quote) is followed by an empty row
+// and "再入力してください", and the question is asked again. Redirected input at its
+// end raises 62; Ctrl+C empties the keyboard buffer, writes "*Break*" right after the
+// answer shown and throws BreakPressed.
 Text ask_line(const Text& prompt);
 
 // The current output column, 1-based; 81 when column 80 has been written and nothing

@@ -84,7 +84,7 @@ TEST_F(ScreenOutput, LeadByteEndingAnItemTakesOneColumn) {
 }
 
 TEST_F(ScreenOutput, ControlBytesRingAndEndLines) {
-  print_text("a\x07" "b\rc\nd");
+  print_text("a\ab\rc\nd");
   EXPECT_EQ(screen_.bells(), 1);
   EXPECT_EQ(screen_.text(), "ab\nc\nd\n");
 }
@@ -184,8 +184,7 @@ TEST_F(RedirectedOutput, BytesUnchangedWithCrLfLineEnds) {
   print_line(std::int16_t{62});
   clear_screen();
   beep();
-  EXPECT_EQ(screen_.redirected_output(),
-            sjis("ファイル名＝４９３４") + "\r\n 62 \r\n\a");
+  EXPECT_EQ(screen_.redirected_output(), sjis("ファイル名＝４９３４") + "\r\n 62 \r\n\a");
   EXPECT_EQ(screen_.bells(), 1);
 }
 
@@ -201,7 +200,8 @@ TEST_F(RedirectedOutput, LineFullTestBetweenItemsOnly) {
       {"79 marks, then a mark", {repeat("o", 79), "o"}, repeat("o", 80)},
       {"no wrap inside an item", {repeat("o", 100)}, repeat("o", 100)},
       {"40 kanji are 80 columns", {repeat(sjis("漢"), 40), "o"}, repeat(sjis("漢"), 40) + "\r\no"},
-      {"a CR in an item restarts the count", {repeat("o", 79) + "\r" + "o", "o"},
+      {"a CR in an item restarts the count",
+       {repeat("o", 79) + "\r" + "o", "o"},
        repeat("o", 79) + "\r" + "oo"},
   };
   for (const Case& c : cases) {

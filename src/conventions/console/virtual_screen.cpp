@@ -144,18 +144,76 @@ void VirtualScreen::bell() {
 }
 
 int VirtualScreen::read_key() {
-  // A burst read to its end stays until the next key is asked for, so that emptying
-  // the buffer after its last key does not drop the burst typed after it.
-  while (!bursts_.empty() && bursts_.front().empty() && bursts_.size() > 1) bursts_.pop_front();
-  if (bursts_.empty() || bursts_.front().empty()) return -1;
-  const auto key = static_cast<unsigned char>(bursts_.front().front());
-  bursts_.front().erase(0, 1);
-  return key;
+  if (key_wait_watcher_) key_wait_watcher_(*this);
+  for (;;) {
+    // A burst read to its end stays until the next key is asked for, so that emptying
+    // the buffer after its last key does not drop the burst typed after it.
+    while (bursts_.size() > 1 && bursts_.front().empty()) bursts_.pop_front();
+    if (bursts_.empty() || bursts_.front().empty()) return -1;
+    const auto key = static_cast<unsigned char>(bursts_.front().front());
+    bursts_.front().erase(0, 1);
+    if (input_is_keyboard_) return key;
+    // Redirected input: CR LF and LF alone both end an answer once.
+    const bool after_cr = last_key_was_cr_;
+    last_key_was_cr_ = key == '\r';
+    if (key == '\n') {
+      if (after_cr) continue;
+      return '\r';
+    }
+    return key;
+  }
 }
 
 void VirtualScreen::discard_keys() {
   ++discards_;
   if (!bursts_.empty()) bursts_.front().clear();
+}
+
+}  // namespace plenta
+
+namespace plenta {
+namespace {
+
+struct NamedKey {
+  std::string_view name;
+  char code;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"enter", kKeyEnter}, {"bs", kKeyBackspace}, {"del", kKeyDelete}, {"left", kKeyLeft},
+    {"right", kKeyRight}, {"up", kKeyUp},        {"down", kKeyDown},  {"home", kKeyHome},
+    {"end", kKeyEnd},     {"ins", kKeyInsert},   {"tab", kKeyTab},    {"esc", kKeyEscape},
+    {"lf", kKeyLineFeed}, {"c-b", kKeyCtrlB},    {"c-c", kKeyBreak},  {"c-e", kKeyCtrlE},
+    {"c-f", kKeyCtrlF},   {"c-t", kKeyCtrlT},    {"c-u", kKeyCtrlU},
+};
+
+char named_key(std::string_view name) {
+  for (const NamedKey& key : kNamedKeys) {
+    if (key.name == name) return key.code;
+  }
+  if (name.size() == 4 && name.substr(0, 2) == "0x") {
+    return static_cast<char>(std::stoi(std::string(name.substr(2)), nullptr, 16));
+  }
+  misuse("no key is named <" + std::string(name) + ">");
+}
+
+}  // namespace
+
+Text key_script(std::string_view notation) {
+  Text keys;
+  std::size_t at = 0;
+  while (at < notation.size()) {
+    const std::size_t open = notation.find('<', at);
+    const std::size_t close = open == std::string_view::npos ? open : notation.find('>', open);
+    if (close == std::string_view::npos) {
+      keys += sjis(notation.substr(at));
+      break;
+    }
+    keys += sjis(notation.substr(at, open - at));
+    keys.push_back(named_key(notation.substr(open + 1, close - open - 1)));
+    at = close + 1;
+  }
+  return keys;
 }
 
 }  // namespace plenta

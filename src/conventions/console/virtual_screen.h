@@ -18,35 +18,23 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "conventions/console/line_editor.h"
 #include "conventions/text/text.h"
 #include "platform/console_device.h"
 
 namespace plenta {
 
-// Key codes of the editing keys as the keyboard delivers them, for key scripts:
-// screen.type(std::string("ab") + kKeyLeft + "c\r").
-inline constexpr char kKeyCtrlB = 2;
-inline constexpr char kKeyBreak = 3;  // Ctrl+C
-inline constexpr char kKeyCtrlE = 5;
-inline constexpr char kKeyCtrlF = 6;
-inline constexpr char kKeyBackspace = 8;
-inline constexpr char kKeyTab = 9;
-inline constexpr char kKeyHome = 11;
-inline constexpr char kKeyEnter = 13;
-inline constexpr char kKeyEnd = 14;  // Ctrl+N
-inline constexpr char kKeyInsert = 18;
-inline constexpr char kKeyCtrlT = 20;
-inline constexpr char kKeyCtrlU = 21;
-inline constexpr char kKeyEscape = 27;
-inline constexpr char kKeyRight = 28;
-inline constexpr char kKeyLeft = 29;
-inline constexpr char kKeyUp = 30;
-inline constexpr char kKeyDown = 31;
-inline constexpr char kKeyDelete = 127;
+// A key script written readably: UTF-8 text typed as its Shift_JIS bytes, with keys
+// named in angle brackets: <enter> <bs> <del> <left> <right> <up> <down> <home> <end>
+// <ins> <tab> <esc> <lf> <c-b> <c-c> <c-e> <c-f> <c-t> <c-u>, and <0x01> for any code.
+//   key_script("漢<left>x<enter>") -> "\x8A\xBF\x1Dx\r"
+Text key_script(std::string_view notation);
 
 class VirtualScreen : public platform::ConsoleDevice {
  public:
@@ -62,9 +50,16 @@ class VirtualScreen : public platform::ConsoleDevice {
   // not used.
   void redirect_output() { output_is_screen_ = false; }
 
-  // The standard input is redirected: keys are its bytes, and read_key gives -1 after
-  // the last one.
+  // The standard input is redirected: keys are its bytes as the terminal layer
+  // delivers them: a CR, or an LF not right after a CR, gives 13; an LF after a CR is
+  // swallowed; read_key gives -1 after the last byte.
   void redirect_input() { input_is_keyboard_ = false; }
+
+  // Called with the screen each time a key is asked for: what a person sees while
+  // the line editor waits.
+  void on_key_wait(std::function<void(const VirtualScreen&)> watcher) {
+    key_wait_watcher_ = std::move(watcher);
+  }
 
   // Keys typed: each byte is one key code. Each call is one burst of typing, typed
   // after the keys of the bursts before it have been read. Emptying the keyboard buffer
@@ -144,6 +139,8 @@ class VirtualScreen : public platform::ConsoleDevice {
   int bells_ = 0;
   std::string redirected_;
   std::deque<std::string> bursts_;  // keys typed, oldest burst first
+  bool last_key_was_cr_ = false;
+  std::function<void(const VirtualScreen&)> key_wait_watcher_;
   int discards_ = 0;
   int scrolls_ = 0;
   int flushes_ = 0;

@@ -151,6 +151,7 @@ void convert_records(int input, int output, const GridPlacement& placement) {
       case RecordKind::kN:
       case RecordKind::kA:
         // These records end any vertex run and carry nothing else for this pass.
+        poll_traps();
         pass.vertex_flag = 0.0f;
         break;
       case RecordKind::kLine:

@@ -1,0 +1,58 @@
+// The console's output operations: binding the device, clearing, printing items, the bell.
+#include "conventions/console/console.h"
+
+#include "conventions/console/console_output.h"
+
+namespace plenta {
+
+void attach_console(platform::ConsoleDevice& device) { the_console().attach(device); }
+
+void detach_console(const platform::ConsoleDevice& device) { the_console().detach(device); }
+
+platform::ConsoleDevice& console_device() { return the_console().device(); }
+
+void clear_screen() {
+  ConsoleOutput& console = the_console();
+  console.clear();
+  console.flush();
+}
+
+void print_text(const Text& item) {
+  ConsoleOutput& console = the_console();
+  console.write_item(item);
+  console.flush();
+}
+
+void print_line(const Text& item) {
+  ConsoleOutput& console = the_console();
+  console.write_item(item);
+  console.line_end();
+  console.flush();
+}
+
+void print_line(std::int16_t item) { print_line(format_integer(item)); }
+
+void beep() {
+  ConsoleOutput& console = the_console();
+  console.bell();
+  console.flush();
+}
+
+int console_column() { return the_console().column(); }
+
+int console_row() { return the_console().row(); }
+
+void set_console_cursor(int row, int column) {
+  ConsoleOutput& console = the_console();
+  if (!console.to_screen()) return;
+  const int last = console.last_window_row();
+  if (row > last) {
+    console.place_cursor(last, column);
+    console.line_end();
+  } else {
+    console.place_cursor(row, column);
+  }
+  console.flush();
+}
+
+}  // namespace plenta

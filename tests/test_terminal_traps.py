@@ -115,6 +115,13 @@ class TrapsOnTheTerminal(unittest.TestCase):
         self.session.send("<enter>")
         self.end_normally()
 
+    def test_ctrl_c_typed_while_no_question_is_open_breaks_at_the_next(self):
+        self.start_loop()
+        self.session.send("<c-c>")
+        self.release_loop()
+        self.session.expect_text("loop done\n" + PROMPT + "*Break*\n" + KEY_WAIT)
+        self.end_normally(keep_pressing="q")
+
     def test_pause_while_no_question_is_open(self):
         self.start_loop()
         self.session.send("<c-s>")

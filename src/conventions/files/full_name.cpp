@@ -1,0 +1,227 @@
+#include "conventions/files/full_name.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "conventions/console/raised_error.h"
+#include "platform/file_system.h"
+
+namespace plenta {
+namespace {
+
+constexpr int kEmptyName = 52;
+constexpr int kBadName = 64;
+constexpr int kNoSuchDrive = 68;
+
+constexpr int kBaseBytes = 8;
+constexpr int kExtensionBytes = 3;
+
+unsigned char at(const Text& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+bool is_separator(unsigned char b) { return b == '\\' || b == '/'; }
+
+unsigned char upper_letter(unsigned char b) { return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 0x20) : b; }
+
+// The bytes no component may hold (besides those below 0x20).
+bool is_forbidden(unsigned char b) {
+  switch (b) {
+    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
+    case '[': case ']': case '|':
+      return true;
+    default:
+      return b < 0x20;
+  }
+}
+
+DeviceName device_of(const Text& name) {
+  if (name.size() < 5 || name[4] != ':') return DeviceName::kNone;
+  Text prefix;
+  for (std::size_t i = 0; i < 4; ++i) prefix += static_cast<char>(upper_letter(at(name, i)));
+  if (prefix == "KYBD") return DeviceName::kKeyboard;
+  if (prefix == "SCRN") return DeviceName::kScreen;
+  if (prefix == "CONS") return DeviceName::kConsole;
+  for (const char* other : {"COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"}) {
+    if (prefix == other) return DeviceName::kOther;
+  }
+  return DeviceName::kNone;
+}
+
+// Builds the full name component by component; every failure is the code it returns.
+class FullNameBuilder {
+ public:
+  // The drive and, for a relative name, "\" + the current directory + "\".
+  int start(char drive, std::optional<Text> directory) {
+    text_ += drive;
+    text_ += ':';
+    if (directory) {
+      text_ += '\\';
+      // The current directory's components, so that ".." can remove them: "WORK" ->
+      // A:\WORK\ with one component.
+      std::size_t i = 0;
+      while (i < directory->size()) {
+        completed_.push_back(text_.size());
+        while (i < directory->size() && at(*directory, i) != '\\') {
+          const std::size_t n = is_lead_byte(at(*directory, i)) && i + 1 < directory->size() ? 2 : 1;
+          text_.append(*directory, i, n);
+          i += n;
+        }
+        text_ += '\\';
+        ++i;
+      }
+    }
+    component_start_ = text_.size();
+    return text_.size() > kMaxFullNameLength ? kBadName : 0;
+  }
+
+  // The separator right after the drive: the name starts at the root.
+  int root(char separator) {
+    if (!append(Text(1, separator))) return kBadName;
+    component_start_ = text_.size();
+    return 0;
+  }
+
+  // One character: one byte, or a lead byte and the byte after it.
+  int add(std::string_view ch) {
+    const unsigned char b = static_cast<unsigned char>(ch[0]);
+    if (ch.size() == 1) {
+      if (is_forbidden(b)) return kBadName;
+      if (is_separator(b)) return end_component(static_cast<char>(b));
+    }
+    if (dots_ > 0) {
+      // ".", ".." or nothing: .DXF, .X, ..X and ... are no names.
+      if (ch.size() == 1 && b == '.' && dots_ == 1) {
+        dots_ = 2;
+        return 0;
+      }
+      return kBadName;
+    }
+    const bool first = text_.size() == component_start_ && !dropping_;
+    if (ch.size() == 1 && b == '.') {
+      if (first) {
+        dots_ = 1;
+        return 0;
+      }
+      if (in_extension_) return kBadName;  // MAP..DXF, and ABCDEFGHIJ.DXF after the inserted "."
+      in_extension_ = true;
+      return append(".") ? 0 : kBadName;
+    }
+    const Text bytes = ch.size() == 1 ? Text(1, static_cast<char>(upper_letter(b))) : Text(ch);
+    const int n = static_cast<int>(bytes.size());
+    if (!in_extension_ && base_ + n > kBaseBytes) {
+      // ABCDEFGHIJ -> ABCDEFGH.IJ; a double-byte character at the 8th and 9th bytes
+      // moves whole behind the ".".
+      in_extension_ = true;
+      if (!append(".")) return kBadName;
+    }
+    if (in_extension_) {
+      // A.DXFX -> A.DXF: once a character does not fit in 3 bytes, the rest of the
+      // extension is dropped.
+      if (dropping_ || extension_ + n > kExtensionBytes) {
+        dropping_ = true;
+        return 0;
+      }
+      extension_ += n;
+    } else {
+      base_ += n;
+    }
+    if (!append(bytes)) return kBadName;
+    if (ch.size() == 1 && (b == '*' || b == '?')) wildcard_ = true;
+    return 0;
+  }
+
+  // The end of the name: the last component is complete.
+  int finish() { return end_component(0); }
+
+  FullName result() const { return {text_, wildcard_, DeviceName::kNone}; }
+
+ private:
+  bool append(const Text& bytes) {
+    if (text_.size() + bytes.size() > static_cast<std::size_t>(kMaxFullNameLength)) return false;
+    text_ += bytes;
+    return true;
+  }
+
+  // Ends the current component at a separator (or at the end, separator 0).
+  int end_component(char separator) {
+    const int dots = dots_;
+    dots_ = 0;
+    base_ = 0;
+    extension_ = 0;
+    in_extension_ = false;
+    dropping_ = false;
+    if (dots == 1) return 0;  // "." is removed, its separator with it
+    if (dots == 2) {
+      // ".." removes the component before it; the root has none.
+      if (completed_.empty()) return kBadName;
+      text_.resize(completed_.back());
+      completed_.pop_back();
+      component_start_ = text_.size();
+      return 0;
+    }
+    if (separator == 0) return 0;
+    wildcard_ = false;  // a pattern only in the last component
+    completed_.push_back(component_start_);
+    if (!append(Text(1, separator))) return kBadName;
+    component_start_ = text_.size();
+    return 0;
+  }
+
+  Text text_;
+  std::vector<std::size_t> completed_;  // where each complete component starts
+  std::size_t component_start_ = 0;
+  int base_ = 0;
+  int extension_ = 0;
+  int dots_ = 0;  // the component so far is "." (1) or ".." (2)
+  bool in_extension_ = false;
+  bool dropping_ = false;
+  bool wildcard_ = false;
+};
+
+}  // namespace
+
+FullNameOutcome try_full_name(const Text& name, NameUse use) {
+  if (use == NameUse::kOpen) {
+    if (name.empty()) return {{}, kEmptyName};
+    const DeviceName device = device_of(name);
+    if (device != DeviceName::kNone) {
+      Text prefix;
+      for (std::size_t i = 0; i < 5; ++i) prefix += static_cast<char>(upper_letter(at(name, i)));
+      return {{prefix, false, device}, 0};
+    }
+  }
+  platform::FileSystem& files = platform::file_system();
+  std::size_t i = 0;
+  char drive = files.current_drive();
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = static_cast<char>(upper_letter(at(name, 0)));
+    i = 2;
+  }
+  FullNameBuilder builder;
+  const bool relative = i == name.size() || !is_separator(at(name, i));
+  std::optional<Text> directory;
+  if (relative) {
+    directory = files.current_directory(drive);
+    if (!directory) return {{}, kNoSuchDrive};
+  }
+  if (const int error = builder.start(drive, directory)) return {{}, error};
+  if (!relative) {
+    if (const int error = builder.root(name[i])) return {{}, error};
+    ++i;
+  }
+  while (i < name.size()) {
+    const std::size_t n = is_lead_byte(at(name, i)) && i + 1 < name.size() ? 2 : 1;
+    if (const int error = builder.add(std::string_view(name).substr(i, n))) return {{}, error};
+    i += n;
+  }
+  if (const int error = builder.finish()) return {{}, error};
+  return {builder.result(), 0};
+}
+
+FullName full_name(const Text& name, NameUse use) {
+  FullNameOutcome outcome = try_full_name(name, use);
+  if (outcome.error != 0) raise_error(outcome.error);
+  return outcome.name;
+}
+
+}  // namespace plenta

@@ -1,0 +1,278 @@
+#include "conventions/files/sequential_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "conventions/console/raised_error.h"
+#include "conventions/files/block_io.h"
+#include "conventions/files/file_failures.h"
+#include "conventions/files/file_table.h"
+#include "conventions/files/full_name.h"
+#include "platform/file_system.h"
+
+namespace plenta {
+namespace {
+
+using platform::Failure;
+
+constexpr unsigned char kCr = 0x0D;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kNul = 0x00;
+
+// The end-of-text search of open_append looks at no more than the file's last bytes.
+constexpr std::int64_t kEndOfTextSearch = 128;
+
+// A line of 32,767 bytes or more is refused.
+constexpr std::size_t kMaxLineLength = 32766;
+
+// The full name of a name to open, with the number checks that follow it.
+FullName name_to_open(const Text& name, int number) {
+  FullName full = full_name(name, NameUse::kOpen);
+  if (full.is_pattern) raise_error(64);
+  if (number < 1 || number > kMaxFileNumber) raise_error(52);
+  if (file_table().find(number) != nullptr) raise_error(55);
+  return full;
+}
+
+// The record of an open number; 52 when the number is out of range or free.
+OpenFile& open_file(int number) {
+  OpenFile* file = file_table().find(number);
+  if (file == nullptr) raise_error(52);
+  return *file;
+}
+
+// Enters the record of a freshly opened handle, capacity 512 and the more-data flag
+// set; a character device gets capacity 1. No memory for the record: the handle is
+// closed again and 7 is raised.
+OpenFile& enter_record(int number, FileMode mode, platform::Handle handle, const Text& full) {
+  std::unique_ptr<OpenFile> record;
+  try {
+    record = std::make_unique<OpenFile>();
+    record->full_name = full;
+  } catch (const std::bad_alloc&) {
+    platform::file_system().close(handle);
+    raise_error(7);
+  }
+  record->number = number;
+  record->mode = mode;
+  record->handle = handle;
+  record->capacity = kDiskCapacity;
+  record->more_data = true;
+  // A character device is already raw on Linux: its bytes arrive untranslated.
+  if (platform::file_system().is_character_device(handle)) {
+    record->device = true;
+    record->capacity = kDeviceCapacity;
+  }
+  return file_table().add(std::move(record));
+}
+
+// The system's devices (SCRN:, KYBD:, CONS:, COM1: ...) are not served by this layer.
+[[noreturn]] void open_system_device() { raise_error(68); }
+
+platform::Handle open_for_append(const Text& full, bool may_create);
+
+// Access denied to reading and writing: a file that can be written but not read cannot
+// be appended to (75) either.
+platform::Handle append_denied(const Text& full, bool may_create) {
+  platform::FileSystem& files = platform::file_system();
+  const platform::Outcome write_only = files.open(full, platform::Access::kWrite);
+  if (write_only.ok()) {
+    files.close(static_cast<platform::Handle>(write_only.value));
+    raise_error(75);
+  }
+  if (const int code = fault_code(write_only.failure)) raise_error(code);
+  switch (write_only.failure) {
+    case Failure::kPathNotFound: raise_error(76);
+    case Failure::kFileNotFound:
+      if (may_create) return open_for_append(full, may_create);
+      raise_error(53);
+    default: raise_error(75);
+  }
+}
+
+// Creates the missing file empty, closes it and opens it again for reading and writing.
+platform::Handle create_for_append(const Text& full) {
+  platform::FileSystem& files = platform::file_system();
+  const platform::Outcome created = files.create(full);
+  if (!created.ok()) raise_error(create_code(created.failure));
+  files.close(static_cast<platform::Handle>(created.value));
+  const platform::Outcome again = files.open(full, platform::Access::kReadWrite);
+  if (again.ok()) return static_cast<platform::Handle>(again.value);
+  if (const int code = fault_code(again.failure)) raise_error(code);
+  switch (again.failure) {
+    case Failure::kFileNotFound: raise_error(53);
+    case Failure::kAccessDenied: return append_denied(full, false);
+    default: raise_error(75);
+  }
+}
+
+// Opens the file for reading and writing, creating it when it is missing (once: a file
+// that vanishes again is not found, 53).
+platform::Handle open_for_append(const Text& full, bool may_create) {
+  const platform::Outcome opened = platform::file_system().open(full, platform::Access::kReadWrite);
+  if (opened.ok()) return static_cast<platform::Handle>(opened.value);
+  if (const int code = fault_code(opened.failure)) raise_error(code);
+  switch (opened.failure) {
+    case Failure::kPathNotFound: raise_error(76);
+    case Failure::kFileNotFound:
+      if (!may_create) raise_error(53);
+      return create_for_append(full);
+    case Failure::kAccessDenied: return append_denied(full, may_create);
+    default: raise_error(75);
+  }
+}
+
+// The write position of a disk file opened for appending: after its last byte, or at
+// the first 0x1A among its last 128 bytes. A failure here closes the file and frees its
+// number: it must not stay open for writing at a place nobody chose.
+void find_write_position(OpenFile& file) {
+  platform::FileSystem& files = platform::file_system();
+  const platform::Outcome end = files.seek(file.handle, 0, platform::Origin::kEnd);
+  if (!end.ok()) {
+    close_and_release(file);
+    raise_error(63);
+  }
+  std::int64_t write_position = 0;
+  if (end.value > 0) {
+    const std::int64_t from = std::max<std::int64_t>(0, end.value - kEndOfTextSearch);
+    if (!files.seek(file.handle, from, platform::Origin::kStart).ok()) {
+      close_and_release(file);
+      raise_error(63);
+    }
+    std::int64_t searched = 0;
+    while (read_byte(file, OnFailure::kCloseAndRelease)) ++searched;
+    write_position = from + searched;
+  }
+  if (!files.seek(file.handle, write_position, platform::Origin::kStart).ok()) {
+    close_and_release(file);
+    raise_error(63);
+  }
+  file.position = 0;
+}
+
+// Puts `bytes` into the buffer, writing it out whenever it is full as a byte arrives.
+void put_bytes(OpenFile& file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    if (file.position == file.capacity) write_buffer(file);
+    const std::size_t room = static_cast<std::size_t>(file.capacity - file.position);
+    const std::size_t n = std::min(room, size);
+    std::memcpy(file.buffer.data() + file.position, bytes, n);
+    file.position += static_cast<int>(n);
+    bytes += n;
+    size -= n;
+  }
+}
+
+// Appends a byte to the line being read: 5 when the line reaches 32,767 bytes, 14 when
+// no storage is left for it.
+void append_to_line(Text& line, unsigned char byte) {
+  if (line.size() >= kMaxLineLength) raise_error(5);
+  try {
+    line += static_cast<char>(byte);
+  } catch (const std::bad_alloc&) {
+    raise_error(14);
+  }
+}
+
+}  // namespace
+
+void open_input(const Text& name, int number) {
+  const FullName full = name_to_open(name, number);
+  if (full.device != DeviceName::kNone) open_system_device();
+  const platform::Outcome opened = platform::file_system().open(full.text, platform::Access::kRead);
+  if (!opened.ok()) raise_error(open_input_code(opened.failure));
+  enter_record(number, FileMode::kInput, static_cast<platform::Handle>(opened.value), full.text);
+}
+
+void open_append(const Text& name, int number) {
+  const FullName full = name_to_open(name, number);
+  if (file_table().has_full_name(full.text)) raise_error(55);
+  if (full.device != DeviceName::kNone) open_system_device();
+  const platform::Handle handle = open_for_append(full.text, true);
+  OpenFile& file = enter_record(number, FileMode::kAppend, handle, full.text);
+  // A character device is written like a plain output: nothing to search, nowhere to go.
+  if (!file.device) find_write_position(file);
+}
+
+Text read_line(int number) {
+  OpenFile& file = open_file(number);
+  if (file.mode == FileMode::kAppend) raise_error(62);
+  std::optional<unsigned char> byte = read_byte(file);
+  if (!byte) raise_error(62);
+  Text line;
+  while (byte) {
+    const unsigned char b = *byte;
+    if (b == kCr) {
+      // CR ends the line; an LF right after it belongs to the line end.
+      const std::optional<unsigned char> next = read_byte(file);
+      if (next && *next != kLf) push_back_byte(file);
+      return line;
+    }
+    if (b == kLf) {
+      // A run of LFs is data, and so is a CR right after it: LF CR is no line end.
+      append_to_line(line, b);
+      byte = read_byte(file);
+      while (byte && *byte == kLf) {
+        append_to_line(line, *byte);
+        byte = read_byte(file);
+      }
+      if (!byte) return line;
+      if (*byte != kCr) continue;  // handled from the start, without reading again
+      append_to_line(line, *byte);
+    } else if (b != kNul) {
+      append_to_line(line, b);
+    }
+    byte = read_byte(file);
+  }
+  return line;
+}
+
+bool at_end(int number) {
+  OpenFile& file = open_file(number);
+  if (file.mode == FileMode::kAppend) raise_error(54);
+  if (!file.more_data) return true;
+  if (!read_byte(file)) return true;
+  push_back_byte(file);
+  return false;
+}
+
+void rewind(int number) {
+  OpenFile& file = open_file(number);
+  if (file.device) return;
+  if (file.mode == FileMode::kAppend) write_buffer(file);
+  if (file.mode == FileMode::kInput) file.filled = 0;
+  if (!platform::file_system().seek(file.handle, 0, platform::Origin::kStart).ok()) raise_error(63);
+  file.position = 0;
+  file.more_data = true;
+}
+
+void write_line(int number, const Text& text) {
+  OpenFile& file = open_file(number);
+  if (file.mode == FileMode::kInput) raise_error(54);
+  static constexpr char kLineEnd[] = {static_cast<char>(kCr), static_cast<char>(kLf)};
+  put_bytes(file, text.data(), text.size());
+  put_bytes(file, kLineEnd, sizeof kLineEnd);
+  if (file.device) write_buffer(file);
+}
+
+void close_all() {
+  FileTable& table = file_table();
+  while (!table.opening_order().empty()) {
+    OpenFile& file = *table.find(table.opening_order().front());
+    if (file.mode == FileMode::kAppend && !file.device) {
+      write_buffer(file, OnFailure::kCloseAndRelease);
+      if (!platform::file_system().seek(file.handle, 0, platform::Origin::kEnd).ok()) {
+        close_and_release(file);
+        raise_error(63);
+      }
+    }
+    const Failure closed = file.system_device == DeviceName::kNone ? platform::file_system().close(file.handle)
+                                                                   : Failure::kNone;
+    table.release(file.number);
+    if (closed != Failure::kNone) raise_error(transfer_code(closed, false));
+  }
+}
+
+}  // namespace plenta

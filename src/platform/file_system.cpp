@@ -1,0 +1,365 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos_names.h"
+#include "platform/encoding.h"
+
+namespace plenta::platform {
+namespace {
+
+// A system call interrupted by a signal is started again; this layer is the only
+// place that knows about EINTR.
+template <typename Call>
+auto retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+bool is_directory_path(const std::string& path) {
+  struct stat st;
+  return retrying([&] { return ::stat(path.c_str(), &st); }) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An open directory stream, closed on every path out.
+class DirectoryStream {
+ public:
+  explicit DirectoryStream(const std::string& path) : dir_(::opendir(path.c_str())) {}
+  ~DirectoryStream() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+
+  bool is_open() const { return dir_ != nullptr; }
+  int fd() const { return ::dirfd(dir_); }
+
+  // The next entry's host name other than "." and ".."; nullopt at the end.
+  std::optional<std::string> next() {
+    for (;;) {
+      const dirent* entry = ::readdir(dir_);
+      if (entry == nullptr) return std::nullopt;
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") return name;
+    }
+  }
+
+ private:
+  DIR* dir_;
+};
+
+// The entry of `directory` that a component names: the byte-identical one, else the
+// first in byte order that matches without regard to case.
+struct Lookup {
+  std::optional<std::string> host_name;
+  Failure failure = Failure::kNone;
+};
+
+Lookup look_up(const std::string& directory, const std::string& component) {
+  DirectoryStream stream(directory);
+  if (!stream.is_open()) return {std::nullopt, failure_of_errno(errno, PathPart::kDirectory)};
+  std::optional<std::string> exact;
+  std::optional<std::string> folded;
+  while (std::optional<std::string> host_name = stream.next()) {
+    const std::optional<std::string> name = utf8_to_sjis(*host_name);
+    if (!name) continue;  // no Shift_JIS form: the system cannot name it
+    if (*name == component) {
+      if (!exact || *host_name < *exact) exact = *host_name;
+    } else if (same_name_ignoring_case(*name, component)) {
+      if (!folded || *host_name < *folded) folded = *host_name;
+    }
+  }
+  return {exact ? exact : folded, Failure::kNone};
+}
+
+// The components of a current directory text "HOME\ANN\MAPS"; none for the root.
+std::vector<std::string> directory_components(const std::string& directory) {
+  if (directory.empty()) return {};
+  return split_components("C:\\" + directory);
+}
+
+FileSystem* installed = nullptr;
+
+}  // namespace
+
+Failure failure_of_errno(int error_number, PathPart part) {
+  switch (error_number) {
+    case ENOENT:
+      return part == PathPart::kFile ? Failure::kFileNotFound : Failure::kPathNotFound;
+    case ENOTDIR:
+      return Failure::kPathNotFound;
+    case EACCES:
+    case EPERM:
+      return Failure::kAccessDenied;
+    case EROFS:
+      return Failure::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Failure::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return Failure::kNoFreeHandle;
+    case EIO:
+      return Failure::kHardwareFault;
+    case ENAMETOOLONG:
+      return Failure::kBadName;
+    default:
+      return Failure::kOther;
+  }
+}
+
+LinuxFileSystem::LinuxFileSystem() : root_("/") {}
+
+LinuxFileSystem::LinuxFileSystem(std::string root, std::string working_directory)
+    : root_(std::move(root)), working_directory_(std::move(working_directory)) {}
+
+std::string LinuxFileSystem::working_directory() const {
+  if (!working_directory_.empty()) return working_directory_;
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
+    if (errno != ERANGE) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+char LinuxFileSystem::current_drive() { return 'C'; }
+
+std::optional<std::string> LinuxFileSystem::current_directory(char drive) {
+  if (drive != 'C') return std::nullopt;
+  const std::string host = working_directory();
+  std::string below_root;
+  if (root_ == "/") {
+    if (host.empty() || host[0] != '/') return std::nullopt;
+    below_root = host.substr(1);
+  } else if (host == root_) {
+    below_root.clear();
+  } else if (host.size() > root_.size() && host.compare(0, root_.size(), root_) == 0 &&
+             host[root_.size()] == '/') {
+    below_root = host.substr(root_.size() + 1);
+  } else {
+    return std::nullopt;  // the working directory lies outside the drive
+  }
+  // /home/ann/maps -> HOME\ANN\MAPS
+  std::string directory;
+  std::size_t start = 0;
+  while (start < below_root.size()) {
+    std::size_t end = below_root.find('/', start);
+    if (end == std::string::npos) end = below_root.size();
+    const std::optional<std::string> name = utf8_to_sjis(below_root.substr(start, end - start));
+    if (!name) return std::nullopt;
+    if (!directory.empty()) directory += '\\';
+    directory += upper_case_letters(*name);
+    start = end + 1;
+  }
+  return directory;
+}
+
+LinuxFileSystem::Resolved LinuxFileSystem::resolve_directory(const std::vector<std::string>& components,
+                                                             std::size_t count) {
+  std::string host = root_;
+  std::size_t first = 0;
+  // A name inside the current directory goes straight to the working directory: its
+  // upper-cased components must not be looked up again and land in a sibling that
+  // differs only in case.
+  if (const std::optional<std::string> current = current_directory('C')) {
+    const std::vector<std::string> current_components = directory_components(*current);
+    if (!current_components.empty() && current_components.size() <= count &&
+        std::equal(current_components.begin(), current_components.end(), components.begin())) {
+      host = working_directory();
+      first = current_components.size();
+    }
+  }
+  for (std::size_t i = first; i < count; ++i) {
+    if (components[i].empty()) return {std::string(), Failure::kPathNotFound};
+    const Lookup found = look_up(host, components[i]);
+    if (found.failure != Failure::kNone) return {std::string(), found.failure};
+    if (!found.host_name) return {std::string(), Failure::kPathNotFound};
+    host = join(host, *found.host_name);
+    if (!is_directory_path(host)) return {std::string(), Failure::kPathNotFound};
+  }
+  return {host, Failure::kNone};
+}
+
+LinuxFileSystem::Resolved LinuxFileSystem::resolve(const std::string& full_name) {
+  if (full_name.size() < 2 || full_name[0] != 'C' || full_name[1] != ':') {
+    return {std::string(), Failure::kPathNotFound};  // there is no such drive
+  }
+  const std::vector<std::string> components = split_components(full_name);
+  const Resolved directory = resolve_directory(components, components.size() - 1);
+  if (directory.failure != Failure::kNone) return directory;
+  if (components.back().empty()) return {std::string(), Failure::kFileNotFound};
+  const Lookup found = look_up(directory.path, components.back());
+  if (found.failure != Failure::kNone) return {std::string(), found.failure};
+  if (!found.host_name) return {std::string(), Failure::kFileNotFound};
+  return {join(directory.path, *found.host_name), Failure::kNone};
+}
+
+Outcome LinuxFileSystem::open(const std::string& full_name, Access access) {
+  const Resolved file = resolve(full_name);
+  if (file.failure != Failure::kNone) return {0, file.failure};
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (access) {
+    case Access::kRead: flags |= O_RDONLY; break;
+    case Access::kWrite: flags |= O_WRONLY; break;
+    case Access::kReadWrite: flags |= O_RDWR; break;
+  }
+  const int fd = retrying([&] { return ::open(file.path.c_str(), flags); });
+  if (fd == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return {0, Failure::kAccessDenied};  // a directory is no file to open
+  }
+  return {fd, Failure::kNone};
+}
+
+Outcome LinuxFileSystem::create(const std::string& full_name) {
+  if (full_name.size() < 2 || full_name[0] != 'C' || full_name[1] != ':') {
+    return {0, Failure::kPathNotFound};
+  }
+  const std::vector<std::string> components = split_components(full_name);
+  const Resolved directory = resolve_directory(components, components.size() - 1);
+  if (directory.failure != Failure::kNone) return {0, directory.failure};
+  const std::string& last = components.back();
+  if (last.empty()) return {0, Failure::kFileNotFound};
+  const Lookup found = look_up(directory.path, last);
+  if (found.failure != Failure::kNone) return {0, found.failure};
+  std::string host_name;
+  if (found.host_name) {
+    host_name = *found.host_name;  // an existing file of that name is emptied
+  } else {
+    const std::optional<std::string> utf8 = sjis_to_utf8(last);
+    if (!utf8) return {0, Failure::kBadName};
+    host_name = *utf8;  // a new file is spelled as the full name spells it
+  }
+  const std::string path = join(directory.path, host_name);
+  if (is_directory_path(path)) return {0, Failure::kAccessDenied};
+  const int fd = retrying(
+      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666); });
+  if (fd == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+  return {fd, Failure::kNone};
+}
+
+Outcome LinuxFileSystem::read(Handle handle, char* buffer, std::size_t size) {
+  const ssize_t n = retrying([&] { return ::read(handle, buffer, size); });
+  if (n == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+  return {n, Failure::kNone};
+}
+
+Outcome LinuxFileSystem::write(Handle handle, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = retrying([&] { return ::write(handle, bytes + done, size - done); });
+    if (n == -1) return {static_cast<std::int64_t>(done), failure_of_errno(errno, PathPart::kFile)};
+    if (n == 0) return {static_cast<std::int64_t>(done), Failure::kDiskFull};
+    done += static_cast<std::size_t>(n);
+  }
+  return {static_cast<std::int64_t>(done), Failure::kNone};
+}
+
+Outcome LinuxFileSystem::seek(Handle handle, std::int64_t offset, Origin origin) {
+  const off_t position = ::lseek(handle, static_cast<off_t>(offset), origin == Origin::kStart ? SEEK_SET : SEEK_END);
+  if (position == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+  return {position, Failure::kNone};
+}
+
+Failure LinuxFileSystem::close(Handle handle) {
+  // Linux releases the descriptor even when close reports a failure, so it is never
+  // retried; an interrupted close has closed.
+  if (::close(handle) == -1 && errno != EINTR) return failure_of_errno(errno, PathPart::kFile);
+  return Failure::kNone;
+}
+
+bool LinuxFileSystem::is_character_device(Handle handle) {
+  struct stat st;
+  return ::fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+bool LinuxFileSystem::same_file(Handle a, Handle b) {
+  struct stat sa;
+  struct stat sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Failure LinuxFileSystem::remove(const std::string& full_name) {
+  const Resolved file = resolve(full_name);
+  if (file.failure != Failure::kNone) return file.failure;
+  if (is_directory_path(file.path)) return Failure::kAccessDenied;
+  if (retrying([&] { return ::unlink(file.path.c_str()); }) == -1) {
+    return failure_of_errno(errno, PathPart::kFile);
+  }
+  return Failure::kNone;
+}
+
+std::vector<DirectoryEntry> LinuxFileSystem::find_entries(const std::string& full_pattern) {
+  if (full_pattern.size() < 2 || full_pattern[0] != 'C' || full_pattern[1] != ':') return {};
+  const std::vector<std::string> components = split_components(full_pattern);
+  const std::size_t depth = components.size() - 1;
+  const Resolved directory = resolve_directory(components, depth);
+  if (directory.failure != Failure::kNone) return {};
+  DirectoryStream stream(directory.path);
+  if (!stream.is_open()) return {};
+  std::vector<DirectoryEntry> names;
+  while (std::optional<std::string> host_name = stream.next()) {
+    const std::optional<std::string> name = utf8_to_sjis(*host_name);
+    if (!name) continue;
+    const std::string upper = upper_case_letters(*name);
+    if (!is_short_name(upper)) continue;  // dot files and long names: not shown, not openable
+    struct stat st;
+    if (retrying([&] { return ::fstatat(stream.fd(), host_name->c_str(), &st, 0); }) != 0) continue;
+    names.push_back({upper, S_ISDIR(st.st_mode)});
+  }
+  std::sort(names.begin(), names.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  std::vector<DirectoryEntry> found;
+  // A subdirectory's first two entries are itself and its parent.
+  if (depth > 0) {
+    for (const char* dots : {".", ".."}) {
+      if (matches_pattern(dots, components.back())) found.push_back({dots, true});
+    }
+  }
+  for (DirectoryEntry& entry : names) {
+    if (matches_pattern(entry.name, components.back())) found.push_back(std::move(entry));
+  }
+  return found;
+}
+
+std::uint64_t LinuxFileSystem::free_space(const std::string& full_pattern) {
+  if (full_pattern.size() < 2 || full_pattern[0] != 'C' || full_pattern[1] != ':') return 0;
+  const std::vector<std::string> components = split_components(full_pattern);
+  const Resolved directory = resolve_directory(components, components.size() - 1);
+  if (directory.failure != Failure::kNone) return 0;
+  struct statvfs st;
+  if (retrying([&] { return ::statvfs(directory.path.c_str(), &st); }) != 0) return 0;
+  return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+}
+
+FileSystem& file_system() {
+  static LinuxFileSystem linux_file_system;
+  return installed != nullptr ? *installed : linux_file_system;
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& replacement) : previous_(installed) {
+  installed = &replacement;
+}
+
+ScopedFileSystem::~ScopedFileSystem() { installed = previous_; }
+
+}  // namespace plenta::platform

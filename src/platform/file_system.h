@@ -1,0 +1,176 @@
+// FileSystem: the disk services the file layer and the built-in command interpreter
+// stand on (open, create, read, write, move the pointer, close, device information,
+// current drive and directory, directory search, free space, delete), and their answer
+// on Linux.
+//
+// Names handed in are full names in Shift_JIS ("C:\WORK\4934.DXF"); the Linux service
+// matches each component against the real directory entries without regard to the
+// case of a-z (a byte-identical entry wins, else the first matching entry in byte order)
+// and converts names to UTF-8 on the way to the kernel and back. An entry with no
+// Shift_JIS form can be neither opened nor listed. There is one drive, C:, whose root
+// is the file system root; every other drive letter has no current directory.
+//
+// A failed call answers with a Failure, the file layer's condition, never with errno:
+// the file layer decides which numbered code each condition raises in each step.
+// EINTR is retried here and nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plenta::platform {
+
+// The conditions a disk service reports, the same on every platform.
+enum class Failure : std::uint8_t {
+  kNone,
+  kFileNotFound,
+  kPathNotFound,    // a directory on the way to the file does not exist
+  kAccessDenied,
+  kWriteProtected,  // the medium cannot be written (a hardware fault: 70)
+  kDiskFull,        // also any write that wrote fewer bytes than asked
+  kNoFreeHandle,
+  kHardwareFault,   // an I/O error of the device (57)
+  kBadName,         // the name cannot be handed to the kernel (64)
+  kOther,
+};
+
+// Whether the errno concerns the file itself or a directory on its path: ENOENT is
+// "file not found" for the one and "path not found" for the other.
+enum class PathPart : std::uint8_t { kFile, kDirectory };
+
+// The one table from errno to the file layer's conditions:
+// ENOENT -> file (or path) not found, ENOTDIR -> path not found, EACCES/EPERM -> access
+// denied, EROFS -> write-protected, ENOSPC/EDQUOT/EFBIG -> disk full, EMFILE/ENFILE -> no
+// free handle, EIO -> hardware fault, ENAMETOOLONG -> bad name, anything else -> other.
+Failure failure_of_errno(int error_number, PathPart part);
+
+using Handle = int;
+
+// What a call gives back: `value` is the handle, the byte count or the file position.
+// A write that fails after writing part of its bytes reports that part in `value`.
+struct Outcome {
+  std::int64_t value = 0;
+  Failure failure = Failure::kNone;
+  bool ok() const { return failure == Failure::kNone; }
+};
+
+enum class Access : std::uint8_t { kRead, kWrite, kReadWrite };
+enum class Origin : std::uint8_t { kStart, kEnd };
+
+// One directory entry found by a search: its 8.3 name upper-cased ("DXFHEAD.TXT",
+// ".", "..") and whether it is a subdirectory.
+struct DirectoryEntry {
+  std::string name;
+  bool is_directory = false;
+
+  bool operator==(const DirectoryEntry&) const = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The current drive's letter: 'C'.
+  virtual char current_drive() = 0;
+
+  // The current directory of `drive` without its leading "\", upper-cased, "\" between
+  // components: /home/ann/maps -> "HOME\ANN\MAPS", the root -> "". nullopt when the
+  // drive has none (every drive but C:, or a directory that has no Shift_JIS name).
+  virtual std::optional<std::string> current_directory(char drive) = 0;
+
+  // Opens an existing file. A directory is access denied.
+  virtual Outcome open(const std::string& full_name, Access access) = 0;
+
+  // Creates the file empty, or empties an existing one, and opens it for reading and
+  // writing. A new file gets the last component as the full name spells it.
+  virtual Outcome create(const std::string& full_name) = 0;
+
+  // Up to `size` bytes; a count of 0 is the end of the file.
+  virtual Outcome read(Handle handle, char* buffer, std::size_t size) = 0;
+
+  // All `size` bytes, or a failure with the count that did get written (a short
+  // write is disk full).
+  virtual Outcome write(Handle handle, const char* bytes, std::size_t size) = 0;
+
+  // Moves the file pointer; gives the new position from the start.
+  virtual Outcome seek(Handle handle, std::int64_t offset, Origin origin) = 0;
+
+  // Closes the handle; it is gone even when a failure is reported.
+  virtual Failure close(Handle handle) = 0;
+
+  // True when the handle is a character device (capacity 1, 0x1A is data).
+  virtual bool is_character_device(Handle handle) = 0;
+
+  // True when both handles reach the same file.
+  virtual bool same_file(Handle a, Handle b) = 0;
+
+  // Deletes the file. A directory is access denied.
+  virtual Failure remove(const std::string& full_name) = 0;
+
+  // The entries of the pattern's directory that match its last component, in the
+  // listing's order: "." and ".." first (below the root), then the 8.3 names in byte
+  // order. Empty when nothing matches or the directory cannot be searched.
+  virtual std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) = 0;
+
+  // Free bytes on the file system holding the pattern's directory (free blocks for an
+  // ordinary user x fragment size); 0 when it cannot be had.
+  virtual std::uint64_t free_space(const std::string& full_pattern) = 0;
+};
+
+// The file services on Linux. Drive C:'s root is `root` and its current directory is
+// `working_directory` (both host paths; by default "/" and the process's working
+// directory, read at each call). Tests give a fixture directory as the root so that
+// C:\WORK is their own.
+class LinuxFileSystem final : public FileSystem {
+ public:
+  LinuxFileSystem();
+  LinuxFileSystem(std::string root, std::string working_directory);
+
+  char current_drive() override;
+  std::optional<std::string> current_directory(char drive) override;
+  Outcome open(const std::string& full_name, Access access) override;
+  Outcome create(const std::string& full_name) override;
+  Outcome read(Handle handle, char* buffer, std::size_t size) override;
+  Outcome write(Handle handle, const char* bytes, std::size_t size) override;
+  Outcome seek(Handle handle, std::int64_t offset, Origin origin) override;
+  Failure close(Handle handle) override;
+  bool is_character_device(Handle handle) override;
+  bool same_file(Handle a, Handle b) override;
+  Failure remove(const std::string& full_name) override;
+  std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override;
+  std::uint64_t free_space(const std::string& full_pattern) override;
+
+  // Where a full name leads on the host, for the tests of the lookup: the host path
+  // of the existing file, or the failure (file or path not found).
+  struct Resolved {
+    std::string path;
+    Failure failure = Failure::kNone;
+  };
+  Resolved resolve(const std::string& full_name);
+
+ private:
+  std::string working_directory() const;
+  Resolved resolve_directory(const std::vector<std::string>& components, std::size_t count);
+
+  std::string root_;
+  std::string working_directory_;  // empty: the process's own
+};
+
+// The services in force: the Linux ones, unless a test installed others.
+FileSystem& file_system();
+
+// Installs `replacement` for its lifetime (tests: a fake or a fixture-rooted Linux one).
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& replacement);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+}  // namespace plenta::platform

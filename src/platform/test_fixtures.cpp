@@ -1,0 +1,83 @@
+#include "platform/test_fixtures.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace plenta::platform {
+namespace {
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+}  // namespace
+
+ScopedTempDir::ScopedTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/plenta-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  char* real = ::realpath(buffer.data(), nullptr);
+  if (real == nullptr) throw std::runtime_error("realpath failed");
+  path_ = real;
+  std::free(real);
+}
+
+ScopedTempDir::~ScopedTempDir() { ::nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+std::string ScopedTempDir::host(const std::string& relative) const { return path_ + "/" + relative; }
+
+std::string ScopedTempDir::make_directory(const std::string& relative) const {
+  std::string path = path_;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    std::size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    path += '/';
+    path.append(relative, start, end - start);
+    ::mkdir(path.c_str(), 0777);
+    start = end + 1;
+  }
+  return path;
+}
+
+void ScopedTempDir::write_file(const std::string& relative, const std::string& bytes) const {
+  std::FILE* file = std::fopen(host(relative).c_str(), "wb");
+  if (file == nullptr) throw std::runtime_error("cannot write " + relative);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+std::optional<std::string> ScopedTempDir::read_file(const std::string& relative) const {
+  std::FILE* file = std::fopen(host(relative).c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[4096];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+  std::fclose(file);
+  return bytes;
+}
+
+bool ScopedTempDir::exists(const std::string& relative) const {
+  struct stat st;
+  return ::lstat(host(relative).c_str(), &st) == 0;
+}
+
+void limit_file_size(std::uint64_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  limit.rlim_max = static_cast<rlim_t>(bytes);
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+}  // namespace plenta::platform

@@ -1,0 +1,46 @@
+// Fixtures for the tests of the file layer: a scoped temporary directory with helpers to
+// make and read its files (host names in UTF-8), and a limit on the size of the files
+// a process may write (a full disk that the kernel itself reports).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace plenta::platform {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at the end.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  // The directory's real host path (symbolic links resolved).
+  const std::string& path() const { return path_; }
+
+  // path() + "/" + relative.
+  std::string host(const std::string& relative) const;
+
+  // Makes the directory `relative` (with its parents); returns its host path.
+  std::string make_directory(const std::string& relative) const;
+
+  // Writes `bytes` as the whole file `relative`, replacing it.
+  void write_file(const std::string& relative, const std::string& bytes) const;
+
+  // The file's bytes; nullopt when it does not exist.
+  std::optional<std::string> read_file(const std::string& relative) const;
+
+  bool exists(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// From now on this process may not grow a file beyond `bytes`; a write past the limit
+// fails with EFBIG (SIGXFSZ is ignored) after writing what fits. Only for a child
+// process: the limit cannot be lifted again.
+void limit_file_size(std::uint64_t bytes);
+
+}  // namespace plenta::platform

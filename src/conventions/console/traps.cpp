@@ -1,0 +1,162 @@
+#include "conventions/console/traps.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "conventions/console/console.h"
+#include "conventions/console/console_output.h"
+#include "conventions/console/program_exit.h"
+#include "conventions/console/raised_error.h"
+#include "conventions/console/trap_state.h"
+
+namespace plenta {
+namespace {
+
+struct Traps {
+  platform::ConsoleControl* control = nullptr;
+
+  ErrorTrapState state = ErrorTrapState::kUnarmed;
+  TrapHandler error_handler;
+  std::uint16_t code = 0;
+
+  TrapHandler stop_handler;
+  bool stop_on = false;
+  bool latched = false;  // a press not taken yet; more presses count once
+  bool held = false;     // the handler has been entered; presses are ignored
+  bool ending = false;
+
+  std::function<void()> close_all_files;
+};
+
+Traps& traps() {
+  static Traps state;
+  return state;
+}
+
+// A STOP press counts when the trap is on and not held: before enable_stop_trap it is
+// lost, while the handler runs it is ignored, and while one is latched it is the same.
+void note_stop_press(Traps& t) {
+  if (t.stop_on && !t.held) t.latched = true;
+}
+
+}  // namespace
+
+void reset_traps(platform::ConsoleControl* control) {
+  Traps& t = traps();
+  std::function<void()> hook = std::move(t.close_all_files);
+  t = Traps{};
+  t.control = control;
+  t.close_all_files = std::move(hook);
+}
+
+platform::ConsoleControl* console_control() { return traps().control; }
+
+ErrorTrapState error_trap_state() { return traps().state; }
+
+void set_error_code(std::uint16_t code) { traps().code = code; }
+
+void begin_ending() { traps().ending = true; }
+
+void run_closing_hook() {
+  if (traps().close_all_files) traps().close_all_files();
+}
+
+void arm_error_trap(TrapHandler handler) {
+  Traps& t = traps();
+  t.error_handler = std::move(handler);
+  if (t.state == ErrorTrapState::kUnarmed) t.state = ErrorTrapState::kArmed;
+}
+
+void run_under_error_trap(const std::function<void()>& body) {
+  bool enter_handler = false;
+  for (;;) {
+    try {
+      if (enter_handler) {
+        // The handler runs inside the try as well: an error it raises while the trap
+        // is Handling goes on to the fatal report, one raised after it has left the
+        // handling (Armed again) enters the handler anew.
+        enter_handler = false;
+        TrapHandler handler = traps().error_handler;
+        handler();
+        assert(traps().state == ErrorTrapState::kArmed);
+        // The handler returned after leave_error_handler: the body starts again from
+        // its first step (the dialogue's prompt).
+      }
+      body();
+      return;
+    } catch (const RaisedError& error) {
+      Traps& t = traps();
+      t.code = error.code();
+      if (t.state != ErrorTrapState::kArmed || !t.error_handler) throw;
+      t.state = ErrorTrapState::kHandling;
+      enter_handler = true;
+    }
+  }
+}
+
+std::uint16_t error_code() { return traps().code; }
+
+void leave_error_handler() {
+  Traps& t = traps();
+  assert(t.state == ErrorTrapState::kHandling);
+  t.code = 0;
+  t.state = ErrorTrapState::kArmed;
+}
+
+void arm_stop_trap(TrapHandler handler) { traps().stop_handler = std::move(handler); }
+
+void enable_stop_trap() {
+  Traps& t = traps();
+  if (t.control) t.control->take_stop_presses();  // presses before now are lost
+  t.stop_on = true;
+}
+
+void poll_traps() {
+  Traps& t = traps();
+  if (t.control) {
+    if (t.control->take_stop_presses()) note_stop_press(t);
+    if (t.control->pause_pending()) {
+      t.control->wait_for_resume();
+      if (t.control->take_stop_presses()) note_stop_press(t);
+    }
+  }
+  if (t.latched && !t.held && t.state != ErrorTrapState::kHandling && !t.ending &&
+      t.stop_handler) {
+    t.latched = false;
+    t.held = true;
+    TrapHandler handler = t.stop_handler;
+    handler();
+  }
+}
+
+void console_release() {
+  platform::ConsoleControl* control = traps().control;
+  if (control == nullptr) return;
+  // The cursor shown where the system's output stands, for the command to go on from.
+  ConsoleOutput& console = the_console();
+  if (console.attached() && console.to_screen()) {
+    console.device().show_cursor(console.row(), std::min(console.column(), kConsoleWidth),
+                                 false);
+    console.flush();
+  }
+  control->release();
+}
+
+// The built-in commands write through the console, so the console's cursor is already
+// where their output ended and below the window's last row it never is: taking the
+// terminal over again is all that is left to do.
+void console_reclaim() {
+  if (platform::ConsoleControl* control = traps().control) control->reclaim();
+}
+
+void end_program() {
+  traps().code = 0;
+  throw ProgramEnd{};
+}
+
+void set_closing_hook(std::function<void()> close_all_files) {
+  traps().close_all_files = std::move(close_all_files);
+}
+
+}  // namespace plenta

@@ -1,0 +1,45 @@
+// The records of a map boundary file: the kind of each line and the columns each kind
+// carries. Both passes read the work file through these helpers and nothing else.
+#pragma once
+
+#include "conventions/text/text.h"
+
+namespace plenta {
+
+// What a line is, told by its first byte after upper_case. Every byte that is not one
+// of the five record letters, and an empty line, makes a coordinate line.
+enum class RecordKind {
+  kHeader,      // "H"
+  kMesh,        // "M": the secondary grid square of the coordinate lines that follow
+  kN,           // "N"
+  kA,           // "A"
+  kLine,        // "L": class and vertex count of one boundary line
+  kCoordinate,  // anything else: seven vertex slots of ten columns
+};
+
+// record_kind("M 493425") -> kMesh, ("m493425") -> kMesh, ("l  1 5") -> kLine,
+// (" 250010000") -> kCoordinate, ("x") -> kCoordinate, ("") -> kCoordinate.
+RecordKind record_kind(const Text& line);
+
+// Columns 3-4 and 5-6 of the first line and of a mesh record: the row code p and the
+// column code u of a primary square. "M 493425" -> 49 and 34; "M" -> 0 and 0.
+double primary_row_code(const Text& line);
+double primary_column_code(const Text& line);
+
+// Columns 7 and 8 of a mesh record: the row q (from the bottom) and the column v (from
+// the left) of the secondary square inside its primary one. "M 493425" -> 2 and 5;
+// a blank digit reads as 0.
+double secondary_row_digit(const Text& line);
+double secondary_column_digit(const Text& line);
+
+// Columns 5-6 of a line record, blanks cut off both ends: " 9", "9 " and "9" -> "9".
+Text line_class(const Text& line);
+
+// Columns 50-55 of a line record: the number of vertices; a blank field reads as 0.
+double vertex_count_field(const Text& line);
+
+// The five columns of a coordinate line from `start` on: slot k holds x at 10k - 9 and
+// y at 10k - 4. Columns past the end of a short line read as 0.
+double coordinate_field(const Text& line, int start);
+
+}  // namespace plenta

@@ -1,0 +1,190 @@
+#include "platform/key_decoder.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/encoding.h"
+
+namespace plenta::platform {
+namespace {
+
+constexpr unsigned char kEsc = 0x1B;
+constexpr unsigned char kStopByte = 0x1C;   // Ctrl+\ .
+constexpr unsigned char kPauseByte = 0x13;  // Ctrl+S.
+
+constexpr int kRight = 28;
+constexpr int kLeft = 29;
+constexpr int kUp = 30;
+constexpr int kDown = 31;
+constexpr int kHome = 11;
+constexpr int kEnd = 14;
+constexpr int kInsert = 18;
+constexpr int kDelete = 127;
+constexpr int kBackspace = 8;
+
+// Longer parameter strings are no key this terminal layer knows: the sequence is read
+// to its final byte and dropped.
+constexpr std::size_t kMaxParameters = 16;
+
+KeyEvent key(int code) { return KeyEvent{KeyEvent::Kind::kKey, code}; }
+
+// The final byte shared by ESC [ and ESC O: the arrows, Home and End.
+std::optional<int> cursor_key(unsigned char final_byte) {
+  switch (final_byte) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    default: return std::nullopt;
+  }
+}
+
+// ESC [ n ~ : the editing keypad by its number (vt220 and xterm 1-6, rxvt 7 and 8);
+// 5 and 6 (page up and down) and 11 and above (function keys) enter nothing.
+std::optional<int> keypad_key(std::string_view parameters) {
+  int number = 0;
+  for (char c : parameters) {
+    if (c == ';') break;  // a modifier follows
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  switch (number) {
+    case 1: case 7: return kHome;
+    case 2: return kInsert;
+    case 3: return kDelete;
+    case 4: case 8: return kEnd;
+    default: return std::nullopt;
+  }
+}
+
+// The lead byte of a UTF-8 character: how many continuation bytes follow, or nullopt
+// for a byte that cannot start one.
+std::optional<std::size_t> utf8_continuations(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return std::nullopt;
+}
+
+bool is_sjis_lead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(unsigned char byte, std::vector<KeyEvent>& out) {
+  switch (state_) {
+    case State::kGround:
+      ground(byte, out);
+      return;
+
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kCsi;
+        pending_.clear();
+      } else if (byte == 'O') {
+        state_ = State::kSs3;
+      } else {
+        // ESC followed by anything else (Alt+key, a second ESC): the ESC was a key of
+        // its own and the byte starts afresh.
+        state_ = State::kGround;
+        out.push_back(key(kEsc));
+        ground(byte, out);
+      }
+      return;
+
+    case State::kCsi:
+      if (pending_.empty() && byte == '[') {
+        state_ = State::kLinuxFunction;
+      } else if (byte >= 0x20 && byte <= 0x3F) {  // parameter and intermediate bytes
+        if (pending_.size() <= kMaxParameters) pending_.push_back(static_cast<char>(byte));
+      } else if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
+        state_ = State::kGround;
+        if (pending_.size() > kMaxParameters) return;
+        std::optional<int> code =
+            byte == '~' ? keypad_key(pending_) : cursor_key(byte);
+        if (code) out.push_back(key(*code));
+      } else {
+        // A control byte cannot be inside a key's sequence: the sequence is dropped and
+        // the byte read as typed.
+        state_ = State::kGround;
+        ground(byte, out);
+      }
+      return;
+
+    case State::kSs3:
+      state_ = State::kGround;
+      if (std::optional<int> code = cursor_key(byte)) out.push_back(key(*code));
+      return;
+
+    case State::kLinuxFunction:
+      state_ = State::kGround;  // ESC [ [ A..E: F1-F5 enter nothing
+      return;
+
+    case State::kCharacter:
+      if (codeset_ == KeyboardCodeset::kUtf8 && (byte < 0x80 || byte > 0xBF)) {
+        // A UTF-8 character cut short by a byte that cannot continue it.
+        state_ = State::kGround;
+        out.push_back(KeyEvent{KeyEvent::Kind::kRefused});
+        ground(byte, out);
+        return;
+      }
+      pending_.push_back(static_cast<char>(byte));
+      if (--awaited_ == 0) finish_character(out);
+      return;
+  }
+}
+
+void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
+  if (byte == kEsc) {
+    state_ = State::kEscape;
+  } else if (byte == kStopByte) {
+    out.push_back(KeyEvent{KeyEvent::Kind::kStop});
+  } else if (byte == kPauseByte) {
+    out.push_back(KeyEvent{KeyEvent::Kind::kPause});
+  } else if (byte == 0x7F || byte == 0x08) {
+    out.push_back(key(kBackspace));
+  } else if (byte < 0x80) {
+    out.push_back(key(byte));
+  } else if (codeset_ == KeyboardCodeset::kShiftJis) {
+    if (is_sjis_lead(byte)) {
+      state_ = State::kCharacter;
+      pending_.assign(1, static_cast<char>(byte));
+      awaited_ = 1;
+    } else {
+      out.push_back(key(byte));  // one-byte katakana and the other single bytes
+    }
+  } else if (std::optional<std::size_t> more = utf8_continuations(byte)) {
+    state_ = State::kCharacter;
+    pending_.assign(1, static_cast<char>(byte));
+    awaited_ = *more;
+  } else {
+    out.push_back(KeyEvent{KeyEvent::Kind::kRefused});
+  }
+}
+
+void KeyDecoder::finish_character(std::vector<KeyEvent>& out) {
+  state_ = State::kGround;
+  // "ア" (E3 82 A2) -> key 0x83 0x41; "ｱ" (EF BD B1) -> key 0xB1; "€" -> refused.
+  std::optional<std::string> sjis = codeset_ == KeyboardCodeset::kShiftJis
+                                        ? std::optional<std::string>(pending_)
+                                        : utf8_to_sjis(pending_);
+  if (!sjis || sjis->empty() || sjis->size() > 2) {
+    out.push_back(KeyEvent{KeyEvent::Kind::kRefused});
+    return;
+  }
+  KeyEvent event = key(static_cast<unsigned char>((*sjis)[0]));
+  if (sjis->size() == 2) event.second = static_cast<unsigned char>((*sjis)[1]);
+  out.push_back(event);
+}
+
+void KeyDecoder::expire(std::vector<KeyEvent>& out) {
+  const State state = state_;
+  state_ = State::kGround;
+  if (state == State::kEscape) out.push_back(key(kEsc));
+  if (state == State::kCharacter) out.push_back(KeyEvent{KeyEvent::Kind::kRefused});
+}
+
+}  // namespace plenta::platform

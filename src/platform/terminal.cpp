@@ -1,0 +1,413 @@
+#include "platform/terminal.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "platform/encoding.h"
+
+namespace plenta::platform {
+namespace {
+
+constexpr int kKeyboardFd = 0;
+constexpr int kScreenFd = 1;
+
+// How long the bytes of one key's sequence may take to arrive: an ESC with nothing after
+// it for this long was the ESC key itself.
+constexpr auto kSequenceTimeout = std::chrono::milliseconds(100);
+
+// The polling points come before every step of a pass, far more often than anyone
+// types; the keyboard is read at most this often between them (a STOP press from
+// SIGQUIT is seen at once).
+constexpr auto kPumpInterval = std::chrono::milliseconds(2);
+
+bool is_lead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+std::string locale_codeset() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return {};
+  std::string codeset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  return codeset;
+}
+
+int terminal_rows() {
+  struct winsize size {};
+  if (ioctl(kScreenFd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_row;
+}
+
+// The Linux console takes ESC [ n SP q for something else (it has no cursor styles of
+// this form), so the cursor keeps one shape there.
+bool terminal_has_cursor_shapes() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // a hung-up terminal or a closed pipe: nothing more can be shown
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+int console_line_count(int rows) {
+  if (rows <= 0 || rows >= 25) return 25;
+  if (rows >= 20) return 20;
+  return rows < 3 ? 3 : rows;
+}
+
+bool is_shift_jis_codeset(std::string_view codeset) {
+  static constexpr std::string_view kNames[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",
+                                                "CP932",     "WINDOWS-31J", "MS_KANJI",
+                                                "CSSHIFTJIS", "IBM-943",  "PCK"};
+  for (std::string_view name : kNames) {
+    if (name.size() != codeset.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      char c = codeset[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      same = c == name[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+Terminal::Terminal()
+    : output_is_screen_(isatty(kScreenFd) == 1),
+      input_is_keyboard_(isatty(kKeyboardFd) == 1),
+      shift_jis_terminal_(is_shift_jis_codeset(locale_codeset())),
+      cursor_shapes_(terminal_has_cursor_shapes()),
+      rows_(output_is_screen_ ? console_line_count(terminal_rows()) : 25),
+      decoder_(shift_jis_terminal_ ? KeyboardCodeset::kShiftJis : KeyboardCodeset::kUtf8) {}
+
+Terminal::~Terminal() { hand_back(); }
+
+// ---- The program's hold on the terminal -------------------------------------------
+
+void Terminal::take_over() {
+  if (held_) return;
+  owner_.install_signal_handlers();
+  quit_seen_ = owner_.quit_presses();
+  if (input_is_keyboard_) owner_.hold_keyboard(kKeyboardFd);
+  if (output_is_screen_) set_up_screen();
+  held_ = true;
+  released_ = false;
+}
+
+// The text window, the function-key line hidden, no autowrap, no cursor.
+void Terminal::set_up_screen() {
+  owner_.hold_screen(kScreenFd);
+  out_ += "\033[1;";
+  append_number(rows_ - 1);
+  out_ += "r\033[?7l\033[?25l\033[";
+  append_number(rows_);
+  out_ += ";1H\033[2K";
+  cursor_row_ = rows_;
+  cursor_column_ = 1;
+  cursor_visible_ = false;
+  flush();
+}
+
+void Terminal::hand_back() {
+  if (!held_) return;
+  if (!released_) {
+    flush();
+    owner_.hand_back_screen();
+    owner_.hand_back_keyboard();
+  }
+  owner_.remove_signal_handlers();
+  held_ = false;
+  released_ = false;
+  cursor_visible_ = true;
+  insert_shape_ = false;
+}
+
+void Terminal::release() {
+  if (!held_ || released_) return;
+  pump(true);  // keys typed before the command stay in the buffer, STOP presses noted
+  flush();
+  owner_.hand_back_screen();
+  owner_.hand_back_keyboard();
+  cursor_visible_ = true;
+  insert_shape_ = false;
+  released_ = true;
+}
+
+void Terminal::reclaim() {
+  if (!held_ || !released_) return;
+  released_ = false;
+  if (input_is_keyboard_) owner_.hold_keyboard(kKeyboardFd);
+  if (output_is_screen_) set_up_screen();
+  quit_seen_ = owner_.quit_presses();  // STOP during the command was the command's
+}
+
+// ---- The screen -------------------------------------------------------------------
+
+void Terminal::append_number(int value) { out_ += std::to_string(value); }
+
+void Terminal::move_to(int row, int column) {
+  if (row == cursor_row_ && column == cursor_column_) return;
+  out_ += "\033[";
+  append_number(row);
+  out_ += ';';
+  append_number(column);
+  out_ += 'H';
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void Terminal::draw(int row, int column, std::string_view sjis) {
+  if (!output_is_screen_) return;
+  move_to(row, column);
+  append_text(sjis, column);
+}
+
+// One Shift_JIS character at a time: a lead byte and the byte after it are two columns
+// wide, every other byte one. "A漢" -> "A", "漢" in UTF-8, ESC [ 4 G (from column 1).
+void Terminal::append_text(std::string_view sjis, int column) {
+  std::size_t i = 0;
+  while (i < sjis.size()) {
+    const unsigned char byte = static_cast<unsigned char>(sjis[i]);
+    if (is_lead(byte) && i + 1 < sjis.size()) {
+      const std::string_view pair = sjis.substr(i, 2);
+      if (shift_jis_terminal_) {
+        out_ += pair;
+      } else if (std::optional<std::string> utf8 = sjis_to_utf8(pair)) {
+        out_ += *utf8;
+      } else {
+        out_ += "??";  // a pair with no character: two cells all the same
+      }
+      column += 2;
+      i += 2;
+      out_ += "\033[";
+      append_number(column);
+      out_ += 'G';
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+      out_ += '?';
+    } else if (byte < 0x80 || shift_jis_terminal_) {
+      out_ += static_cast<char>(byte);
+    } else if (std::optional<std::string> utf8 = sjis_to_utf8(sjis.substr(i, 1))) {
+      out_ += *utf8;  // one-byte katakana
+    } else {
+      out_ += '?';  // a lone lead byte, or a byte with no character
+    }
+    column += 1;
+    i += 1;
+  }
+  cursor_column_ = column;
+}
+
+void Terminal::scroll_window() {
+  if (!output_is_screen_) return;
+  // While released the whole screen is the region: the window's is set for the one
+  // scroll and given back after it.
+  if (released_) {
+    out_ += "\033[1;";
+    append_number(rows_ - 1);
+    out_ += 'r';
+    cursor_row_ = 0;
+  }
+  move_to(rows_ - 1, 1);
+  out_ += "\033D";
+  if (released_) {
+    out_ += "\033[r";
+    cursor_row_ = 0;
+  }
+}
+
+void Terminal::clear() {
+  if (!output_is_screen_) return;
+  out_ += "\033[H\033[2J";
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+}
+
+void Terminal::show_cursor(int row, int column, bool insert_shape) {
+  if (!output_is_screen_) return;
+  move_to(row, column);
+  if (cursor_shapes_ && insert_shape != insert_shape_) {
+    out_ += insert_shape ? "\033[6 q" : "\033[0 q";
+    owner_.note_cursor_shape_changed();
+    insert_shape_ = insert_shape;
+  }
+  if (!cursor_visible_) out_ += "\033[?25h";
+  cursor_visible_ = true;
+}
+
+void Terminal::hide_cursor() {
+  if (!output_is_screen_ || !cursor_visible_) return;
+  out_ += "\033[?25l";
+  cursor_visible_ = false;
+}
+
+void Terminal::write_redirected(std::string_view bytes) {
+  if (!output_is_screen_) out_ += bytes;
+}
+
+void Terminal::bell() { out_ += '\a'; }
+
+void Terminal::flush() {
+  if (out_.empty()) return;
+  write_all(kScreenFd, out_);
+  out_.clear();
+}
+
+// ---- The keyboard -----------------------------------------------------------------
+
+void Terminal::deliver(const std::vector<KeyEvent>& events) {
+  for (const KeyEvent& event : events) {
+    if (event.kind == KeyEvent::Kind::kRefused && output_is_screen_) bell();
+    keyboard_.accept(event);
+  }
+}
+
+// Reads the bytes that are there now (at least one when the keyboard is readable).
+void Terminal::read_bytes() {
+  unsigned char bytes[256];
+  const ssize_t count = read(kKeyboardFd, bytes, sizeof bytes);
+  if (count < 0) {
+    if (errno != EINTR && errno != EAGAIN) keyboard_gone_ = true;
+    return;
+  }
+  if (count == 0) {
+    keyboard_gone_ = true;  // the terminal hung up
+    return;
+  }
+  std::vector<KeyEvent> events;
+  for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], events);
+  if (decoder_.waiting()) sequence_deadline_ = Clock::now() + kSequenceTimeout;
+  deliver(events);
+}
+
+// The non-blocking pump: everything typed so far into the buffer, and a lone ESC
+// decided once its time is up.
+void Terminal::pump(bool now) {
+  if (!input_is_keyboard_ || released_ || keyboard_gone_) return;
+  const Clock::time_point time = Clock::now();
+  if (!now && time - last_pump_ < kPumpInterval) return;
+  last_pump_ = time;
+  struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
+  while (!keyboard_gone_ && poll(&keyboard, 1, 0) > 0) read_bytes();
+  if (decoder_.waiting() && Clock::now() >= sequence_deadline_) {
+    std::vector<KeyEvent> events;
+    decoder_.expire(events);
+    deliver(events);
+  }
+}
+
+// Blocks until bytes arrive, a started sequence runs out of time, or a signal comes.
+void Terminal::wait_for_bytes() {
+  int timeout_ms = -1;
+  if (decoder_.waiting()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        sequence_deadline_ - Clock::now());
+    timeout_ms = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
+  }
+  struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
+  const int ready = poll(&keyboard, 1, timeout_ms);
+  if (ready > 0) {
+    read_bytes();
+  } else if (ready == 0 && decoder_.waiting() && Clock::now() >= sequence_deadline_) {
+    std::vector<KeyEvent> events;
+    decoder_.expire(events);
+    deliver(events);
+  } else if (ready < 0 && errno != EINTR) {
+    keyboard_gone_ = true;
+  }
+}
+
+int Terminal::read_key() {
+  flush();
+  if (!input_is_keyboard_) return read_redirected();
+  for (;;) {
+    if (keyboard_.paused() && quit_pressed_unseen()) keyboard_.end_pause();
+    if (std::optional<int> key = keyboard_.take_key()) return *key;
+    if (keyboard_gone_) return -1;
+    wait_for_bytes();
+    flush();  // the bell for a refused character
+  }
+}
+
+void Terminal::discard_keys() {
+  if (!input_is_keyboard_) return;
+  pump(true);
+  keyboard_.discard_keys();
+}
+
+bool Terminal::take_stop_presses() {
+  if (released_) return false;
+  pump(false);
+  flush();
+  bool pressed = keyboard_.take_stop_press();
+  if (quit_pressed_unseen()) {
+    quit_seen_ = owner_.quit_presses();
+    pressed = true;
+  }
+  return pressed;
+}
+
+bool Terminal::pause_pending() { return keyboard_.paused(); }
+
+void Terminal::wait_for_resume() {
+  flush();
+  while (keyboard_.paused() && !keyboard_gone_) {
+    if (quit_pressed_unseen()) {
+      keyboard_.end_pause();
+      return;
+    }
+    wait_for_bytes();
+    flush();
+  }
+}
+
+// ---- Redirected input -------------------------------------------------------------
+
+int Terminal::read_redirected() {
+  for (;;) {
+    if (input_next_ == input_.size()) {
+      if (input_ended_) return -1;
+      char bytes[4096];
+      ssize_t count;
+      do {
+        count = read(kKeyboardFd, bytes, sizeof bytes);
+      } while (count < 0 && errno == EINTR);
+      if (count <= 0) {
+        input_ended_ = true;  // the end, or a read that fails: no more keys either way
+        return -1;
+      }
+      input_.assign(bytes, static_cast<std::size_t>(count));
+      input_next_ = 0;
+    }
+    const unsigned char byte = static_cast<unsigned char>(input_[input_next_++]);
+    // CR accepts; LF accepts too unless it ends a CR LF pair, so text with CR LF and
+    // text with LF alone give the same answers.
+    const bool after_cr = after_cr_;
+    after_cr_ = byte == '\r';
+    if (byte == '\n') {
+      if (after_cr) continue;
+      return 13;
+    }
+    return byte;
+  }
+}
+
+}  // namespace plenta::platform

@@ -1,0 +1,155 @@
+// Terminal: the process's console, the terminal on the standard streams or the streams
+// redirected.
+//
+// Which of the two the input and the output are is decided once, at construction: the
+// standard output is the screen when it is a terminal, else redirected (the Shift_JIS
+// bytes go out unchanged, BEL included); the standard input is the keyboard when it is a
+// terminal, else its bytes are the keys.
+//
+// The screen is the terminal's top-left 80 columns and L rows: L = 25 when the terminal
+// has at least 25 rows, 20 when it has 20 to 24, its own row count below that. Rows
+// 1..L-1 are the text window, a scrolling region; row L stands for the PC-9800's
+// function-key line, kept blank. The program wraps at 80 columns itself, so autowrap is
+// off, and the cursor is hidden except while the line editor waits. Text goes out in
+// the locale's codeset: Shift_JIS bytes unchanged under a Shift_JIS (CP932) locale,
+// converted to UTF-8 under any other. Control bytes inside a text (a Ctrl+letter entered
+// into an answer) are shown as "?" so that they cannot act on the terminal.
+//
+// Every screen update is built in one buffer and sent with one write by flush(). The
+// sequences sent, all VT100/xterm:
+//
+//   ESC [ 1 ; n r      DECSTBM  scrolling region rows 1..n (n = L-1): the text window
+//   ESC [ r            DECSTBM  the whole screen scrolls again (hand-back, release)
+//   ESC [ ? 7 l / h    DECAWM   autowrap off (take-over) / on (hand-back)
+//   ESC [ ? 25 l / h   DECTCEM  cursor hidden / shown (the editor's wait, hand-back)
+//   ESC [ r ; c H      CUP      cursor to row r, column c (before each drawn text)
+//   ESC [ c G          CHA      cursor to column c, after each double-byte character, so
+//                               that one a terminal draws one cell wide cannot shift
+//                               the rest of the row
+//   ESC [ n ; 1 H ESC [ 2 K    row n = L erased (the function-key line hidden)
+//   ESC [ H ESC [ 2 J  CUP, ED  cursor home, the whole screen erased (clear)
+//   ESC [ n ; 1 H ESC D  IND    at the region's last row, the window scrolls up one row
+//   ESC [ 6 SP q       DECSCUSR bar cursor while the editor is in insert mode
+//   ESC [ 0 SP q       DECSCUSR the terminal's default cursor (overwrite mode, hand-back);
+//                               neither is sent to the Linux console, which reads them
+//                               otherwise
+//   ESC 7 ... ESC 8    DECSC/RC the cursor kept in place around ESC [ r (hand-back)
+//   BEL                         the bell
+//
+// The PC-9800 sequences the system sends are carried out with these, never sent raw:
+//   ESC [>1h  function-key line hidden  -> region 1..L-1, row L erased
+//   ESC [>1l  function-key line shown   -> region the whole screen
+//   ESC [>3h / ESC [>3l  20 / 25 lines  -> never needed: L is taken from the terminal,
+//                                          whose row count the program never changes.
+//
+// The keyboard (raw mode, see TerminalOwner::hold_keyboard) is read by a non-blocking
+// pump at every polling point as well as at a question: keys typed while no question is
+// open wait in the keyboard buffer, the STOP key (Ctrl+\, or SIGQUIT) is noted, Ctrl+S
+// pauses. Key sequences: platform/key_decoder.h.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console_control.h"
+#include "platform/console_device.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard_buffer.h"
+#include "platform/terminal_owner.h"
+
+namespace plenta::platform {
+
+// L for a terminal of `rows` rows: 25 from 25 rows up, 20 for 20 to 24, the row count
+// below that but at least 3 (a window of two rows is the least that can scroll), and 25
+// when the size is unknown (0).
+int console_line_count(int rows);
+
+// True for the names the C library gives Shift_JIS and code page 932 as a locale's
+// codeset ("SHIFT_JIS", "CP932", "WINDOWS-31J" ...), in any case.
+bool is_shift_jis_codeset(std::string_view codeset);
+
+class Terminal final : public ConsoleDevice, public ConsoleControl {
+ public:
+  // Looks at the standard streams, the screen's size and the locale; changes nothing
+  // until take_over.
+  Terminal();
+  // An exit that skipped the ending still hands the terminal back.
+  ~Terminal() override;
+
+  // ConsoleDevice.
+  bool output_is_screen() const override { return output_is_screen_; }
+  bool input_is_keyboard() const override { return input_is_keyboard_; }
+  int screen_rows() const override { return rows_; }
+  void draw(int row, int column, std::string_view sjis) override;
+  void scroll_window() override;
+  void clear() override;
+  void show_cursor(int row, int column, bool insert_shape) override;
+  void hide_cursor() override;
+  void write_redirected(std::string_view bytes) override;
+  void bell() override;
+  void flush() override;
+  // Keyboard: waits for a key; STOP presses and the pause are noted on the way, and a
+  // refused character rings the bell. -1 once the terminal has gone (hang-up).
+  // Redirected input: its next byte, with CR -> 13, LF -> 13 unless it comes right
+  // after a CR (then it is skipped), every other byte unchanged; -1 at its end.
+  int read_key() override;
+  void discard_keys() override;
+
+  // ConsoleControl.
+  void take_over() override;
+  void hand_back() override;
+  void release() override;
+  void reclaim() override;
+  bool take_stop_presses() override;
+  bool pause_pending() override;
+  void wait_for_resume() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void set_up_screen();
+  void move_to(int row, int column);
+  void append_text(std::string_view sjis, int column);
+  void append_number(int value);
+  void pump(bool now);
+  void wait_for_bytes();
+  void read_bytes();
+  void deliver(const std::vector<KeyEvent>& events);
+  bool quit_pressed_unseen() const { return owner_.quit_presses() != quit_seen_; }
+  int read_redirected();
+
+  TerminalOwner owner_;
+  bool output_is_screen_;
+  bool input_is_keyboard_;
+  bool shift_jis_terminal_;
+  bool cursor_shapes_;  // the terminal understands DECSCUSR
+  int rows_;            // L
+
+  bool held_ = false;      // between take_over and hand_back
+  bool released_ = false;  // between release and reclaim
+
+  // The screen: what flush() sends, and where the terminal's cursor is (0: unknown).
+  std::string out_;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  bool cursor_visible_ = true;
+  bool insert_shape_ = false;
+
+  // The keyboard.
+  KeyDecoder decoder_;
+  KeyboardBuffer keyboard_;
+  Clock::time_point sequence_deadline_{};
+  Clock::time_point last_pump_{};
+  bool keyboard_gone_ = false;
+  int quit_seen_ = 0;
+
+  // Redirected input.
+  std::string input_;
+  std::size_t input_next_ = 0;
+  bool input_ended_ = false;
+  bool after_cr_ = false;
+};
+
+}  // namespace plenta::platform

@@ -1,0 +1,200 @@
+#include "platform/terminal_owner.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+
+namespace plenta::platform {
+namespace {
+
+// Everything a signal handler reads lives here, set before the flag that guards it.
+struct termios g_keyboard_modes;          // as found
+bool g_keyboard_modes_saved = false;
+int g_keyboard_fd = -1;
+int g_screen_fd = -1;
+volatile sig_atomic_t g_keyboard_held = 0;
+volatile sig_atomic_t g_screen_held = 0;
+volatile sig_atomic_t g_shape_changed = 0;
+volatile sig_atomic_t g_quit_presses = 0;
+bool g_owner_exists = false;
+
+// The screen as the program found it. The program never reads the terminal's modes
+// back; it takes the usual state of a shell's terminal as the one found:
+//   ESC 7        save the cursor position (ESC [ r below moves the cursor home)
+//   ESC [ r      the scrolling region is the whole screen again
+//   ESC 8        the cursor back where it was
+//   ESC [ ? 7 h  autowrap on
+//   ESC [ ? 25 h the cursor shown
+constexpr char kScreenRestore[] = "\0337\033[r\0338\033[?7h\033[?25h";
+//   ESC [ 0 SP q the cursor shape the terminal's user chose
+constexpr char kShapeRestore[] = "\033[0 q";
+
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGTERM, SIGPIPE,   SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
+                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT,
+                                  SIGTRAP, SIGSYS};
+constexpr std::size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+struct sigaction g_previous[kEndingCount];
+bool g_replaced[kEndingCount] = {};
+struct sigaction g_previous_quit;
+bool g_quit_replaced = false;
+bool g_installed = false;
+
+// write() until done; async-signal-safe, errors give up quietly (a hung-up terminal).
+void write_all(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+}
+
+// Async-signal-safe: the screen's modes back, once.
+void restore_terminal_screen() {
+  if (!g_screen_held) return;
+  write_all(g_screen_fd, kScreenRestore, sizeof kScreenRestore - 1);
+  if (g_shape_changed) write_all(g_screen_fd, kShapeRestore, sizeof kShapeRestore - 1);
+  g_shape_changed = 0;
+  g_screen_held = 0;
+}
+
+// Async-signal-safe: the screen's and the keyboard's modes back, each once.
+void restore_terminal(int keyboard_when) {
+  const int saved_errno = errno;
+  restore_terminal_screen();
+  if (g_keyboard_held) {
+    tcsetattr(g_keyboard_fd, keyboard_when, &g_keyboard_modes);
+    g_keyboard_held = 0;
+  }
+  errno = saved_errno;
+}
+
+void on_ending_signal(int signal_number) {
+  restore_terminal(TCSANOW);
+  // Let the signal do what it would have done without this program's handler: the
+  // disposition found at start-up, the signal raised again. It is blocked while this
+  // handler runs and arrives as soon as the handler returns (a fault re-executes the
+  // faulting instruction and arrives the same way).
+  for (std::size_t i = 0; i < kEndingCount; ++i) {
+    if (kEndingSignals[i] == signal_number) sigaction(signal_number, &g_previous[i], nullptr);
+  }
+  raise(signal_number);
+}
+
+void on_quit_signal(int) { g_quit_presses = g_quit_presses + 1; }
+
+bool ignored_at_start(int signal_number, struct sigaction& previous) {
+  sigaction(signal_number, nullptr, &previous);
+  return (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+TerminalOwner::TerminalOwner() {
+  assert(!g_owner_exists);
+  g_owner_exists = true;
+}
+
+TerminalOwner::~TerminalOwner() {
+  restore_terminal(TCSADRAIN);
+  remove_signal_handlers();
+  g_owner_exists = false;
+}
+
+void TerminalOwner::install_signal_handlers() {
+  if (g_installed) return;
+  g_installed = true;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = on_ending_signal;
+  for (std::size_t i = 0; i < kEndingCount; ++i) {
+    if (ignored_at_start(kEndingSignals[i], g_previous[i])) continue;
+    sigaction(kEndingSignals[i], &action, nullptr);
+    g_replaced[i] = true;
+  }
+  // SA_RESTART: a STOP press interrupts no file operation; a wait for a key (poll)
+  // still wakes up for it.
+  struct sigaction quit {};
+  sigemptyset(&quit.sa_mask);
+  quit.sa_handler = on_quit_signal;
+  quit.sa_flags = SA_RESTART;
+  if (!ignored_at_start(SIGQUIT, g_previous_quit)) {
+    sigaction(SIGQUIT, &quit, nullptr);
+    g_quit_replaced = true;
+  }
+}
+
+void TerminalOwner::remove_signal_handlers() {
+  if (!g_installed) return;
+  for (std::size_t i = 0; i < kEndingCount; ++i) {
+    if (g_replaced[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    g_replaced[i] = false;
+  }
+  if (g_quit_replaced) sigaction(SIGQUIT, &g_previous_quit, nullptr);
+  g_quit_replaced = false;
+  g_installed = false;
+}
+
+void TerminalOwner::hold_keyboard(int fd) {
+  if (!g_keyboard_modes_saved) {
+    if (tcgetattr(fd, &g_keyboard_modes) != 0) return;
+    g_keyboard_modes_saved = true;
+    g_keyboard_fd = fd;
+  }
+  struct termios raw = g_keyboard_modes;
+  // Input: no break signal (BRKINT), no CR to LF or LF to CR (ICRNL, INLCR) and no CR
+  // dropped (IGNCR), so Enter arrives as 13 and Ctrl+J as 10; no parity check (INPCK),
+  // no eighth bit stripped (ISTRIP), no start/stop flow control (IXON, IXOFF), so
+  // Ctrl+S is the pause key and Ctrl+Q a key.
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP |
+                                         IXON | IXOFF);
+  // Output: no post-processing; the screen is driven by cursor addressing alone.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Control: eight-bit characters (Shift_JIS and UTF-8 bytes).
+  raw.c_cflag |= CS8;
+  // Local: no echo (ECHO), bytes as they arrive rather than lines (ICANON), no Ctrl+V
+  // literal-next (IEXTEN), and no signals from keys (ISIG): Ctrl+C is the byte 3 and
+  // Ctrl+\ the byte 0x1C, both read as keys.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  // A read returns as soon as one byte is there, with no timer.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // Held before the change, so that a signal in between restores harmlessly; the fence
+  // keeps the saved modes written before the flag that lets a handler read them.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_keyboard_held = 1;
+  tcsetattr(fd, TCSADRAIN, &raw);
+}
+
+void TerminalOwner::hand_back_keyboard() {
+  if (!g_keyboard_held) return;
+  tcsetattr(g_keyboard_fd, TCSADRAIN, &g_keyboard_modes);
+  g_keyboard_held = 0;
+}
+
+void TerminalOwner::hold_screen(int fd) {
+  g_screen_fd = fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_screen_held = 1;
+}
+
+void TerminalOwner::note_cursor_shape_changed() { g_shape_changed = 1; }
+
+void TerminalOwner::hand_back_screen() {
+  if (!g_screen_held) return;
+  restore_terminal_screen();
+}
+
+int TerminalOwner::quit_presses() const { return g_quit_presses; }
+
+}  // namespace plenta::platform

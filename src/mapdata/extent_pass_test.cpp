@@ -44,8 +44,8 @@ TEST_F(ExtentPass, FirstLineSeedsWhateverItsKind) {
   EXPECT_EQ(placement.scale, 100.0f);
 }
 
-// The scale of Algorithms 8, range 0 to 9, through files whose mesh records span 1 to
-// 10 primary squares; the exact singles as bit patterns.
+// The scale for range 0 to 9, through files whose mesh records span 1 to 10 primary
+// squares; the exact singles as bit patterns.
 TEST_F(ExtentPass, ScaleByNumberOfSquares) {
   struct Case {
     int range;

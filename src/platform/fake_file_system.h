@@ -2,7 +2,8 @@
 // another FileSystem (usually a LinuxFileSystem rooted in a fixture directory), logs
 // each call, and on request makes one call fail: a full disk on the Nth write, a short
 // write, a failing read, close, seek, open or create. It can also claim another current
-// drive and directory (drive A with \WORK) and make every handle a character device.
+// drive and directory (drive A with \WORK), another free space, and make every handle a
+// character device.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,9 @@ class FakeFileSystem final : public FileSystem {
     directories_[drive] = std::move(directory);
   }
 
+  // The free space the fake reports in place of the real one.
+  void set_free_space(std::uint64_t bytes) { free_space_ = bytes; }
+
   void fail(Kind kind, Fault fault) { faults_[kind] = fault; }
   void treat_every_handle_as_character_device() { character_devices_ = true; }
 
@@ -67,7 +71,7 @@ class FakeFileSystem final : public FileSystem {
     return inner_.find_entries(full_pattern);
   }
   std::uint64_t free_space(const std::string& full_pattern) override {
-    return inner_.free_space(full_pattern);
+    return free_space_ ? *free_space_ : inner_.free_space(full_pattern);
   }
 
  private:
@@ -82,6 +86,7 @@ class FakeFileSystem final : public FileSystem {
   std::map<Kind, int> seen_;
   std::vector<Call> calls_;
   bool character_devices_ = false;
+  std::optional<std::uint64_t> free_space_;
 };
 
 }  // namespace plenta::platform

@@ -301,7 +301,8 @@ void Terminal::read_bytes() {
 // The non-blocking pump: everything typed so far into the buffer, and a lone ESC
 // decided once its time is up.
 void Terminal::pump(bool now) {
-  if (!input_is_keyboard_ || released_ || keyboard_gone_) return;
+  // Outside the program's hold the keyboard is in the user's own mode: nothing is read.
+  if (!input_is_keyboard_ || !held_ || released_ || keyboard_gone_) return;
   const Clock::time_point time = Clock::now();
   if (!now && time - last_pump_ < kPumpInterval) return;
   last_pump_ = time;
@@ -354,7 +355,7 @@ void Terminal::discard_keys() {
 }
 
 bool Terminal::take_stop_presses() {
-  if (released_) return false;
+  if (!held_ || released_) return false;
   pump(false);
   flush();
   bool pressed = keyboard_.take_stop_press();

@@ -4,6 +4,7 @@
 
 #include "conventions/console/raised_error.h"
 #include "conventions/files/file_failures.h"
+#include "conventions/files/system_devices.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -25,7 +26,15 @@ void close_and_release(OpenFile& file) {
 
 std::optional<unsigned char> read_byte(OpenFile& file, OnFailure on_failure) {
   if (!file.more_data) return std::nullopt;
-  if (file.position == file.filled) {
+  if (file.position == file.filled && file.system_device != DeviceName::kNone) {
+    const int got = read_system_device(file.buffer.data(), file.capacity);
+    if (got == 0) {
+      file.more_data = false;
+      return std::nullopt;
+    }
+    file.filled = got;
+    file.position = 0;
+  } else if (file.position == file.filled) {
     const platform::Outcome got =
         platform::file_system().read(file.handle, file.buffer.data(), static_cast<std::size_t>(file.capacity));
     if (!got.ok()) fail(file, transfer_code(got.failure, file.device), on_failure);
@@ -50,6 +59,11 @@ void push_back_byte(OpenFile& file) { --file.position; }
 
 void write_buffer(OpenFile& file, OnFailure on_failure) {
   if (file.position == 0) return;  // nothing waits: a write of no bytes would cut the file
+  if (file.system_device != DeviceName::kNone) {
+    write_system_device(std::string_view(file.buffer.data(), static_cast<std::size_t>(file.position)));
+    file.position = 0;
+    return;
+  }
   const auto asked = static_cast<std::size_t>(file.position);
   const platform::Outcome wrote = platform::file_system().write(file.handle, file.buffer.data(), asked);
   const auto written = static_cast<std::size_t>(wrote.value);

@@ -10,6 +10,7 @@
 #include "conventions/files/file_failures.h"
 #include "conventions/files/file_table.h"
 #include "conventions/files/full_name.h"
+#include "conventions/files/system_devices.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -43,16 +44,15 @@ OpenFile& open_file(int number) {
   return *file;
 }
 
-// Enters the record of a freshly opened handle, capacity 512 and the more-data flag
-// set; a character device gets capacity 1. No memory for the record: the handle is
-// closed again and 7 is raised.
-OpenFile& enter_record(int number, FileMode mode, platform::Handle handle, const Text& full) {
+// A new record, all zero but for its number, mode, full name, capacity 512 and the
+// more-data flag. No memory for it: `handle` (when there is one) is closed again, 7.
+std::unique_ptr<OpenFile> new_record(int number, FileMode mode, const Text& full, platform::Handle handle) {
   std::unique_ptr<OpenFile> record;
   try {
     record = std::make_unique<OpenFile>();
     record->full_name = full;
   } catch (const std::bad_alloc&) {
-    platform::file_system().close(handle);
+    if (handle >= 0) platform::file_system().close(handle);
     raise_error(7);
   }
   record->number = number;
@@ -60,7 +60,13 @@ OpenFile& enter_record(int number, FileMode mode, platform::Handle handle, const
   record->handle = handle;
   record->capacity = kDiskCapacity;
   record->more_data = true;
-  // A character device is already raw on Linux: its bytes arrive untranslated.
+  return record;
+}
+
+// Enters the record of a freshly opened handle; a character device gets capacity 1.
+// (A Linux character device is raw already: its bytes arrive untranslated.)
+OpenFile& enter_record(int number, FileMode mode, platform::Handle handle, const Text& full) {
+  std::unique_ptr<OpenFile> record = new_record(number, mode, full, handle);
   if (platform::file_system().is_character_device(handle)) {
     record->device = true;
     record->capacity = kDeviceCapacity;
@@ -68,8 +74,17 @@ OpenFile& enter_record(int number, FileMode mode, platform::Handle handle, const
   return file_table().add(std::move(record));
 }
 
-// The system's devices (SCRN:, KYBD:, CONS:, COM1: ...) are not served by this layer.
-[[noreturn]] void open_system_device() { raise_error(68); }
+// Opens one of the system's devices (SCRN:, KYBD:, CONS:) under `number`: 68 for a
+// device the system has not (COM1:, LPT1:, ...), 54 for the direction it cannot go.
+void open_system_device(const FullName& full, int number, FileMode mode) {
+  if (full.device == DeviceName::kOther) raise_error(68);
+  if (!(mode == FileMode::kInput ? device_reads(full.device) : device_writes(full.device))) raise_error(54);
+  std::unique_ptr<OpenFile> record = new_record(number, mode, full.text, -1);
+  record->device = true;
+  record->system_device = full.device;
+  record->capacity = kDeviceCapacity;
+  file_table().add(std::move(record));
+}
 
 platform::Handle open_for_append(const Text& full, bool may_create);
 
@@ -180,7 +195,10 @@ void append_to_line(Text& line, unsigned char byte) {
 
 void open_input(const Text& name, int number) {
   const FullName full = name_to_open(name, number);
-  if (full.device != DeviceName::kNone) open_system_device();
+  if (full.device != DeviceName::kNone) {
+    open_system_device(full, number, FileMode::kInput);
+    return;
+  }
   const platform::Outcome opened = platform::file_system().open(full.text, platform::Access::kRead);
   if (!opened.ok()) raise_error(open_input_code(opened.failure));
   enter_record(number, FileMode::kInput, static_cast<platform::Handle>(opened.value), full.text);
@@ -189,7 +207,10 @@ void open_input(const Text& name, int number) {
 void open_append(const Text& name, int number) {
   const FullName full = name_to_open(name, number);
   if (file_table().has_full_name(full.text)) raise_error(55);
-  if (full.device != DeviceName::kNone) open_system_device();
+  if (full.device != DeviceName::kNone) {
+    open_system_device(full, number, FileMode::kAppend);
+    return;
+  }
   const platform::Handle handle = open_for_append(full.text, true);
   OpenFile& file = enter_record(number, FileMode::kAppend, handle, full.text);
   // A character device is written like a plain output: nothing to search, nowhere to go.

@@ -6,7 +6,9 @@
 #include <iostream>
 #include <vector>
 
+#include "conventions/console/console.h"
 #include "conventions/console/raised_error.h"
+#include "conventions/console/virtual_screen.h"
 #include "conventions/files/file_table.h"
 #include "platform/fake_file_system.h"
 #include "platform/test_fixtures.h"
@@ -471,6 +473,29 @@ TEST_F(SequentialFilesTest, RewindOfAnAppendedFileWritesItsBytesFirst) {
   write_line(2, "X");
   close_all();
   EXPECT_EQ(contents("OUT.DXF"), "X\r\nDEF\r\n");
+}
+
+TEST_F(SequentialFilesTest, SystemDevicesAreTheConsole) {
+  VirtualScreen screen;
+  attach_console(screen);
+  open_append("scrn:", 2);
+  write_line(2, "AB");
+  write_line(2, "\x8A\xBF" "\x1A" "C");  // a kanji whole; 0x1A is data, not shown
+  close_all();
+  EXPECT_EQ(screen.text(), "AB\n\x8A\xBF" "C\n");
+  EXPECT_EQ(console_row(), 3);
+
+  screen.type("xy\x1Az\r");
+  open_input("KYBD:", 1);
+  EXPECT_EQ(read_line(1), "xy\x1Az");
+  EXPECT_TRUE(at_end(1));  // the keys have run out
+  EXPECT_EQ(code_of([] { open_append("kybd:", 3); }), 55);  // the same full name is open
+  close_all();
+  open_append("CONS:", 2);
+  EXPECT_EQ(code_of([] { open_input("SCRN:", 3); }), 54);
+  EXPECT_EQ(code_of([] { open_append("KYBD:", 3); }), 54);
+  EXPECT_EQ(code_of([] { open_append("LPT1:", 3); }), 68);
+  close_all();
 }
 
 // The disk fills for real: the kernel refuses to grow any file of the child process

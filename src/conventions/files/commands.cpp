@@ -1,0 +1,68 @@
+// run_command: a command line handed to the built-in command interpreter, with the
+// console handed back to the user's settings while it runs.
+#include "conventions/files/commands.h"
+
+#include <string>
+#include <vector>
+
+#include "conventions/console/console.h"
+#include "conventions/console/raised_error.h"
+#include "conventions/console/traps.h"
+#include "conventions/files/full_name.h"
+#include "platform/command_interpreter.h"
+#include "platform/file_system.h"
+
+namespace plenta {
+namespace {
+
+// The longest command line: its tail ("/C " + line) must fit in 127 bytes.
+constexpr std::size_t kMaxCommandLine = 124;
+
+// The command tail: a length byte counting "/C " and the line, then the bytes and a CR.
+// "DEL SAGYO.MBY" -> "\x10/C DEL SAGYO.MBY\r"; "" -> "\x00\r" (no command).
+std::string command_tail(const Text& command_line) {
+  if (command_line.empty()) return std::string(1, '\0') + '\r';
+  std::string tail(1, static_cast<char>(3 + command_line.size()));
+  tail += "/C ";
+  tail += command_line;
+  tail += '\r';
+  return tail;
+}
+
+// A file name given to a command, as a full name; a name the file layer could not
+// open (a bad name, a pattern, a device) names no file to the interpreter either.
+std::optional<std::string> file_of(const std::string& name) {
+  const FullNameOutcome outcome = try_full_name(name, NameUse::kOpen);
+  if (outcome.error != 0 || outcome.name.is_pattern || outcome.name.device != DeviceName::kNone) {
+    return std::nullopt;
+  }
+  return outcome.name.text;
+}
+
+// The console is taken back on every way out of the command.
+class ConsoleHandOver {
+ public:
+  ConsoleHandOver() { console_release(); }
+  ~ConsoleHandOver() { console_reclaim(); }
+  ConsoleHandOver(const ConsoleHandOver&) = delete;
+  ConsoleHandOver& operator=(const ConsoleHandOver&) = delete;
+};
+
+}  // namespace
+
+void run_command(const Text& command_line) {
+  if (command_line.size() > kMaxCommandLine) raise_error(5);
+  const std::string tail = command_tail(command_line);
+  // The interpreter's lines are shown once the console is the system's again, so they
+  // are drawn by the system's own rules at the cursor it keeps.
+  std::vector<Text> lines;
+  platform::InterpreterHost host{platform::file_system(), file_of,
+                                 [&lines](const std::string& line) { lines.push_back(line); }};
+  {
+    const ConsoleHandOver hand_over;
+    platform::run_interpreter(tail, host);
+  }
+  for (const Text& line : lines) print_line(line);
+}
+
+}  // namespace plenta

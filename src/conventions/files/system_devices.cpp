@@ -1,0 +1,70 @@
+#include "conventions/files/system_devices.h"
+
+#include "conventions/console/console.h"
+#include "conventions/text/text.h"
+
+namespace plenta {
+namespace {
+
+constexpr unsigned char kBel = 0x07;
+constexpr unsigned char kLf = 0x0A;
+constexpr unsigned char kCr = 0x0D;
+
+// What the screen device keeps between bytes, which arrive one at a time: whether a CR
+// came last (its LF is the same line end), and a lead byte waiting for its second byte.
+struct ScreenDevice {
+  bool after_cr = false;
+  Text pending_lead;
+};
+
+ScreenDevice& screen_device() {
+  static ScreenDevice state;
+  return state;
+}
+
+}  // namespace
+
+bool device_reads(DeviceName device) { return device == DeviceName::kKeyboard || device == DeviceName::kConsole; }
+
+bool device_writes(DeviceName device) { return device == DeviceName::kScreen || device == DeviceName::kConsole; }
+
+int read_system_device(char* buffer, int size) {
+  if (size < 1) return 0;
+  const int key = console_device().read_key();
+  if (key < 0) return 0;
+  buffer[0] = static_cast<char>(key);
+  return 1;
+}
+
+void write_system_device(std::string_view bytes) {
+  ScreenDevice& screen = screen_device();
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    const bool after_cr = screen.after_cr;
+    screen.after_cr = b == kCr;
+    if (!screen.pending_lead.empty()) {
+      Text character = screen.pending_lead;
+      screen.pending_lead.clear();
+      if (b >= 0x40) {
+        print_text(character + c);
+        continue;
+      }
+      print_text(character);  // no second byte came: the lead byte alone
+    }
+    if (b == kCr || (b == kLf && !after_cr)) {
+      print_line();
+    } else if (b == kLf) {
+      // the LF of a CR LF: the line has ended already
+    } else if (b == kBel) {
+      beep();
+    } else if (b < 0x20) {
+      // not shown
+    } else if (is_lead_byte(b)) {
+      screen.pending_lead = Text(1, c);
+    } else {
+      print_text(Text(1, c));
+    }
+  }
+}
+
+}  // namespace plenta

@@ -1,0 +1,193 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/encoding.h"
+#include "platform/test_fixtures.h"
+
+namespace plenta::platform {
+namespace {
+
+TEST(FailureOfErrno, MapsEachErrnoOntoItsCondition) {
+  struct Case {
+    int error_number;
+    PathPart part;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {ENOENT, PathPart::kFile, Failure::kFileNotFound},
+      {ENOENT, PathPart::kDirectory, Failure::kPathNotFound},
+      {ENOTDIR, PathPart::kFile, Failure::kPathNotFound},
+      {ENOTDIR, PathPart::kDirectory, Failure::kPathNotFound},
+      {EACCES, PathPart::kFile, Failure::kAccessDenied},
+      {EPERM, PathPart::kFile, Failure::kAccessDenied},
+      {EROFS, PathPart::kFile, Failure::kWriteProtected},
+      {ENOSPC, PathPart::kFile, Failure::kDiskFull},
+      {EDQUOT, PathPart::kFile, Failure::kDiskFull},
+      {EFBIG, PathPart::kFile, Failure::kDiskFull},
+      {EMFILE, PathPart::kFile, Failure::kNoFreeHandle},
+      {ENFILE, PathPart::kFile, Failure::kNoFreeHandle},
+      {EIO, PathPart::kFile, Failure::kHardwareFault},
+      {ENAMETOOLONG, PathPart::kFile, Failure::kBadName},
+      {EISDIR, PathPart::kFile, Failure::kOther},
+      {EINVAL, PathPart::kFile, Failure::kOther},
+      {EBUSY, PathPart::kFile, Failure::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error_number);
+    EXPECT_EQ(failure_of_errno(c.error_number, c.part), c.failure);
+  }
+}
+
+// Drive C: is a fixture directory; its current directory is work/ below it.
+class LinuxFileSystemTest : public ::testing::Test {
+ protected:
+  LinuxFileSystemTest() : work_(dir_.make_directory("work")), files_(dir_.path(), work_) {}
+
+  std::string resolved(const std::string& full_name) {
+    const LinuxFileSystem::Resolved r = files_.resolve(full_name);
+    return r.failure == Failure::kNone ? r.path : "failure";
+  }
+
+  ScopedTempDir dir_;
+  std::string work_;
+  LinuxFileSystem files_;
+};
+
+TEST_F(LinuxFileSystemTest, CurrentDirectoryIsUpperCasedWithBackslashes) {
+  EXPECT_EQ(files_.current_drive(), 'C');
+  EXPECT_EQ(files_.current_directory('C'), "WORK");
+  EXPECT_EQ(files_.current_directory('A'), std::nullopt);
+  EXPECT_EQ(files_.current_directory('D'), std::nullopt);
+
+  const std::string maps = dir_.make_directory("home/Ann/maps");
+  EXPECT_EQ(LinuxFileSystem(dir_.path(), maps).current_directory('C'), "HOME\\ANN\\MAPS");
+  EXPECT_EQ(LinuxFileSystem(dir_.path(), dir_.path()).current_directory('C'), "");
+  EXPECT_EQ(LinuxFileSystem(work_, dir_.path()).current_directory('C'), std::nullopt);  // outside the drive
+
+  const std::string kanji = dir_.make_directory("地図");
+  EXPECT_EQ(LinuxFileSystem(dir_.path(), kanji).current_directory('C'), "\x92\x6E\x90\x7D");
+}
+
+TEST_F(LinuxFileSystemTest, ComponentsMatchWithoutRegardToCase) {
+  dir_.make_directory("work/Maps");
+  dir_.write_file("work/Maps/4934.mby", "m");
+  dir_.write_file("work/地図.Dxf", "k");
+  EXPECT_EQ(resolved("C:\\WORK\\MAPS\\4934.MBY"), work_ + "/Maps/4934.mby");
+  EXPECT_EQ(resolved("C:/WORK/MAPS/4934.MBY"), work_ + "/Maps/4934.mby");
+  EXPECT_EQ(resolved("C:\\WORK\\\x92\x6E\x90\x7D.DXF"), work_ + "/地図.Dxf");
+  // The second byte of ヂ (0x83 0x61) is no letter: it does not match ア (0x83 0x41).
+  dir_.write_file("work/ア.txt", "a");
+  EXPECT_EQ(resolved("C:\\WORK\\\x83\x61.TXT"), "failure");
+  EXPECT_EQ(resolved("C:\\WORK\\\x83\x41.TXT"), work_ + "/ア.txt");
+}
+
+TEST_F(LinuxFileSystemTest, ByteIdenticalEntryWinsElseFirstInByteOrder) {
+  dir_.write_file("work/a.txt", "1");
+  dir_.write_file("work/A.txt", "2");
+  EXPECT_EQ(resolved("C:\\WORK\\A.TXT"), work_ + "/A.txt");  // "A.txt" < "a.txt"
+  dir_.write_file("work/A.TXT", "3");
+  EXPECT_EQ(resolved("C:\\WORK\\A.TXT"), work_ + "/A.TXT");
+}
+
+TEST_F(LinuxFileSystemTest, NamesInsideTheCurrentDirectoryStayInIt) {
+  // A sibling spelled the way the current directory is reported must not capture it.
+  dir_.make_directory("WORK");
+  dir_.write_file("work/x.txt", "here");
+  EXPECT_EQ(resolved("C:\\WORK\\X.TXT"), work_ + "/x.txt");
+}
+
+TEST_F(LinuxFileSystemTest, MissingFileOrPath) {
+  dir_.write_file("work/plain", "");
+  struct Case {
+    std::string full_name;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"C:\\WORK\\NONE.TXT", Failure::kFileNotFound},
+      {"C:\\WORK\\", Failure::kFileNotFound},
+      {"C:\\NONE\\X.TXT", Failure::kPathNotFound},
+      {"C:\\WORK\\PLAIN\\X.TXT", Failure::kPathNotFound},
+      {"C:\\\\X.TXT", Failure::kPathNotFound},
+      {"B:\\WORK\\PLAIN", Failure::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full_name);
+    EXPECT_EQ(files_.resolve(c.full_name).failure, c.failure);
+    EXPECT_EQ(files_.open(c.full_name, Access::kRead).failure, c.failure);
+  }
+}
+
+TEST_F(LinuxFileSystemTest, CreateSpellsNewNamesAsTheFullNameDoes) {
+  Outcome made = files_.create("C:\\WORK\\NEW.DXF");
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(files_.write(static_cast<Handle>(made.value), "abc", 3).ok());
+  EXPECT_EQ(files_.close(static_cast<Handle>(made.value)), Failure::kNone);
+  EXPECT_EQ(dir_.read_file("work/NEW.DXF"), "abc");
+
+  made = files_.create("C:\\WORK\\\x92\x6E\x90\x7D.DXF");
+  ASSERT_TRUE(made.ok());
+  files_.close(static_cast<Handle>(made.value));
+  EXPECT_TRUE(dir_.exists("work/地図.DXF"));
+
+  // An existing file of another case is emptied, not joined by a second one.
+  dir_.write_file("work/old.dxf", "old bytes");
+  made = files_.create("C:\\WORK\\OLD.DXF");
+  ASSERT_TRUE(made.ok());
+  files_.close(static_cast<Handle>(made.value));
+  EXPECT_EQ(dir_.read_file("work/old.dxf"), "");
+  EXPECT_FALSE(dir_.exists("work/OLD.DXF"));
+
+  EXPECT_EQ(files_.create("C:\\NONE\\X.DXF").failure, Failure::kPathNotFound);
+  dir_.make_directory("work/sub");
+  EXPECT_EQ(files_.create("C:\\WORK\\SUB").failure, Failure::kAccessDenied);
+}
+
+TEST_F(LinuxFileSystemTest, DirectoryIsNoFileToOpenOrRemove) {
+  dir_.make_directory("work/sub");
+  EXPECT_EQ(files_.open("C:\\WORK\\SUB", Access::kRead).failure, Failure::kAccessDenied);
+  EXPECT_EQ(files_.remove("C:\\WORK\\SUB"), Failure::kAccessDenied);
+  dir_.write_file("work/gone.txt", "");
+  EXPECT_EQ(files_.remove("C:\\WORK\\GONE.TXT"), Failure::kNone);
+  EXPECT_FALSE(dir_.exists("work/gone.txt"));
+  EXPECT_EQ(files_.remove("C:\\WORK\\GONE.TXT"), Failure::kFileNotFound);
+}
+
+TEST_F(LinuxFileSystemTest, SearchListsShortNamesUpperCasedInByteOrder) {
+  dir_.write_file("work/readme", "");
+  dir_.write_file("work/DxfHead.txt", "");
+  dir_.write_file("work/4934.mby", "");
+  dir_.make_directory("work/maps");
+  dir_.write_file("work/.hidden", "");
+  dir_.write_file("work/longfilename.txt", "");
+  dir_.write_file("work/x.text", "");
+  dir_.write_file("work/\xF0\x9F\x98\x80.txt", "");  // an emoji: no Shift_JIS form
+  dir_.write_file("work/地図.dxf", "");
+  const std::vector<DirectoryEntry> all = files_.find_entries("C:\\WORK\\*.*");
+  const std::vector<DirectoryEntry> expected = {
+      {".", true},           {"..", true},           {"4934.MBY", false},
+      {"DXFHEAD.TXT", false}, {"MAPS", true},          {"README", false},
+      {"\x92\x6E\x90\x7D.DXF", false},
+  };
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(files_.find_entries("C:\\WORK\\*.MBY"), (std::vector<DirectoryEntry>{{"4934.MBY", false}}));
+  EXPECT_TRUE(files_.find_entries("C:\\WORK\\*.XYZ").empty());
+  EXPECT_TRUE(files_.find_entries("C:\\NONE\\*.*").empty());
+  // The root has no "." and "..".
+  const std::vector<DirectoryEntry> root = files_.find_entries("C:\\*.*");
+  EXPECT_EQ(root, (std::vector<DirectoryEntry>{{"WORK", true}}));
+  EXPECT_GT(files_.free_space("C:\\WORK\\*.*"), 0u);
+}
+
+TEST(LinuxCharacterDevice, PathToACharacterDeviceIsOne) {
+  LinuxFileSystem files;
+  const Outcome null = files.open("C:\\DEV\\NULL", Access::kReadWrite);
+  ASSERT_TRUE(null.ok());
+  EXPECT_TRUE(files.is_character_device(static_cast<Handle>(null.value)));
+  files.close(static_cast<Handle>(null.value));
+}
+
+}  // namespace
+}  // namespace plenta::platform

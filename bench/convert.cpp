@@ -114,8 +114,13 @@ class FileWriter {
 // Right-aligned decimal in `width` columns, as the data files lay their numbers out.
 void put_number(std::string& line, long value, int width) {
   char digits[24];
-  const int n = std::snprintf(digits, sizeof digits, "%*ld", width, value);
-  line.append(digits, static_cast<std::size_t>(n));
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  if (n < width) line.append(static_cast<std::size_t>(width - n), ' ');
+  while (n > 0) line += digits[--n];
 }
 
 // A map data file of `vertices` vertices over a block of 2 x 2 primary squares (rows 49

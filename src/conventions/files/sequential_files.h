@@ -2,6 +2,8 @@
 // 512-byte blocks, the end-of-text mark 0x1A, and the numbered failures of the file layer.
 #pragma once
 
+#include <string_view>
+
 #include "conventions/text/text.h"
 
 namespace plenta {
@@ -19,6 +21,10 @@ void open_append(const Text& name, int number);
 // The next line without its line end; 62 at the end of the file.
 Text read_line(int number);
 
+// read_line into `line`, whose storage is used again: a pass that reads every line into
+// the same text allocates nothing per line. After a failure `line` holds nothing useful.
+void read_line(int number, Text& line);
+
 // True when no further byte can be read (the physical end or an end-of-text mark).
 bool at_end(int number);
 
@@ -27,7 +33,7 @@ void rewind(int number);
 
 // The text and CR LF, on their way to the file in blocks of 512 bytes; 61 when the
 // disk is full (the file is then closed and its number free).
-void write_line(int number, const Text& text);
+void write_line(int number, std::string_view text);
 
 // Closes every open file, oldest first, writing what waits in their buffers. A failure
 // closes that file too and stops there: files opened after it stay open.

@@ -322,7 +322,7 @@ void rewind(int number) {
   file.more_data = true;
 }
 
-void write_line(int number, std::string_view text) {
+void file_lines::write_line_in_full(int number, std::string_view text) {
   OpenFile& file = open_file(number);
   if (file.mode == FileMode::kInput) raise_error(54);
   static constexpr char kLineEnd[] = {static_cast<char>(kCr), static_cast<char>(kLf)};

@@ -24,7 +24,7 @@ void close_and_release(OpenFile& file) {
   file_table().release(file.number);
 }
 
-std::optional<unsigned char> read_byte(OpenFile& file, OnFailure on_failure) {
+std::optional<unsigned char> read_byte_in_full(OpenFile& file, OnFailure on_failure) {
   if (!file.more_data) return std::nullopt;
   if (file.position == file.filled && file.system_device != DeviceName::kNone) {
     const int got = read_system_device(file.buffer.data(), file.capacity);
@@ -54,8 +54,6 @@ std::optional<unsigned char> read_byte(OpenFile& file, OnFailure on_failure) {
   }
   return byte;
 }
-
-void push_back_byte(OpenFile& file) { --file.position; }
 
 void write_buffer(OpenFile& file, OnFailure on_failure) {
   if (file.position == 0) return;  // nothing waits: a write of no bytes would cut the file

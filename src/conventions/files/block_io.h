@@ -14,14 +14,29 @@ namespace plenta {
 // What a failure does to the file besides raising its code.
 enum class OnFailure : bool { kKeepOpen, kCloseAndRelease };
 
+// read_byte when the buffer is used up, the end has been met or the byte is a 0x1A:
+// the platform read that refills the buffer, and the end.
+std::optional<unsigned char> read_byte_in_full(OpenFile& file, OnFailure on_failure);
+
 // The next byte of a file open for reading (or searched by open_append); nullopt at
 // the end: the physical end, or a 0x1A of a disk file, which is never delivered and
 // after which every read reports the end until rewind. A failed read raises 75 (57 for
-// a character device or a hardware fault).
-std::optional<unsigned char> read_byte(OpenFile& file, OnFailure on_failure = OnFailure::kKeepOpen);
+// a character device or a hardware fault). Every line read takes a few bytes here one
+// at a time, so a byte waiting in the buffer is taken inline.
+inline std::optional<unsigned char> read_byte(OpenFile& file, OnFailure on_failure = OnFailure::kKeepOpen) {
+  constexpr unsigned char kEndOfText = 0x1A;
+  if (file.more_data && file.position < file.filled) {
+    const auto byte = static_cast<unsigned char>(file.buffer[static_cast<std::size_t>(file.position)]);
+    if (byte != kEndOfText || file.device) {
+      ++file.position;
+      return byte;
+    }
+  }
+  return read_byte_in_full(file, on_failure);
+}
 
 // The byte just read is delivered again by the next read_byte.
-void push_back_byte(OpenFile& file);
+inline void push_back_byte(OpenFile& file) { --file.position; }
 
 // Writes the waiting bytes with one platform write, then position = 0. Nothing to
 // write: no platform call. A short write (the disk is full) closes the file, frees its

@@ -13,10 +13,7 @@ constexpr int kOverflow = 6;
 constexpr std::uint64_t kTopBit = 0x8000000000000000u;
 
 // A binary number m x 2^(e - 64) with the top bit of m set: 1.0 is {2^63, 1}.
-struct Binary64 {
-  std::uint64_t mantissa;
-  int exponent;
-};
+using Binary64 = ScalingConstant;
 
 // 10^(2^j) and 10^-(2^j) for j = 0..8, each the nearest 64-bit mantissa. 10^1 to 10^16 are
 // exact; e.g. 10^-1 = 0xCCCCCCCCCCCCCCCD x 2^(-3-64), rounded up from ...CCCC.CCC.
@@ -53,6 +50,10 @@ Binary64 multiply(Binary64 a, Binary64 b) {
 }
 
 }  // namespace
+
+ScalingConstant scaling_constant(int j, bool negative) {
+  return negative ? kTenToMinus[j] : kTenToPlus[j];
+}
 
 double decimal_to_double(std::uint64_t digits, int exponent, bool negative) {
   if (digits != 0) {

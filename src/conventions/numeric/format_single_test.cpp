@@ -103,8 +103,11 @@ TEST(FormatSingle, SeventhDigitRoundsTheSixteenDigitsNotTheExactValue) {
   EXPECT_EQ(seven_digits({1234567500000000u, 7}).digits, 1234568u);
   EXPECT_EQ(seven_digits({1234566500000000u, 7}).digits, 1234567u);
   EXPECT_EQ(seven_digits({1234567499999999u, 7}).digits, 1234567u);
+  const ShownDigits trimmed = seven_digits({1200000049999999u, 2});
+  EXPECT_EQ(trimmed.digits, 1200000u);
+  EXPECT_EQ(trimmed.count, 2);
   const ShownDigits carried = seven_digits({9999999500000000u, -8});
-  EXPECT_EQ(carried.digits, 1u);
+  EXPECT_EQ(carried.digits, 1000000u);
   EXPECT_EQ(carried.count, 1);
   EXPECT_EQ(carried.point, -7);
 }

@@ -234,6 +234,22 @@ TEST_F(ParseNumberOracle, ScalingTableHoldsTheNearestMantissas) {
   }
 }
 
+// Where M x 10^K is itself a double the processor's product stands in for the scaling; the
+// scaling must give that same double, on both sides of the limit of 2^53.
+TEST_F(ParseNumberOracle, ExactProductsOfTen) {
+  std::mt19937_64 random(5);
+  for (int k = 0; k <= 24; ++k) {
+    for (int n = 0; n < 20000 / kSampleDivisor; ++n) {
+      const int bits = 1 + static_cast<int>(random() % 56);
+      const std::uint64_t m = random() >> (64 - bits);
+      const bool negative = n % 2 == 1;
+      const reference::ParseOutcome expected = reference_.scale(m, k, negative);
+      const double value = decimal_to_double(m, k, negative);
+      ASSERT_EQ(Double(value).bits(), Double(expected.value).bits()) << m << "E" << k;
+    }
+  }
+}
+
 // Every field of one to three characters over the alphabet of numbers, then random fields
 // of four to six.
 TEST_F(ParseNumberOracle, ShortFields) {

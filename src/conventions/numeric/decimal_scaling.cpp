@@ -77,8 +77,9 @@ double decimal_to_double(std::uint64_t digits, int exponent, bool negative) {
   // ends at most some 18 units (of 2^-64 of it) from the exact one, whose 11 low bits are
   // 0, and the rounding by those 11 bits comes back to it. The processor gets the same
   // value in one exact multiplication: "12" -> 12, "12E3" -> 12000.
-  if (exponent >= 0 && exponent <= 22 && digits <= kExactBelow[exponent]) {
-    const double value = static_cast<double>(digits) * kExactPowersOfTen[exponent];
+  const auto k = static_cast<std::size_t>(exponent);
+  if (exponent >= 0 && exponent <= 22 && digits <= kExactBelow[k]) {
+    const double value = static_cast<double>(digits) * kExactPowersOfTen[k];
     return negative && digits != 0 ? -value : value;
   }
   if (digits != 0) {

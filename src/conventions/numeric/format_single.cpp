@@ -1,7 +1,9 @@
+#include "conventions/numeric/number_text.h"
+
+#include <cassert>
 #include <cstring>
 
 #include "conventions/numeric/ieee.h"
-#include "conventions/numeric/number_text.h"
 #include "conventions/numeric/single_digits.h"
 
 // Digits first, then layout: single_digits gives seven digits d1..d7, of which n are shown,
@@ -46,6 +48,8 @@ void write_seven(char* out, std::uint32_t digits) {
 Text format_single(float value) {
   const Single single(value);
   if (single.is_zero()) return " 0";  // 0, -0 and every subnormal pattern
+  // Every operation raises 6 rather than make an infinity or a NaN.
+  assert(!single.is_special());
 
   const ShownDigits shown =
       seven_digits(sixteen_digits(Single::from_bits(single.bits() & ~Single::kSignMask)));

@@ -125,6 +125,7 @@ TEST(FormatSingle, FixedOrExponentFormAtTheEdges) {
       {0x3B800000, " 3.90625E-03"},  // 2^-8 = .00390625: eight places after the point
       {0x3A800000, " 9.765625E-04"},  // 2^-10: nine places after the point
       {0xC6F3E600, "-31219"},
+      {0x80000001, " 0"},           // a negative subnormal: zero, and no sign
       {0xCB189680, "-1E+07"},
   };
   expect_texts(std::begin(cases), std::end(cases));

@@ -1,9 +1,10 @@
+#include "conventions/numeric/number_text.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "conventions/console/raised_error.h"
 #include "conventions/numeric/decimal_scaling.h"
-#include "conventions/numeric/number_text.h"
 
 namespace plenta {
 namespace {

@@ -29,8 +29,9 @@ constexpr float kYOffset = -4.0f;  // slot k: y at columns 10k - 4 to 10k
 
 ConversionState state;
 
-// Lives for one pass, like the line counter: 1 while coordinate lines belong to a
-// polyline whose header has been written.
+// What one pass works with. The vertex flag starts at 0 with each pass, like the line
+// counter, and is 1 while coordinate lines belong to a polyline whose header has been
+// written.
 struct PassLocal {
   int input;
   int output;

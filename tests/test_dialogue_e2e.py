@@ -338,9 +338,12 @@ class StopKeyTest(unittest.TestCase):
             self.assertNotIn(b"ENDSEC\r\n  0\r\nEOF", drawing)
 
     def test_stop_while_a_question_waits_acts_after_enter(self):
+        # Started with SIGQUIT ignored, as a shell without job control starts a background
+        # job: the signal is still the STOP key.
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE)
+                                       stdout=subprocess.PIPE,
+                                       preexec_fn=lambda: signal.signal(signal.SIGQUIT, signal.SIG_IGN))
             out = b""
             while not out.endswith(NAME_PROMPT):
                 chunk = program.stdout.read1(65536)

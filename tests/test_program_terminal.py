@@ -284,10 +284,6 @@ class StopDuringThePasses(ProgramOnTerminal):
     @classmethod
     def setUpClass(cls):
         cls.entities = sample_entities()
-        # The program keeps SIGQUIT ignored when it was started so (a command run in the
-        # background of a shell without job control is); it gets the default action, as
-        # a command a person starts at a prompt does.
-        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
     def stop_during(self, last_line_before_marks, press):
         for copies in self.SIZES:

@@ -7,6 +7,7 @@ import os
 import re
 import signal
 import sys
+import tempfile
 import unicodedata
 import unittest
 
@@ -350,6 +351,37 @@ class StopDuringThePasses(ProgramOnTerminal):
                 whole = self.entities * (len(written) // len(self.entities) + 1)
                 self.assertTrue(whole.startswith(written))
                 self.assertNotIn(b"ENDSEC", written)
+
+
+class OutputInAFile(ProgramOnTerminal):
+    def test_conversion_typed_at_the_keyboard_with_the_output_in_a_file(self):
+        # What the same keys give with both streams redirected: the file must hold it to
+        # the byte.
+        keys = b"4934.mby\r\ny\r\n"
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as piped:
+            transcript = piped.run(keys)
+            drawing = piped.read("4934.DXF")
+        scratch = Scratch("4934.MBY", "DXFHEAD.TXT")
+        self.addCleanup(scratch.__exit__, None, None, None)
+        output = tempfile.TemporaryFile()
+        self.addCleanup(output.close)
+        session = Session([str(BINARY)], cwd=scratch.path, stdout=output)
+        self.addCleanup(session.close)
+        # The terminal shows the questions alone, each on its own row, as they are typed.
+        session.expect(lambda screen: screen.line(1) == NAME_PROMPT and
+                       screen.cursor() == (1, columns(NAME_PROMPT) + 1), "the name's question")
+        session.send("4934.mbx<left><del>y")
+        session.expect_line(1, NAME_PROMPT + "4934.mby")
+        session.send("<enter>")
+        session.expect_line(2, CONFIRM_PROMPT)
+        session.send("y<enter>")
+        self.assertEqual(session.wait_exit(timeout=60), 0)
+        self.assertEqual(screen_rows(session, 1, 3),
+                         [NAME_PROMPT + "4934.mby", CONFIRM_PROMPT + "y", ""])
+        output.seek(0)
+        self.assertEqual(output.read(), transcript)
+        self.assertEqual(scratch.read("4934.DXF"), drawing)
+        self.assert_terminal_restored(session)
 
 
 if __name__ == "__main__":

@@ -102,7 +102,8 @@ EchoWindow echo_window(const std::vector<int>& widths, std::size_t cursor, int c
 
 class Terminal final : public ConsoleDevice, public ConsoleControl {
  public:
-  // Looks at the standard streams, the screen's size and the locale; changes nothing
+  // Looks at the standard streams, the screen's size and the locale, and finds the
+  // keyboard's terminal for the echo when the output is redirected; changes nothing
   // until take_over.
   Terminal();
   // An exit that skipped the ending still hands the terminal back.

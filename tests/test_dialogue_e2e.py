@@ -14,36 +14,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import dialogue_texts as texts  # noqa: E402
 from plenta_run import BINARY, CRLF, Scratch, lines, mask_free_space, sjis  # noqa: E402
 
 BEL = b"\x07"
-RULE = "   ==========================================================="
-BANNER = lines(
-    RULE,
-    "      VELKARA 25000 （海岸線・行政界）",
-    "　　　　　　　 ＤＸＦファイル　出力ユーティリテイ v.0.1",
-    "　　　　　　　　　　　　 PLENTA プロジェクト 版",
-    RULE,
-    "",
-    "　　　海岸線・行政界をグラフィックソフトで使えるようになります",
-    "",
-    "　　　VELKARAを用いた成果物の公表にはKESTRAVの承認が必要です",
-    "",
-    "　　　承認の申請はKESTRAVの担当窓口へお問い合わせください",
-    "　　　（連絡先はKESTRAVの公式の案内でご確認ください）",
-)
-INSTRUCTIONS = lines(
-    "", "",
-    "  　　MBYﾌｧｲﾙとPLENTA.EXE、DXFHEAD.TXTを同じディレクトリに入れ",
-    "  　　そこからPLENTA.EXEを起動してください",
-    "", "",
-    "　　　VELKARA 25000（海岸線・行政界）のファイル名",
-    "",
-    "　　　　　入力例　4934.MBY",
-    "",
-)
-NAME_PROMPT = sjis("      終了はリターンキー＝")
-CONFIRM_PROMPT = sjis("　　　これでいいですか？ (Y/N)")
+BANNER = lines(*texts.BANNER)
+INSTRUCTIONS = lines(*texts.INSTRUCTIONS)
+NAME_PROMPT = sjis(texts.NAME_PROMPT)
+CONFIRM_PROMPT = sjis(texts.CONFIRM_PROMPT)
 ENDING = lines("", "　*******　終了します　******")
 
 
@@ -99,14 +77,12 @@ COPIED = lines("        1 個のファイルをコピーしました")
 NOT_FOUND = lines("ファイルが見つかりません")
 CANNOT_CREATE = lines("コピー先のファイルが作成できません")
 SAME_FILE = lines("同じファイルにはコピーできません")
-EXTENT_SCREEN = lines("", "", "　　　　地図の範囲を計算中：処理中止＝STOPキー", "",
-                      "　　　　ハードディスクの電源を切らないでください。", "")
-CONVERSION_SCREEN = lines("", "         ＤＸＦファイルの書き出し中", "",
-                          "         処理を中止するにはSTOPキーをおしてください。", "")
+EXTENT_SCREEN = lines(*texts.PREPARATION)
+CONVERSION_SCREEN = lines(*texts.CONVERSION)
 
 
 def completed(output_name: str) -> bytes:
-    return (lines("", "", "　　　　　　処理が終りました。", "")
+    return (lines("", "", texts.FINISHED, "")
             + sjis("            ") + sjis(output_name) + sjis(" が作られました") + CRLF + lines("", ""))
 
 
@@ -305,7 +281,7 @@ def big_data_file(coordinate_lines: int) -> bytes:
 class StopKeyTest(unittest.TestCase):
     """The STOP key as SIGQUIT with redirected standard streams."""
 
-    STOPPED = lines("STOPキーが押されました。", "処理を中断します")
+    STOPPED = lines(*texts.STOP_LINES)
 
     def test_stop_during_a_pass_ends_the_job_keeping_the_work_file(self):
         with Scratch("DXFHEAD.TXT") as scratch:

@@ -6,6 +6,7 @@
 // before each step: each read, test, assignment and group written.
 #include "dxf/conversion_pass.h"
 
+#include <array>
 #include <cstdint>
 
 #include "conventions/console/console.h"
@@ -23,9 +24,30 @@ namespace {
 constexpr std::int32_t kMarkPeriod = 50;
 
 // Seven vertex slots of ten columns per coordinate line.
-constexpr float kLastSlot = 7.0f;
+constexpr int kSlots = 7;
 constexpr float kXOffset = -9.0f;  // slot k: x at columns 10k - 9 to 10k - 5
 constexpr float kYOffset = -4.0f;  // slot k: y at columns 10k - 4 to 10k
+
+// The first columns of the x and y fields of each slot, from the slot formula in single
+// precision: slot 1 -> 1 and 6, slot 7 -> 61 and 66. They are the same for every
+// coordinate line, so they are worked out once rather than twice per vertex.
+struct SlotColumns {
+  int x;
+  int y;
+};
+
+const std::array<SlotColumns, kSlots>& slot_columns() {
+  static const std::array<SlotColumns, kSlots> columns = [] {
+    std::array<SlotColumns, kSlots> starts{};
+    float slot = 1.0f;
+    for (SlotColumns& start : starts) {
+      start = {field_start(slot, kXOffset), field_start(slot, kYOffset)};
+      slot = count_up(slot);
+    }
+    return starts;
+  }();
+  return columns;
+}
 
 ConversionState state;
 
@@ -37,6 +59,7 @@ struct PassLocal {
   int output;
   const GridPlacement& placement;
   float vertex_flag = 0.0f;
+  Text line{};  // the line being read; its storage serves every line of the pass
 };
 
 // "M 493425" with origin (34, 49): square column (34 - 34) x 8 + 5 = 5 and square row
@@ -84,16 +107,17 @@ void take_coordinate_line(const Text& line, PassLocal& pass) {
   if (single_equal(pass.vertex_flag, 0.0f)) return;
 
   const float scale = pass.placement.scale;
+  const std::array<SlotColumns, kSlots>& columns = slot_columns();
   poll_traps();
-  for (float slot = 1.0f; !single_greater(slot, kLastSlot);) {
+  for (int slot = 0; slot < kSlots;) {
     // x = 2500 in square column 5 at scale 100: 2500 x 100 / 10000 + 5 x 100 = 525.
     poll_traps();
-    const double x = coordinate_field(line, field_start(slot, kXOffset));
+    const double x = coordinate_field(line, columns[static_cast<std::size_t>(slot)].x);
     poll_traps();
     const float drawing_x = vertex_coordinate(x, scale, state.square_column);
 
     poll_traps();
-    const double y = coordinate_field(line, field_start(slot, kYOffset));
+    const double y = coordinate_field(line, columns[static_cast<std::size_t>(slot)].y);
     poll_traps();
     const float drawing_y = vertex_coordinate(y, scale, state.square_row);
 
@@ -113,7 +137,7 @@ void take_coordinate_line(const Text& line, PassLocal& pass) {
     }
 
     poll_traps();
-    slot = count_up(slot);
+    ++slot;
   }
 }
 
@@ -139,7 +163,8 @@ void convert_records(int input, int output, const GridPlacement& placement) {
     if (progress_mark_due(line_counter, kMarkPeriod)) print_text("o");
 
     poll_traps();
-    const Text line = read_line(input);
+    read_line(input, pass.line);
+    const Text& line = pass.line;
 
     poll_traps();
     switch (record_kind(line)) {

@@ -4,6 +4,8 @@
 // the first POLYLINE) completes.
 #include "dxf/entity_stream.h"
 
+#include <string_view>
+
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/numeric/number_text.h"
@@ -13,7 +15,7 @@ namespace {
 
 // One line of the drawing. The STOP key is taken before each line, so a stopped job
 // can leave its output ending inside an entity.
-void put(int file, const Text& line) {
+void put(int file, std::string_view line) {
   poll_traps();
   write_line(file, line);
 }

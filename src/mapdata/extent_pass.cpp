@@ -22,9 +22,10 @@ constexpr std::int32_t kMarkPeriod = 200;
 GridPlacement measure_extent(int file) {
   // The first line seeds the extent whatever its kind: "H 4934..." -> row 49, column 34.
   poll_traps();
-  const Text first = read_line(file);
-  float row_max = store_single(primary_row_code(first));
-  float column_max = store_single(primary_column_code(first));
+  Text line;  // the line being read; its storage serves every line of the pass
+  read_line(file, line);
+  float row_max = store_single(primary_row_code(line));
+  float column_max = store_single(primary_column_code(line));
   float column_min = column_max;
   float row_min = row_max;
 
@@ -42,7 +43,7 @@ GridPlacement measure_extent(int file) {
     if (progress_mark_due(line_counter, kMarkPeriod)) print_text("o");
 
     poll_traps();
-    const Text line = read_line(file);
+    read_line(file, line);
 
     poll_traps();
     if (record_kind(line) == RecordKind::kMesh) {

@@ -34,13 +34,19 @@ Traps& traps() {
   return state;
 }
 
+// Polling has something to do while a terminal is watched or a press waits to be taken.
+void update_polling(const Traps& t) { trap_polling::due = t.control != nullptr || t.latched; }
+
 // A STOP press counts when the trap is on and not held: before enable_stop_trap it is
 // lost, while the handler runs it is ignored, and while one is latched it is the same.
 void note_stop_press(Traps& t) {
   if (t.stop_on && !t.held) t.latched = true;
+  update_polling(t);
 }
 
 }  // namespace
+
+bool trap_polling::due = false;
 
 void reset_traps(platform::ConsoleControl* control) {
   Traps& t = traps();
@@ -48,6 +54,7 @@ void reset_traps(platform::ConsoleControl* control) {
   t = Traps{};
   t.control = control;
   t.close_all_files = std::move(hook);
+  update_polling(t);
 }
 
 platform::ConsoleControl* console_control() { return traps().control; }
@@ -112,7 +119,7 @@ void enable_stop_trap() {
   t.stop_on = true;
 }
 
-void poll_traps() {
+void trap_polling::poll() {
   Traps& t = traps();
   if (t.control) {
     if (t.control->take_stop_presses()) note_stop_press(t);
@@ -124,6 +131,7 @@ void poll_traps() {
   if (t.latched && !t.held && t.state != ErrorTrapState::kHandling && !t.ending &&
       t.stop_handler) {
     t.latched = false;
+    update_polling(t);
     t.held = true;
     TrapHandler handler = t.stop_handler;
     handler();

@@ -39,10 +39,24 @@ void leave_error_handler();
 void arm_stop_trap(TrapHandler handler);
 void enable_stop_trap();
 
+namespace trap_polling {
+
+// True while a polling point has something to look at: a terminal to watch for the
+// STOP key and Ctrl+S, or a STOP press latched and not taken yet. Kept by traps.cpp.
+extern bool due;
+
+// The polling point's work when `due` is set.
+void poll();
+
+}  // namespace trap_polling
+
 // The polling point before each step: enters the STOP handler when a press is latched,
 // the trap is not held, the error trap is not Handling and the program is not ending;
-// pauses on a pending Ctrl+S. Otherwise returns at once.
-void poll_traps();
+// pauses on a pending Ctrl+S. Otherwise returns at once. The passes poll tens of times
+// per vertex, so with nothing to watch a poll is one test of a flag.
+inline void poll_traps() {
+  if (trap_polling::due) trap_polling::poll();
+}
 
 // Hands the console back to the user's settings before a command runs, and takes it
 // over again after it.

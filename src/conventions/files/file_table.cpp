@@ -4,11 +4,6 @@
 
 namespace plenta {
 
-OpenFile* FileTable::find(int number) {
-  if (number < 1 || number > kMaxFileNumber) return nullptr;
-  return records_[static_cast<std::size_t>(number)].get();
-}
-
 // Room for every number at once, so that entering a record never allocates.
 FileTable::FileTable() { order_.reserve(kMaxFileNumber); }
 
@@ -27,11 +22,6 @@ void FileTable::release(int number) {
 bool FileTable::has_full_name(const Text& full_name) const {
   return std::any_of(records_.begin(), records_.end(),
                      [&](const std::unique_ptr<OpenFile>& record) { return record && record->full_name == full_name; });
-}
-
-FileTable& file_table() {
-  static FileTable table;
-  return table;
 }
 
 }  // namespace plenta

@@ -46,7 +46,10 @@ class FileTable {
   FileTable();
 
   // The record of `number`; nullptr when the number is out of range or free.
-  OpenFile* find(int number);
+  OpenFile* find(int number) {
+    if (number < 1 || number > kMaxFileNumber) return nullptr;
+    return records_[static_cast<std::size_t>(number)].get();
+  }
 
   // Enters a record under its number, which must be free.
   OpenFile& add(std::unique_ptr<OpenFile> record);
@@ -65,7 +68,11 @@ class FileTable {
   std::vector<int> order_;
 };
 
-// The one file table of the program.
-FileTable& file_table();
+// The one file table of the program. (Inline: every line read or written looks its
+// file up here.)
+inline FileTable& file_table() {
+  static FileTable table;
+  return table;
+}
 
 }  // namespace plenta

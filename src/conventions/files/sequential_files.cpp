@@ -1,6 +1,8 @@
 #include "conventions/files/sequential_files.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -21,6 +23,7 @@ using platform::Failure;
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kNul = 0x00;
+constexpr unsigned char kEndOfText = 0x1A;
 
 // The end-of-text search of open_append looks at no more than the file's last bytes.
 constexpr std::int64_t kEndOfTextSearch = 128;
@@ -191,6 +194,50 @@ void append_to_line(Text& line, unsigned char byte) {
   }
 }
 
+// The bytes that read_line takes as they come: all but CR, LF, NUL and 0x1A (which
+// from a disk file is the end-of-text mark; a device's buffer holds one byte, so no run
+// is ever taken from it).
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  plain[kCr] = plain[kLf] = plain[kNul] = plain[kEndOfText] = false;
+  return plain;
+}();
+
+// After an ordinary byte: the ordinary bytes that follow it in the buffer join the line
+// at once, as if read one by one. The buffer is never refilled here; the byte that
+// stops the run (or the end of the buffer) is left to read_byte. A run that would make
+// the line 32,767 bytes long stops with 5, the byte that does it consumed.
+void append_plain_run(OpenFile& file, Text& line) {
+  const char* const buffer = file.buffer.data();
+  const auto start = static_cast<std::size_t>(file.position);
+  const auto filled = static_cast<std::size_t>(file.filled);
+  std::size_t end = start;
+  // Eight bytes at a time while none of them is below 0x1B, where all four stops are:
+  // (w - 0x1B1B...) & ~w & 0x8080... is 0 exactly when every byte of w is 0x1B or more.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (filled - end >= sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, buffer + end, sizeof word);
+    if (((word - kOnes * (kEndOfText + 1)) & ~word & kHighBits) != 0) break;
+    end += sizeof word;
+  }
+  while (end < filled && kPlainBytes[static_cast<unsigned char>(buffer[end])]) ++end;
+  const std::size_t run = end - start;
+  if (run == 0) return;
+  if (line.size() + run > kMaxLineLength) {
+    file.position += static_cast<int>(kMaxLineLength - line.size()) + 1;
+    raise_error(5);
+  }
+  try {
+    line.append(buffer + start, run);
+  } catch (const std::bad_alloc&) {
+    raise_error(14);
+  }
+  file.position = static_cast<int>(end);
+}
+
 }  // namespace
 
 void open_input(const Text& name, int number) {
@@ -217,19 +264,19 @@ void open_append(const Text& name, int number) {
   if (!file.device) find_write_position(file);
 }
 
-Text read_line(int number) {
+void read_line(int number, Text& line) {
   OpenFile& file = open_file(number);
   if (file.mode == FileMode::kAppend) raise_error(62);
   std::optional<unsigned char> byte = read_byte(file);
   if (!byte) raise_error(62);
-  Text line;
+  line.clear();
   while (byte) {
     const unsigned char b = *byte;
     if (b == kCr) {
       // CR ends the line; an LF right after it belongs to the line end.
       const std::optional<unsigned char> next = read_byte(file);
       if (next && *next != kLf) push_back_byte(file);
-      return line;
+      return;
     }
     if (b == kLf) {
       // A run of LFs is data, and so is a CR right after it: LF CR is no line end.
@@ -239,14 +286,20 @@ Text read_line(int number) {
         append_to_line(line, *byte);
         byte = read_byte(file);
       }
-      if (!byte) return line;
+      if (!byte) return;
       if (*byte != kCr) continue;  // handled from the start, without reading again
       append_to_line(line, *byte);
     } else if (b != kNul) {
       append_to_line(line, b);
+      append_plain_run(file, line);
     }
     byte = read_byte(file);
   }
+}
+
+Text read_line(int number) {
+  Text line;
+  read_line(number, line);
   return line;
 }
 
@@ -269,12 +322,22 @@ void rewind(int number) {
   file.more_data = true;
 }
 
-void write_line(int number, const Text& text) {
+void file_lines::write_line_in_full(int number, std::string_view text) {
   OpenFile& file = open_file(number);
   if (file.mode == FileMode::kInput) raise_error(54);
   static constexpr char kLineEnd[] = {static_cast<char>(kCr), static_cast<char>(kLf)};
-  put_bytes(file, text.data(), text.size());
-  put_bytes(file, kLineEnd, sizeof kLineEnd);
+  const auto room = static_cast<std::size_t>(file.capacity - file.position);
+  if (text.size() + sizeof kLineEnd <= room) {
+    // The whole line fits without the buffer filling up before its last byte: no
+    // block goes out on the way, so it can be put in at once.
+    char* const at = file.buffer.data() + file.position;
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    std::memcpy(at + text.size(), kLineEnd, sizeof kLineEnd);
+    file.position += static_cast<int>(text.size() + sizeof kLineEnd);
+  } else {
+    put_bytes(file, text.data(), text.size());
+    put_bytes(file, kLineEnd, sizeof kLineEnd);
+  }
   if (file.device) write_buffer(file);
 }
 

@@ -2,6 +2,10 @@
 // 512-byte blocks, the end-of-text mark 0x1A, and the numbered failures of the file layer.
 #pragma once
 
+#include <cstring>
+#include <string_view>
+
+#include "conventions/files/file_table.h"
 #include "conventions/text/text.h"
 
 namespace plenta {
@@ -19,6 +23,10 @@ void open_append(const Text& name, int number);
 // The next line without its line end; 62 at the end of the file.
 Text read_line(int number);
 
+// read_line into `line`, whose storage is used again: a pass that reads every line into
+// the same text allocates nothing per line. After a failure `line` holds nothing useful.
+void read_line(int number, Text& line);
+
 // True when no further byte can be read (the physical end or an end-of-text mark).
 bool at_end(int number);
 
@@ -27,10 +35,54 @@ void rewind(int number);
 
 // The text and CR LF, on their way to the file in blocks of 512 bytes; 61 when the
 // disk is full (the file is then closed and its number free).
-void write_line(int number, const Text& text);
+inline void write_line(int number, std::string_view text);
 
 // Closes every open file, oldest first, writing what waits in their buffers. A failure
 // closes that file too and stops there: files opened after it stay open.
 void close_all();
+
+namespace file_lines {
+
+// write_line in every case: the number and mode checks with their codes, the blocks that
+// go out as the buffer fills, a device sent at the end of each line.
+void write_line_in_full(int number, std::string_view text);
+
+// Copies n bytes, n below 17, without a call for the few bytes of a DXF line.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last (some of them the same byte).
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+}  // namespace file_lines
+
+// The drawing is written a short line at a time, eight lines per vertex: a line that
+// fits into the buffer of a disk file open for appending goes straight in. The buffer
+// then fills no earlier than at the line's last byte, so no block goes out on the way;
+// everything else takes the whole way.
+inline void write_line(int number, std::string_view text) {
+  constexpr std::size_t kLineEnd = 2;  // CR LF
+  constexpr std::size_t kShortLine = 16;
+  OpenFile* const file = file_table().find(number);
+  if (file != nullptr && file->mode == FileMode::kAppend && !file->device && text.size() <= kShortLine &&
+      text.size() + kLineEnd <= static_cast<std::size_t>(file->capacity - file->position)) {
+    char* const at = file->buffer.data() + file->position;
+    file_lines::copy_short(at, text.data(), text.size());
+    at[text.size()] = '\r';
+    at[text.size() + 1] = '\n';
+    file->position += static_cast<int>(text.size() + kLineEnd);
+    return;
+  }
+  file_lines::write_line_in_full(number, text);
+}
 
 }  // namespace plenta

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <random>
 #include <vector>
 
 #include "conventions/console/console.h"
@@ -293,6 +294,135 @@ TEST_F(SequentialFilesTest, ReadingInBlocksOf512) {
   }
   const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{512, 512}, {512, 512}, {512, 276}, {512, 0}};
   EXPECT_EQ(reads, expected);
+}
+
+// What read_line gives until at_end: a line, or the code it raised (the line then empty).
+struct LineOutcome {
+  Text line;
+  int code = 0;
+  bool operator==(const LineOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineOutcome& outcome) {
+  return out << ::testing::PrintToString(outcome.line) << "/" << outcome.code;
+}
+
+// The reading rules of a disk file one byte at a time, as plainly as they can be put:
+// the text ends at the first 0x1A; CR ends a line and takes an LF right after it, except
+// right after an LF, where it is data; NUL is dropped; the 32,767th byte of a line is
+// consumed and raises 5.
+std::vector<LineOutcome> read_byte_by_byte(const std::string& bytes) {
+  const std::size_t end = std::min(bytes.find('\x1A'), bytes.size());
+  std::vector<LineOutcome> outcomes;
+  std::size_t at = 0;
+  while (at < end) {
+    LineOutcome outcome;
+    bool after_lf = false;
+    while (at < end) {
+      const char b = bytes[at++];
+      if (b == '\r' && !after_lf) {
+        if (at < end && bytes[at] == '\n') ++at;
+        break;
+      }
+      after_lf = b == '\n';
+      if (b == '\0') continue;
+      if (outcome.line.size() == 32766) {
+        outcome = {Text(), 5};
+        break;
+      }
+      outcome.line += b;
+    }
+    outcomes.push_back(outcome);
+  }
+  return outcomes;
+}
+
+// Lines are taken from the buffer a run at a time; whatever stands at a block boundary,
+// the lines, the codes and the platform reads are those of the rules byte by byte.
+TEST_F(SequentialFilesTest, ReadingAcrossBlockBoundariesFollowsTheRules) {
+  std::vector<std::string> inputs;
+  // Each line end, mark and run with its first byte just before, at and after the
+  // first and the second block boundary.
+  const std::string patterns[] = {
+      "\r\n", "\r\r\n", "\n\r", "\n\n\n\n", "\0\0\0\0"s, "\x1A", "\r\x1A", "\n\x1A", "\n\0\r"s, "\r\0\n"s,
+  };
+  for (const std::string& pattern : patterns) {
+    for (const std::size_t offset : {509, 510, 511, 512, 513, 1021, 1023, 1024}) {
+      inputs.push_back(std::string(offset, 'a') + pattern + "tail\r\nend");
+    }
+  }
+  inputs.push_back(std::string(500, 'a') + std::string(600, '\0') + "b\r\n");  // NUL run over a block
+  inputs.push_back(std::string(500, 'a') + std::string(600, '\n') + "\rb\r\nc");  // LF run over a block
+  // The 32,767th byte of a line in another block than the first, ordinary or LF.
+  inputs.push_back(std::string(32770, 'Y') + "\r\nZ");
+  inputs.push_back(std::string(32766, 'Y') + "\n\nYY\r\nZ");
+  inputs.push_back(std::string(32000, 'Y') + std::string(1000, '\0') + std::string(800, 'Y') + "\rZ");
+  // Files of every length around the blocks, mostly ordinary bytes.
+  std::mt19937 random(20240601);
+  const char alphabet[] = "abcdefgh \x81\x40\xE0\xFC\x09\r\r\n\n\0";
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes(random() % 2100, ' ');
+    for (char& b : bytes) b = alphabet[random() % (sizeof alphabet - 1)];
+    if (i % 10 == 0 && !bytes.empty()) bytes[random() % bytes.size()] = '\x1A';
+    inputs.push_back(bytes);
+  }
+
+  for (const std::string& bytes : inputs) {
+    SCOPED_TRACE(::testing::PrintToString(bytes.size() > 80 ? bytes.substr(0, 80) + "..." : bytes));
+    write("IN.TXT", bytes);
+    fake_.clear_log();
+    open_input("IN.TXT", 1);
+    std::vector<LineOutcome> outcomes;
+    while (!at_end(1)) {
+      LineOutcome outcome;
+      outcome.code = code_of([&] { outcome.line = read_line(1); });
+      outcomes.push_back(outcome);
+    }
+    EXPECT_EQ(outcomes, read_byte_by_byte(bytes));
+    // A block is read when a byte is wanted and the buffer is used up: up to the block
+    // that holds the mark, or every block and one read that meets the end.
+    const std::size_t mark = bytes.find('\x1A');
+    const std::size_t reads = mark != std::string::npos ? mark / 512 + 1 : (bytes.size() + 511) / 512 + 1;
+    EXPECT_EQ(fake_.count(Kind::kRead), static_cast<int>(reads));
+    close_all();
+  }
+}
+
+// Short lines go into the buffer whole. Whatever room is left in the buffer when a line
+// of whatever length comes, the bytes are the lines with CR LF, and a block goes out
+// exactly when a byte arrives at a full buffer.
+TEST_F(SequentialFilesTest, WritingLinesIntoEveryRoomLeftInTheBuffer) {
+  open_append("OUT.DXF", 2);
+  fake_.clear_log();
+  std::string expected;
+  char letter = 'A';
+  auto put = [&](std::size_t length) {
+    const Text line(length, letter);
+    letter = letter == 'Z' ? 'A' : static_cast<char>(letter + 1);
+    write_line(2, line);
+    expected += line + "\r\n";
+    ASSERT_EQ(fake_.count(Kind::kWrite), static_cast<int>((expected.size() - 1) / 512));
+  };
+  for (const std::size_t length : {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 100, 509, 510, 511, 512, 600}) {
+    for (const std::size_t room : {length, length + 1, length + 2, length + 3, std::size_t{0}, std::size_t{1}}) {
+      if (room > 512) continue;
+      SCOPED_TRACE(::testing::Message() << "line of " << length << " bytes, room " << room);
+      // A filler line that leaves `room` bytes free: the buffer holds 1 to 512 bytes
+      // once anything has been written.
+      const std::size_t held = expected.empty() ? 0 : (expected.size() - 1) % 512 + 1;
+      put((512 - room + 2 * 512 - held - 2) % 512);
+      put(length);
+    }
+  }
+  close_all();
+  EXPECT_EQ(contents("OUT.DXF"), expected);
+  std::vector<std::int64_t> sizes;
+  for (const auto& call : fake_.calls()) {
+    if (call.kind == Kind::kWrite) sizes.push_back(call.asked);
+  }
+  std::vector<std::int64_t> blocks(expected.size() / 512, 512);
+  if (expected.size() % 512 != 0) blocks.push_back(static_cast<std::int64_t>(expected.size() % 512));
+  EXPECT_EQ(sizes, blocks);
 }
 
 TEST_F(SequentialFilesTest, WritingInBlocksOf512TheRestAtCloseAll) {

@@ -250,7 +250,10 @@ def stty_settings(fd):
 
 
 class Session:
-    def __init__(self, argv, rows=25, cols=80, stdin=None, env=None, cwd=None):
+    """`stdin`, `stdout`: what the program gets in place of the pseudo-terminal (a file or
+    a descriptor); the terminal it has for either is its controlling terminal."""
+
+    def __init__(self, argv, rows=25, cols=80, stdin=None, env=None, cwd=None, stdout=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.stty_before = stty_settings(self.slave)
@@ -261,11 +264,15 @@ class Session:
         environment.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm"})
         environment.update(env or {})
 
+        terminal_fd = 1 if stdout is None else 0 if stdin is None else None
+
         def controlling_terminal():
-            fcntl.ioctl(1, termios.TIOCSCTTY, 0)
+            if terminal_fd is not None:
+                fcntl.ioctl(terminal_fd, termios.TIOCSCTTY, 0)
 
         self.proc = subprocess.Popen(
-            argv, stdin=self.slave if stdin is None else stdin, stdout=self.slave,
+            argv, stdin=self.slave if stdin is None else stdin,
+            stdout=self.slave if stdout is None else stdout,
             stderr=self.stderr, env=environment, cwd=cwd, start_new_session=True,
             preexec_fn=controlling_terminal)
         self.returncode = None

@@ -1,42 +1,27 @@
 #!/usr/bin/python3
 """The whole program on redirected standard streams: byte-exact Shift_JIS transcripts and
 the files left behind."""
+import fcntl
+import os
+import re
 import resource
 import signal
+import struct
+import subprocess
 import sys
+import termios
+import time
 import unittest
 
-sys.path.insert(0, __import__("os").path.dirname(__file__))
-from plenta_run import CRLF, Scratch, lines, mask_free_space, sjis  # noqa: E402
+sys.path.insert(0, os.path.dirname(__file__))
+import dialogue_texts as texts  # noqa: E402
+from plenta_run import BINARY, CRLF, Scratch, lines, mask_free_space, sjis  # noqa: E402
 
 BEL = b"\x07"
-RULE = "   ==========================================================="
-BANNER = lines(
-    RULE,
-    "      VELKARA 25000 （海岸線・行政界）",
-    "　　　　　　　 ＤＸＦファイル　出力ユーティリテイ v.0.1",
-    "　　　　　　　　　　　　 PLENTA プロジェクト 版",
-    RULE,
-    "",
-    "　　　海岸線・行政界をグラフィックソフトで使えるようになります",
-    "",
-    "　　　VELKARAを用いた成果物の公表にはKESTRAVの承認が必要です",
-    "",
-    "　　　承認の申請はKESTRAVの担当窓口へお問い合わせください",
-    "　　　（連絡先はKESTRAVの公式の案内でご確認ください）",
-)
-INSTRUCTIONS = lines(
-    "", "",
-    "  　　MBYﾌｧｲﾙとPLENTA.EXE、DXFHEAD.TXTを同じディレクトリに入れ",
-    "  　　そこからPLENTA.EXEを起動してください",
-    "", "",
-    "　　　VELKARA 25000（海岸線・行政界）のファイル名",
-    "",
-    "　　　　　入力例　4934.MBY",
-    "",
-)
-NAME_PROMPT = sjis("      終了はリターンキー＝")
-CONFIRM_PROMPT = sjis("　　　これでいいですか？ (Y/N)")
+BANNER = lines(*texts.BANNER)
+INSTRUCTIONS = lines(*texts.INSTRUCTIONS)
+NAME_PROMPT = sjis(texts.NAME_PROMPT)
+CONFIRM_PROMPT = sjis(texts.CONFIRM_PROMPT)
 ENDING = lines("", "　*******　終了します　******")
 
 
@@ -84,6 +69,277 @@ class NameCheckTest(unittest.TestCase):
                 self.assertEqual(out, BANNER + asked(b"4934.mby")
                                  + confirmation("4934.MBY", "4934.DXF", expected_echo) + ended())
                 self.assertEqual(scratch.snapshot(), before)
+
+
+
+
+COPIED = lines("        1 個のファイルをコピーしました")
+NOT_FOUND = lines("ファイルが見つかりません")
+CANNOT_CREATE = lines("コピー先のファイルが作成できません")
+SAME_FILE = lines("同じファイルにはコピーできません")
+EXTENT_SCREEN = lines(*texts.PREPARATION)
+CONVERSION_SCREEN = lines(*texts.CONVERSION)
+
+
+def completed(output_name: str) -> bytes:
+    return (lines("", "", texts.FINISHED, "")
+            + sjis("            ") + sjis(output_name) + sjis(" が作られました") + CRLF + lines("", ""))
+
+
+def passes(extent_marks: int, conversion_marks: int) -> bytes:
+    """Both passes' screens with their rows of progress marks; the conversion pass leaves
+    its row open, and the completion report's first empty line ends it."""
+    return (EXTENT_SCREEN + b"o" * extent_marks + CRLF + CONVERSION_SCREEN
+            + b"o" * conversion_marks)
+
+
+def unexpected(code: int) -> bytes:
+    return BEL + BEL + sjis("　　　予期しないエラーです  Code=") + f" {code} ".encode() + CRLF
+
+
+def listing(scratch: Scratch, entries: list) -> bytes:
+    """The directory line, 18-column entries four to a row, the free-space line."""
+    out = sjis(scratch.dos_directory()) + CRLF
+    for i, entry in enumerate(entries):
+        out += sjis(entry)
+        if i % 4 == 3:
+            out += CRLF
+    out += CRLF + b" <free> " + sjis("バイトが未使用です") + CRLF
+    return out
+
+
+def not_found(scratch: Scratch, input_name: str, entries: list) -> bytes:
+    return (BEL + BEL + listing(scratch, entries) + lines("")
+            + sjis("　　　VELKARAファイル名") + sjis(input_name) + sjis("が見つかりません。") + CRLF
+            + lines("　　　再入力してください"))
+
+
+DOT_ENTRIES = ["        .   <DIR> ", "        ..  <DIR> "]
+
+# The sample: 617 lines, marks at loop turns 199, 399, 599 of the extent pass and every
+# 50th from 49 of the conversion pass.
+SAMPLE_MARKS = (3, 12)
+
+
+class ConversionTest(unittest.TestCase):
+    def test_sample_converts_and_the_work_file_is_gone(self):
+        for keys, answer in ((b"4934.mby\r\nY\r\n", b"Y"), (b"4934.mby\nY\n", b"Y"),
+                             (b"4934.mby\ry\r", b"y")):
+            with self.subTest(keys=keys), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                out = scratch.run(keys)
+                self.assertEqual(out, BANNER + asked(b"4934.mby")
+                                 + confirmation("4934.MBY", "4934.DXF", answer)
+                                 + COPIED + COPIED + passes(*SAMPLE_MARKS) + completed("4934.DXF"))
+                self.assertEqual(scratch.names(), ["4934.DXF", "4934.MBY", "DXFHEAD.TXT"])
+                dxf = scratch.read("4934.DXF")
+                self.assertTrue(dxf.startswith(scratch.read("DXFHEAD.TXT") + b"POLYLINE\r\n"))
+                self.assertTrue(dxf.endswith(b"SEQEND\r\n  8\r\nA\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n"))
+
+    def test_drawing_is_the_template_followed_by_the_entities(self):
+        # One primary square (scale 100, origin row 49, column 34); a mesh record puts the
+        # vertices in square column 5, row 2: x 2500, y 10000 maps to (525, 300).
+        data = (b"H 4934\r\nM 493425\r\nL   1 " + b" " * 43 + b"     2\r\n"
+                b" 2500100000    0\r\n")
+        expected = (b"POLYLINE\r\n  8\r\nA\r\n  6\r\nDIVIDE\r\n 62\r\n     1\r\n 66\r\n     1\r\n  0\r\n"
+                    b"VERTEX\r\n  8\r\nA\r\n 10\r\n 525\r\n 20\r\n 300\r\n  0\r\n"
+                    b"VERTEX\r\n  8\r\nA\r\n 10\r\n 500\r\n 20\r\n 200\r\n  0\r\n"
+                    b"SEQEND\r\n  8\r\nA\r\n  0\r\n"
+                    b"SEQEND\r\n  8\r\nA\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n")
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("T.MBY", data)
+            out = scratch.run(b"t.mby\r\ny\r\n")
+            self.assertEqual(out, BANNER + asked(b"t.mby") + confirmation("T.MBY", "T.DXF", b"y")
+                             + COPIED + COPIED + passes(0, 0) + completed("T.DXF"))
+            self.assertEqual(scratch.read("T.DXF"), scratch.read("DXFHEAD.TXT") + expected)
+            self.assertNotIn("SAGYO.MBY", scratch.names())
+
+    def test_names_with_a_directory_and_in_kanji(self):
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            (scratch.path / "sub").mkdir()
+            (scratch.path / "sub" / "t.mby").write_bytes(scratch.read("4934.MBY"))
+            out = scratch.run(b"sub\\t.mby\r\ny\r\n")
+            self.assertTrue(out.endswith(completed("SUB\\T.DXF")))
+            self.assertEqual(sorted(p.name for p in (scratch.path / "sub").iterdir()), ["T.DXF", "t.mby"])
+            self.assertNotIn("SAGYO.MBY", scratch.names())
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            (scratch.path / "地図.mby").write_bytes(scratch.read("4934.MBY"))
+            out = scratch.run(sjis("地図.mby") + b"\r\ny\r\n")
+            self.assertIn(sjis("　　　変換テキストファイル名＝地図.DXF"), out)
+            self.assertTrue(out.endswith(completed("地図.DXF")))
+            self.assertIn("地図.DXF", scratch.names())
+
+
+class FailureTest(unittest.TestCase):
+    def test_missing_data_file_lists_asks_again_and_then_converts(self):
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            out = mask_free_space(scratch.run(b"none.mby\r\ny\r\n4934.mby\r\ny\r\n"))
+            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      ", "NONE    .DXF      "]
+            self.assertEqual(out, BANNER + asked(b"none.mby")
+                             + confirmation("NONE.MBY", "NONE.DXF", b"y")
+                             + NOT_FOUND + COPIED + not_found(scratch, "NONE.MBY", entries)
+                             + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
+                             + COPIED + COPIED + passes(*SAMPLE_MARKS) + completed("4934.DXF"))
+
+    def test_empty_data_file_is_reported_with_code_62_and_the_end(self):
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("EMPTY.MBY", b"")
+            out = scratch.run(b"empty.mby\r\ny\r\n")
+            self.assertEqual(out, BANNER + asked(b"empty.mby")
+                             + confirmation("EMPTY.MBY", "EMPTY.DXF", b"y")
+                             + COPIED + COPIED + EXTENT_SCREEN + unexpected(62))
+            self.assertEqual(scratch.read("EMPTY.DXF"), scratch.read("DXFHEAD.TXT"))
+
+    def test_names_the_copy_or_the_open_cannot_take(self):
+        # MAP.MBYX: the copy finds MAP.MBY under the 8.3 rules, but MAP..DXF is no file name.
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("MAP.MBY", b"H 4934\r\n")
+            out = scratch.run(b"map.mbyx\r\ny\r\n")
+            self.assertEqual(out, BANNER + asked(b"map.mbyx")
+                             + confirmation("MAP.MBYX", "MAP..DXF", b"y")
+                             + COPIED + CANNOT_CREATE + unexpected(64))
+        # .MBY and ABCDEFGHIJ.MBY: the copy cannot take the data file's name either.
+        for answer, output_name in ((b".mby", ".DXF"), (b"abcdefghij.mby", "ABCDEFGHIJ.DXF")):
+            with self.subTest(answer=answer), Scratch("DXFHEAD.TXT") as scratch:
+                out = mask_free_space(scratch.run(answer + b"\r\ny\r\n\r\n"))
+                input_name = answer.decode().upper()
+                self.assertEqual(out, BANNER + asked(answer)
+                                 + confirmation(input_name, output_name, b"y")
+                                 + NOT_FOUND + CANNOT_CREATE
+                                 + not_found(scratch, input_name, DOT_ENTRIES + ["DXFHEAD .TXT      "])
+                                 + ended())
+
+    def test_full_disk_explains_restarts_and_a_second_job_works(self):
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (60000, 60000))
+
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            scratch.write("SMALL.MBY", b"H 4934\r\nM 493400\r\nL   5 " + b" " * 43 + b"     1\r\n"
+                          b"    0    0\r\n")
+            out = scratch.run(b"4934.mby\r\ny\r\nsmall.mby\r\ny\r\n", preexec_fn=limit_file_size)
+            first_job = (BANNER + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
+                         + COPIED + COPIED + EXTENT_SCREEN + b"ooo" + CRLF + CONVERSION_SCREEN)
+            self.assertTrue(out.startswith(first_job))
+            marks, rest = out[len(first_job):].split(BEL + BEL, 1)
+            self.assertRegex(marks, rb"^o*$")
+            self.assertEqual(rest, lines("　　　ディスク容量がたりません。",
+                                         "　　　変換には普通500kbくらいの空きが必要です。")
+                             + asked(b"small.mby") + confirmation("SMALL.MBY", "SMALL.DXF", b"y")
+                             + COPIED + COPIED + passes(0, 0) + completed("SMALL.DXF"))
+            partial = scratch.read("4934.DXF")
+            self.assertEqual(len(partial), 60000)
+            self.assertTrue(partial.startswith(scratch.read("DXFHEAD.TXT") + b"POLYLINE\r\n"))
+            self.assertTrue(scratch.read("SMALL.DXF").endswith(b"EOF\r\n"))
+
+
+class SafeguardTest(unittest.TestCase):
+    """A job never converts the wrong data, never writes a drawing without a header and
+    never loses the user's data file."""
+
+    def test_leftover_work_file_is_not_converted_for_a_missing_data_file(self):
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            scratch.write("SAGYO.MBY", scratch.read("4934.MBY"))
+            out = mask_free_space(scratch.run(b"none.mby\r\ny\r\n\r\n"))
+            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      ", "NONE    .DXF      "]
+            self.assertEqual(out, BANNER + asked(b"none.mby")
+                             + confirmation("NONE.MBY", "NONE.DXF", b"y")
+                             + NOT_FOUND + COPIED + not_found(scratch, "NONE.MBY", entries) + ended())
+            self.assertEqual(scratch.read("NONE.DXF"), scratch.read("DXFHEAD.TXT"))
+
+    def test_missing_template_stops_before_any_file_changes(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("SAGYO.MBY", b"left by an earlier job\r\n")
+            before = scratch.snapshot()
+            out = scratch.run(b"4934.mby\r\ny\r\n\r\n")
+            self.assertEqual(out, BANNER + asked(b"4934.mby")
+                             + confirmation("4934.MBY", "4934.DXF", b"y")
+                             + BEL + BEL + lines("", "　　　DXFHEAD.TXTが見つかりません。",
+                                                 "　　　MBYﾌｧｲﾙと同じディレクトリに入れてください")
+                             + ended())
+            self.assertEqual(scratch.snapshot(), before)
+
+    def test_data_file_named_like_the_work_file_is_kept(self):
+        for answer in (b"sagyo.mby", b".\\SAGYO.MBY"):
+            with self.subTest(answer=answer), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                scratch.write("SAGYO.MBY", scratch.read("4934.MBY"))
+                out = scratch.run(answer + b"\r\ny\r\n")
+                input_name = answer.decode().upper()
+                output_name = input_name[:-4] + ".DXF"
+                self.assertEqual(out, BANNER + asked(answer)
+                                 + confirmation(input_name, output_name, b"y")
+                                 + SAME_FILE + COPIED + passes(*SAMPLE_MARKS) + completed(output_name))
+                self.assertEqual(scratch.read("SAGYO.MBY"), scratch.read("4934.MBY"))
+                self.assertTrue(scratch.read("SAGYO.DXF").endswith(b"EOF\r\n"))
+
+
+def big_data_file(coordinate_lines: int) -> bytes:
+    """One square, one class-5 line record with a count never reached, many coordinate lines."""
+    row = b"".join(b"%5d%5d" % (1000 * k, 500 * k) for k in range(1, 8)) + b"\r\n"
+    return b"H 4934\r\nM 493400\r\nL   5 " + b" " * 43 + b"     0\r\n" + row * coordinate_lines
+
+
+class StopKeyTest(unittest.TestCase):
+    """The STOP key as SIGQUIT with redirected standard streams."""
+
+    STOPPED = lines(*texts.STOP_LINES)
+
+    def test_stop_during_a_pass_ends_the_job_keeping_the_work_file(self):
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("BIG.MBY", big_data_file(200000))
+            # A one-page pipe that nobody reads fills up with the progress marks: the program
+            # then waits inside a pass, and the press is certain to land there.
+            reader, writer = os.pipe()
+            fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
+            program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
+                                       stdout=writer)
+            os.close(writer)
+            program.stdin.write(b"big.mby\r\ny\r\n")
+            program.stdin.close()
+            deadline = time.monotonic() + 60
+            while pending_bytes(reader) < 4096:
+                self.assertLess(time.monotonic(), deadline, "the output pipe never filled")
+                self.assertIsNone(program.poll(), "the job ended before the pipe filled")
+                time.sleep(0.01)
+            program.send_signal(signal.SIGQUIT)
+            out = b""
+            while chunk := os.read(reader, 65536):
+                out += chunk
+            os.close(reader)
+            self.assertEqual(program.wait(timeout=60), 0)
+            self.assertRegex(out, rb"o" + re.escape(self.STOPPED) + rb"\Z")
+            self.assertIn(b"\r\n" + sjis("　　　　地図の範囲を計算中"), out)
+            self.assertEqual(scratch.read("SAGYO.MBY"), scratch.read("BIG.MBY"))
+            drawing = scratch.read("BIG.DXF")
+            self.assertTrue(drawing.startswith(scratch.read("DXFHEAD.TXT")))
+            self.assertNotIn(b"ENDSEC\r\n  0\r\nEOF", drawing)
+
+    def test_stop_while_a_question_waits_acts_after_enter(self):
+        # Started with SIGQUIT ignored, as a shell without job control starts a background
+        # job: the signal is still the STOP key.
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE,
+                                       preexec_fn=lambda: signal.signal(signal.SIGQUIT, signal.SIG_IGN))
+            out = b""
+            while not out.endswith(NAME_PROMPT):
+                chunk = program.stdout.read1(65536)
+                self.assertTrue(chunk, "the program ended before its prompt")
+                out += chunk
+            program.send_signal(signal.SIGQUIT)
+            program.stdin.write(b"4934.mby\r\n")
+            program.stdin.close()
+            out += program.stdout.read()
+            program.stdout.close()
+            self.assertEqual(program.wait(timeout=60), 0)
+            self.assertEqual(out, BANNER + asked(b"4934.mby") + self.STOPPED)
+            self.assertEqual(scratch.names(), ["4934.MBY", "DXFHEAD.TXT"])
+
+
+F_SETPIPE_SZ = 1031
+
+
+def pending_bytes(fd: int) -> int:
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import ezdxf  # noqa: E402
 from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
+from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
 from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -33,9 +34,14 @@ def render(dxf_path: pathlib.Path, png_path: pathlib.Path) -> None:
     doc = ezdxf.readfile(dxf_path)
     figure = plt.figure(figsize=(8, 8))
     axes = figure.add_axes([0, 0, 1, 1])
-    Frontend(RenderContext(doc), MatplotlibBackend(axes)).draw_layout(doc.modelspace())
+    modelspace = doc.modelspace()
+    # On paper white: the renderer then draws colour 7 (white on a dark screen) in black.
+    paper = LayoutProperties.from_layout(modelspace)
+    paper.set_colors("#ffffff")
+    Frontend(RenderContext(doc), MatplotlibBackend(axes)).draw_layout(
+        modelspace, layout_properties=paper)
     axes.set_aspect("equal")
-    figure.savefig(png_path, dpi=100, facecolor="black")
+    figure.savefig(png_path, dpi=100, facecolor="white")
 
 
 def main() -> None:

@@ -14,7 +14,6 @@
 namespace plenta {
 namespace {
 
-using testing::code_of;
 using testing::lines_text;
 using Lines = std::vector<Text>;
 

@@ -13,7 +13,6 @@
 namespace plenta {
 namespace {
 
-using testing::code_of;
 
 class ExtentPass : public testing::PassTest {
  protected:

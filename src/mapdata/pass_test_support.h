@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "conventions/console/console.h"
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
 #include "conventions/files/sequential_files.h"
@@ -29,14 +30,6 @@ inline std::string lines_text(const std::vector<Text>& lines) {
 }
 
 // The code that `operation` raises, or 0 when it completes.
-inline int code_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // Each test runs in a fresh directory of its own, entered for the test (the files
 // are named as the job names them, relative to the current directory) and removed

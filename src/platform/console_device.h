@@ -4,9 +4,10 @@
 // cursor and the line editor; it draws through this interface and takes keys from it.
 // Two implementations: the real terminal or redirected standard streams
 // (platform/terminal.h), and the virtual screen of the tests, an 80 x L cell model fed
-// by the same calls.
+// by the same calls (with a record of the answer's echo when the output is redirected).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace plenta::platform {
@@ -40,6 +41,18 @@ class ConsoleDevice {
 
   // Redirected output: the bytes exactly as given.
   virtual void write_redirected(std::string_view bytes) = 0;
+
+  // Keys from the keyboard while the output is redirected: the person typing sees
+  // nothing of what goes to the redirected output, so the question is echoed on the
+  // keyboard's own terminal, one line redrawn for each key: the prompt, then the answer
+  // being edited with the cursor at index `cursor` of the answer. None of it reaches the
+  // redirected output or moves the console's cursor. A device with nowhere to show it
+  // does nothing.
+  virtual void echo_answer(std::string_view /*prompt*/, std::string_view /*answer*/,
+                           std::size_t /*cursor*/) {}
+  // Ends the echoed line (the answer accepted, the break, the keyboard gone): the next
+  // question's echo starts on the line below.
+  virtual void echo_line_end() {}
 
   // One bell (BEL), on the screen or in the redirected output.
   virtual void bell() = 0;

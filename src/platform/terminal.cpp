@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -53,6 +54,42 @@ bool terminal_has_cursor_shapes() {
   return term == nullptr || std::strncmp(term, "linux", 5) != 0;
 }
 
+// The keyboard's terminal for the echo: the standard input itself when it may be
+// written (a shell opens the terminal for reading and writing), else the same terminal
+// opened for writing by its name; -1 when neither can be had.
+int open_echo_terminal(bool& opened) {
+  opened = false;
+  const int mode = fcntl(kKeyboardFd, F_GETFL);
+  if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY) return kKeyboardFd;
+  const char* name = ttyname(kKeyboardFd);
+  if (name == nullptr) return -1;
+  int fd;
+  do {
+    fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  opened = fd >= 0;
+  return fd;
+}
+
+// The width of the terminal `fd`, 80 when it is not known.
+int terminal_columns(int fd) {
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
+// The characters of a Shift_JIS text: a lead byte and the byte after it, or one byte
+// (a lead byte ending the text stands alone).
+void split_characters(std::string_view sjis, std::vector<std::string_view>& characters) {
+  std::size_t i = 0;
+  while (i < sjis.size()) {
+    const std::size_t width =
+        is_lead(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+    characters.push_back(sjis.substr(i, width));
+    i += width;
+  }
+}
+
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
@@ -89,15 +126,41 @@ bool is_shift_jis_codeset(std::string_view codeset) {
   return false;
 }
 
+EchoWindow echo_window(const std::vector<int>& widths, std::size_t cursor, int columns) {
+  // At least one double-byte character fits, however narrow the terminal says it is.
+  const int room = columns - 1 < 2 ? 2 : columns - 1;
+  const int cursor_width = cursor < widths.size() ? widths[cursor] : 1;
+  EchoWindow window;
+  int before_cursor = 0;  // columns from the first character shown to the cursor
+  for (std::size_t i = 0; i < cursor; ++i) before_cursor += widths[i];
+  while (window.first < cursor && before_cursor + cursor_width > room) {
+    before_cursor -= widths[window.first];
+    ++window.first;
+  }
+  window.cursor_column = 1 + before_cursor;
+  int used = 0;
+  window.end = window.first;
+  while (window.end < widths.size() && used + widths[window.end] <= room) {
+    used += widths[window.end];
+    ++window.end;
+  }
+  return window;
+}
+
 Terminal::Terminal()
     : output_is_screen_(isatty(kScreenFd) == 1),
       input_is_keyboard_(isatty(kKeyboardFd) == 1),
       shift_jis_terminal_(is_shift_jis_codeset(locale_codeset())),
       cursor_shapes_(terminal_has_cursor_shapes()),
       rows_(output_is_screen_ ? console_line_count(terminal_rows()) : 25),
-      decoder_(shift_jis_terminal_ ? KeyboardCodeset::kShiftJis : KeyboardCodeset::kUtf8) {}
+      decoder_(shift_jis_terminal_ ? KeyboardCodeset::kShiftJis : KeyboardCodeset::kUtf8) {
+  if (!output_is_screen_ && input_is_keyboard_) echo_fd_ = open_echo_terminal(echo_fd_opened_);
+}
 
-Terminal::~Terminal() { hand_back(); }
+Terminal::~Terminal() {
+  hand_back();
+  if (echo_fd_opened_) close(echo_fd_);
+}
 
 // ---- The program's hold on the terminal -------------------------------------------
 
@@ -176,44 +239,44 @@ void Terminal::move_to(int row, int column) {
 void Terminal::draw(int row, int column, std::string_view sjis) {
   if (!output_is_screen_) return;
   move_to(row, column);
-  append_text(sjis, column);
+  cursor_column_ = append_text(out_, sjis, column);
 }
 
 // One Shift_JIS character at a time: a lead byte and the byte after it are two columns
 // wide, every other byte one. "A漢" -> "A", "漢" in UTF-8, ESC [ 4 G (from column 1).
-void Terminal::append_text(std::string_view sjis, int column) {
+int Terminal::append_text(std::string& out, std::string_view sjis, int column) const {
   std::size_t i = 0;
   while (i < sjis.size()) {
     const unsigned char byte = static_cast<unsigned char>(sjis[i]);
     if (is_lead(byte) && i + 1 < sjis.size()) {
       const std::string_view pair = sjis.substr(i, 2);
       if (shift_jis_terminal_) {
-        out_ += pair;
+        out += pair;
       } else if (std::optional<std::string> utf8 = sjis_to_utf8(pair)) {
-        out_ += *utf8;
+        out += *utf8;
       } else {
-        out_ += "??";  // a pair with no character: two cells all the same
+        out += "??";  // a pair with no character: two cells all the same
       }
       column += 2;
       i += 2;
-      out_ += "\033[";
-      append_number(column);
-      out_ += 'G';
+      out += "\033[";
+      out += std::to_string(column);
+      out += 'G';
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) {
-      out_ += '?';
+      out += '?';
     } else if (byte < 0x80 || shift_jis_terminal_) {
-      out_ += static_cast<char>(byte);
+      out += static_cast<char>(byte);
     } else if (std::optional<std::string> utf8 = sjis_to_utf8(sjis.substr(i, 1))) {
-      out_ += *utf8;  // one-byte katakana
+      out += *utf8;  // one-byte katakana
     } else {
-      out_ += '?';  // a lone lead byte, or a byte with no character
+      out += '?';  // a lone lead byte, or a byte with no character
     }
     column += 1;
     i += 1;
   }
-  cursor_column_ = column;
+  return column;
 }
 
 void Terminal::scroll_window() {
@@ -263,12 +326,47 @@ void Terminal::write_redirected(std::string_view bytes) {
   if (!output_is_screen_) out_ += bytes;
 }
 
+void Terminal::echo_answer(std::string_view prompt, std::string_view answer,
+                           std::size_t cursor) {
+  if (echo_fd_ < 0) return;
+  std::vector<std::string_view> characters;
+  split_characters(prompt, characters);
+  split_characters(answer.substr(0, cursor), characters);
+  const std::size_t cursor_character = characters.size();
+  split_characters(answer.substr(cursor), characters);
+  // Each character takes as many columns as it has bytes: a double-byte character two,
+  // any other byte one (a control byte is shown as "?").
+  std::vector<int> widths;
+  widths.reserve(characters.size());
+  for (std::string_view character : characters) {
+    widths.push_back(static_cast<int>(character.size()));
+  }
+  const EchoWindow window = echo_window(widths, cursor_character, terminal_columns(echo_fd_));
+  echo_out_ += '\r';
+  int column = 1;
+  for (std::size_t i = window.first; i < window.end; ++i) {
+    column = append_text(echo_out_, characters[i], column);
+  }
+  echo_out_ += "\033[K\033[";
+  echo_out_ += std::to_string(window.cursor_column);
+  echo_out_ += 'G';
+}
+
+void Terminal::echo_line_end() {
+  if (echo_fd_ >= 0) echo_out_ += "\r\n";
+}
+
 void Terminal::bell() { out_ += '\a'; }
 
 void Terminal::flush() {
-  if (out_.empty()) return;
-  write_all(kScreenFd, out_);
-  out_.clear();
+  if (!out_.empty()) {
+    write_all(kScreenFd, out_);
+    out_.clear();
+  }
+  if (!echo_out_.empty()) {
+    write_all(echo_fd_, echo_out_);
+    echo_out_.clear();
+  }
 }
 
 // ---- The keyboard -----------------------------------------------------------------

@@ -15,6 +15,15 @@
 // converted to UTF-8 under any other. Control bytes inside a text (a Ctrl+letter entered
 // into an answer) are shown as "?" so that they cannot act on the terminal.
 //
+// When the standard output is redirected but the keys come from a terminal, the person
+// typing would see nothing of a question: its prompt and the answer being edited are
+// echoed on the keyboard's terminal (the standard input itself when it is open for
+// writing, else its terminal opened again by name), one row redrawn on each key, and
+// the row ended after Enter. The echo changes none of that terminal's modes; it only
+// writes text, CR, CR LF, EL and CHA, so the hand-back has nothing more to restore. A
+// line longer than the row is shown from a later character on, so that the cursor
+// always stands on the row.
+//
 // Every screen update is built in one buffer and sent with one write by flush(). The
 // sequences sent, all VT100/xterm:
 //
@@ -35,6 +44,12 @@
 //                               otherwise
 //   ESC 7 ... ESC 8    DECSC/RC the cursor kept in place around ESC [ r (hand-back)
 //   BEL                         the bell
+// and on the keyboard's terminal, for the echo:
+//   CR ... ESC [ K     EL       the echo's row drawn again from column 1, the rest of
+//                               the row erased (what a longer answer left)
+//   ESC [ c G          CHA      the cursor to its place in the answer; after each
+//                               double-byte character as on the screen
+//   CR LF                       the echo's row ended (no output processing in raw mode)
 //
 // The PC-9800 sequences the system sends are carried out with these, never sent raw:
 //   ESC [>1h  function-key line hidden  -> region 1..L-1, row L erased
@@ -49,6 +64,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +86,24 @@ int console_line_count(int rows);
 // codeset ("SHIFT_JIS", "CP932", "WINDOWS-31J" ...), in any case.
 bool is_shift_jis_codeset(std::string_view codeset);
 
+// The characters of an echoed line that a terminal row of `columns` columns shows.
+// `widths` are the line's characters' widths (1 or 2), `cursor` the index of the
+// character the cursor is on (widths.size(): after the last). The line may use all
+// columns but the last, so that the cursor after a full line still stands on the row;
+// when the cursor would fall beyond that, the line is shown from a later character.
+//   widths 1 x 10, cursor 10, 80 columns -> characters 0..9, cursor in column 11
+//   widths 1 x 100, cursor 100, 80 columns -> characters 22..99, cursor in column 79
+struct EchoWindow {
+  std::size_t first = 0;  // the first character shown
+  std::size_t end = 0;    // one past the last character shown
+  int cursor_column = 1;  // 1-based, on the row
+};
+EchoWindow echo_window(const std::vector<int>& widths, std::size_t cursor, int columns);
+
 class Terminal final : public ConsoleDevice, public ConsoleControl {
  public:
-  // Looks at the standard streams, the screen's size and the locale; changes nothing
+  // Looks at the standard streams, the screen's size and the locale, and finds the
+  // keyboard's terminal for the echo when the output is redirected; changes nothing
   // until take_over.
   Terminal();
   // An exit that skipped the ending still hands the terminal back.
@@ -88,6 +119,11 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void show_cursor(int row, int column, bool insert_shape) override;
   void hide_cursor() override;
   void write_redirected(std::string_view bytes) override;
+  // Redirected output, keys from the keyboard: the question's row on the keyboard's
+  // terminal (nothing when no writable terminal was found at start).
+  void echo_answer(std::string_view prompt, std::string_view answer,
+                   std::size_t cursor) override;
+  void echo_line_end() override;
   void bell() override;
   void flush() override;
   // Keyboard: waits for a key; STOP presses and the pause are noted on the way, and a
@@ -111,7 +147,9 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
 
   void set_up_screen();
   void move_to(int row, int column);
-  void append_text(std::string_view sjis, int column);
+  // Appends `sjis` to `out` in the terminal's codeset as drawn from `column` on; gives
+  // the column after it.
+  int append_text(std::string& out, std::string_view sjis, int column) const;
   void append_number(int value);
   void pump(bool now);
   void wait_for_bytes();
@@ -136,6 +174,12 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   int cursor_column_ = 0;
   bool cursor_visible_ = true;
   bool insert_shape_ = false;
+
+  // The echo on the keyboard's terminal: its descriptor (-1: none), whether this
+  // object opened it, and what flush() sends there.
+  int echo_fd_ = -1;
+  bool echo_fd_opened_ = false;
+  std::string echo_out_;
 
   // The keyboard.
   KeyDecoder decoder_;

@@ -123,15 +123,15 @@ void TerminalOwner::install_signal_handlers() {
     g_replaced[i] = true;
   }
   // SA_RESTART: a STOP press interrupts no file operation; a wait for a key (poll)
-  // still wakes up for it.
+  // still wakes up for it. SIGQUIT is the STOP key even where the program was started
+  // with it ignored (a background job of a shell without job control): a press only
+  // latches the STOP trap, it never ends the program on its own.
   struct sigaction quit {};
   sigemptyset(&quit.sa_mask);
   quit.sa_handler = on_quit_signal;
   quit.sa_flags = SA_RESTART;
-  if (!ignored_at_start(SIGQUIT, g_previous_quit)) {
-    sigaction(SIGQUIT, &quit, nullptr);
-    g_quit_replaced = true;
-  }
+  sigaction(SIGQUIT, &quit, &g_previous_quit);
+  g_quit_replaced = true;
 }
 
 void TerminalOwner::remove_signal_handlers() {

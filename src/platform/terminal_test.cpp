@@ -33,5 +33,39 @@ TEST(TerminalTest, ShiftJisCodesetNames) {
   }
 }
 
+TEST(TerminalTest, EchoWindowKeepsTheCursorOnTheRow) {
+  struct Case {
+    const char* name;
+    std::vector<int> widths;
+    std::size_t cursor;
+    int columns;
+    EchoWindow window;
+  };
+  const std::vector<int> ten(10, 1);
+  const std::vector<int> hundred(100, 1);
+  const Case cases[] = {
+      {"a short line", ten, 10, 80, {0, 10, 11}},
+      {"the cursor inside", ten, 3, 80, {0, 10, 4}},
+      {"an empty line", {}, 0, 80, {0, 0, 1}},
+      // 79 columns of room: the cursor after 78 characters stands in column 79.
+      {"a line filling the room", std::vector<int>(78, 1), 78, 80, {0, 78, 79}},
+      {"one character more", std::vector<int>(79, 1), 79, 80, {1, 79, 79}},
+      {"a long line, the cursor at its end", hundred, 100, 80, {22, 100, 79}},
+      {"a long line, the cursor at its start", hundred, 0, 80, {0, 79, 1}},
+      // The tail that does not fit is cut at a whole character.
+      {"double-byte characters cut whole", std::vector<int>(50, 2), 0, 80, {0, 39, 1}},
+      // The double-byte character under the cursor fits whole: one more goes off the left.
+      {"a double-byte character under the cursor", {1, 1, 1, 2}, 3, 5, {1, 4, 3}},
+      {"a narrow terminal", {2, 2}, 1, 1, {1, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EchoWindow window = echo_window(c.widths, c.cursor, c.columns);
+    EXPECT_EQ(window.first, c.window.first);
+    EXPECT_EQ(window.end, c.window.end);
+    EXPECT_EQ(window.cursor_column, c.window.cursor_column);
+  }
+}
+
 }  // namespace
 }  // namespace plenta::platform

@@ -5,6 +5,10 @@
 // taken by the keyboard layer and never arrive here. From a redirected standard input
 // the keys are its bytes, with the device delivering 13 for each CR and for each LF not
 // right after a CR (that LF it swallows), and -1 at the end of the input.
+//
+// With the keys from the keyboard and the output redirected, the redirected output gets
+// the prompt, the accepted answer and CR LF, as with any redirected output, while the
+// typist follows the question on the keyboard's terminal through the device's echo.
 #include <optional>
 
 #include "conventions/console/answer_display.h"
@@ -18,14 +22,17 @@
 namespace plenta {
 namespace {
 
-// Reads one answer after the prompt and writes the line end after it. The break writes
-// "*Break*" after the answer shown and throws BreakPressed; the end of a redirected
-// input raises 62.
-Text read_answer(ConsoleOutput& console) {
+// Reads one answer after `prompt` (already written) and writes the line end after it.
+// The break writes "*Break*" after the answer shown and throws BreakPressed; the end of
+// a redirected input raises 62.
+Text read_answer(ConsoleOutput& console, const Text& prompt) {
   platform::ConsoleDevice& device = console.device();
   const bool on_screen = console.to_screen();
   // The cursor is shown only while a person may be typing.
   const bool waits_for_a_person = on_screen && device.input_is_keyboard();
+  // A person typing at the keyboard sees nothing of a redirected output: the question
+  // is echoed on the keyboard's terminal instead.
+  const bool echoes = !on_screen && device.input_is_keyboard();
   std::optional<AnswerDisplay> display;
   if (on_screen) display.emplace(console);
 
@@ -33,11 +40,13 @@ Text read_answer(ConsoleOutput& console) {
   for (;;) {
     if (display)
       display->show(editor.answer(), editor.cursor(), editor.insert_mode(), waits_for_a_person);
+    if (echoes) device.echo_answer(prompt, editor.answer(), editor.cursor());
     console.flush();
     const int key = device.read_key();
     console.hide_cursor();
     if (key < 0) {
       if (display) display->place_console_after_answer();
+      if (echoes) device.echo_line_end();
       console.flush();
       raise_error(62);
     }
@@ -54,6 +63,10 @@ Text read_answer(ConsoleOutput& console) {
           display->show(editor.answer(), editor.cursor(), false, false);
           display->place_console_after_answer();
         } else {
+          if (echoes) {
+            device.echo_answer(prompt, editor.answer(), editor.cursor());
+            device.echo_line_end();
+          }
           console.write_bytes(editor.answer());
         }
         console.line_end();
@@ -62,6 +75,7 @@ Text read_answer(ConsoleOutput& console) {
       case LineEditor::Outcome::kBreak:
         device.discard_keys();
         if (display) display->place_console_after_answer();
+        if (echoes) device.echo_line_end();
         console.write_item("*Break*");
         console.flush();
         throw BreakPressed{};
@@ -75,7 +89,7 @@ Text ask_line(const Text& prompt) {
   ConsoleOutput& console = the_console();
   for (;;) {
     console.write_item(prompt);
-    const Text answer = read_answer(console);
+    const Text answer = read_answer(console, prompt);
     if (std::optional<Text> value = scan_answer(answer)) return *value;
     // The line end after the answer is written already: an empty row comes before the
     // request, and the question starts again from its prompt with an empty editor.

@@ -250,6 +250,8 @@ TEST(RedirectedQuestion, OutputGetsPromptAnswerAndCrLfOnly) {
   EXPECT_EQ(screen.redirected_output(),
             "Q=a,b\r\n\r\n" + sjis("再入力してください") + "\r\nQ=c" + repeat("x", 254) + "\r\n");
   EXPECT_EQ(screen.bells(), 0);  // the refused keys ring for no one
+  // The typist saw both questions; the request to answer again is the output's alone.
+  EXPECT_EQ(screen.echoed(), "Q=a,b\nQ=c" + repeat("x", 254) + "\n");
 }
 
 TEST(RedirectedQuestion, BreakOnRedirectedOutput) {
@@ -259,6 +261,57 @@ TEST(RedirectedQuestion, BreakOnRedirectedOutput) {
   screen.type(key_script("ab<c-c>"));
   EXPECT_THROW(ask_line("Q="), BreakPressed);
   EXPECT_EQ(screen.redirected_output(), "Q=*Break*");
+  EXPECT_EQ(screen.echoed(), "Q=ab\n");  // the typist's row ended under the answer
+}
+
+TEST(RedirectedQuestion, KeyboardAnswerIsEchoedAsItIsEdited) {
+  VirtualScreen screen;
+  screen.redirect_output();
+  attach_console(screen);
+  print_line("head");
+  struct Seen {
+    Text echoed;
+    std::size_t cursor;
+    std::string output;
+  };
+  std::vector<Seen> seen;
+  screen.on_key_wait([&](const VirtualScreen& s) {
+    seen.push_back({s.echoed(), s.echo_cursor(), s.redirected_output()});
+  });
+  screen.type(key_script("a漢c<left><left>X<home><ins>Z<end><bs><enter>"));
+  screen.type(key_script("<enter>"));
+  const Text prompt = sjis("ファイル名＝");
+  EXPECT_EQ(ask_line(prompt), "ZaX");
+  EXPECT_EQ(ask_line("OK="), "");
+
+  struct Step {
+    std::size_t wait;  // the key wait, 0 before the first key
+    Text echoed;
+    std::size_t cursor;
+  };
+  const Step steps[] = {
+      {0, prompt, 0},
+      {2, prompt + "a", 1},  // half a double-byte character is not shown
+      {4, prompt + "a" + sjis("漢") + "c", 4},
+      {7, prompt + "aXc", 2},          // X overwrote the double-byte character whole
+      {10, prompt + "ZaXc", 1},        // inserted at the start
+      {12, prompt + "ZaX", 3},         // <end>, then the backspace
+      {13, prompt + "ZaX\nOK=", 0},    // the row ended, the next question
+  };
+  ASSERT_EQ(seen.size(), 14u);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.wait);
+    EXPECT_EQ(seen[step.wait].echoed, step.echoed);
+    EXPECT_EQ(seen[step.wait].cursor, step.cursor);
+  }
+  // The redirected output got the prompt before the first key and nothing while the
+  // answer was edited; then exactly what it gets without an echo.
+  for (std::size_t wait = 0; wait <= 12; ++wait) {
+    SCOPED_TRACE(wait);
+    EXPECT_EQ(seen[wait].output, "head\r\n" + prompt);
+  }
+  EXPECT_EQ(screen.redirected_output(), "head\r\n" + prompt + "ZaX\r\nOK=\r\n");
+  EXPECT_EQ(screen.echoed(), prompt + "ZaX\nOK=\n");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ struct Message {
   std::string_view text;  // UTF-8; "･" is the one-byte katakana middle dot 0xA5
 };
 
-// The messages of the codes the system's operations raise.
+// The messages of the codes the system's operations raise, the file layer's hardware
+// faults (24, 25, 27) and its refused file pointer (63) among them.
 constexpr Message kMessages[] = {
     {2, "構文に誤りがあります(ERR=2)"},
     {5, "引数が許される範囲ではありません(ERR=5)"},
@@ -19,6 +20,9 @@ constexpr Message kMessages[] = {
     {11, "0 で除算しました(ERR=11)"},
     {13, "変数,式の型が一致しません(ERR=13)"},
     {14, "文字領域が足りません(ERR=14)"},
+    {24, "デバイスから応答がありません(ERR=24)"},
+    {25, "デバイスが異常です(ERR=25)"},
+    {27, "用紙がありません(ERR=27)"},
     {52, "ファイル名･ファイル番号が不適切です(ERR=52)"},
     {53, "ファイルが見つかりません(ERR=53)"},
     {54, "ファイルモードが不適切です(ERR=54)"},
@@ -26,6 +30,7 @@ constexpr Message kMessages[] = {
     {57, "I/O デバイス に異常があります(ERR=57)"},
     {61, "ディスクに書き込むスペースがありません(ERR=61)"},
     {62, "ファイルの終わりに達しました(ERR=62)"},
+    {63, "レコード番号が不適切です(ERR=63)"},
     {64, "ファイル名が不適切です(ERR=64)"},
     {67, "ファイルが多すぎます(ERR=67)"},
     {68, "デバイスが準備されていません(ERR=68)"},

@@ -29,8 +29,8 @@ TEST(FatalReportTest, MessagesAreTheShiftJisBytes) {
 }
 
 TEST(FatalReportTest, EveryMessageNamesItsOwnCode) {
-  const int codes[] = {2,  5,  6,  7,  11, 13, 14, 52, 53, 54, 55,
-                       57, 61, 62, 64, 67, 68, 70, 71, 72, 75, 76};
+  const int codes[] = {2,  5,  6,  7,  11, 13, 14, 24, 25, 27, 52, 53, 54, 55,
+                       57, 61, 62, 63, 64, 67, 68, 70, 71, 72, 75, 76};
   for (int code : codes) {
     SCOPED_TRACE(code);
     const Text text = fatal_error_text(static_cast<std::uint16_t>(code));
@@ -45,7 +45,7 @@ TEST(FatalReportTest, CodesWithoutAMessageShareTheUndefinedText) {
   const std::string undefined =
       "\x96\xa2\x92\xe8\x8b\x60\x82\xcc\x83\x47\x83\x89\x81\x5b\x82\xaa\x94\xad\x90\xb6\x82"
       "\xb5\x82\xdc\x82\xb5\x82\xbd(ERR=\x3f\x3f)";
-  for (int code : {0, 1, 3, 50, 63, 77, 255}) {
+  for (int code : {0, 1, 3, 26, 50, 65, 77, 255}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(fatal_error_text(static_cast<std::uint16_t>(code)), undefined);
   }

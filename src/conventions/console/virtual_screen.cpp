@@ -138,6 +138,27 @@ void VirtualScreen::write_redirected(std::string_view bytes) {
   redirected_.append(bytes);
 }
 
+void VirtualScreen::echo_answer(std::string_view prompt, std::string_view answer,
+                                std::size_t cursor) {
+  if (output_is_screen_ || !input_is_keyboard_) {
+    misuse("an answer echoed while the screen is the output or the keys are not typed");
+  }
+  if (cursor > answer.size()) misuse("the echo's cursor past the answer's end");
+  echoed_.resize(echo_line_start_);
+  echoed_.append(prompt);
+  echoed_.append(answer);
+  echo_cursor_ = cursor;
+}
+
+void VirtualScreen::echo_line_end() {
+  if (output_is_screen_ || !input_is_keyboard_) {
+    misuse("an echo line ended while the screen is the output or the keys are not typed");
+  }
+  echoed_.push_back('\n');
+  echo_line_start_ = echoed_.size();
+  echo_cursor_ = 0;
+}
+
 void VirtualScreen::bell() {
   ++bells_;
   if (!output_is_screen_) redirected_.push_back('\a');

@@ -6,7 +6,8 @@
 // byte), and writing over either half of one blanks the other half, as a screen does.
 // A call the console must never make (a character crossing column 80, a row outside
 // the screen, a screen operation on a redirected output, a control byte drawn as a
-// cell) throws std::logic_error, so the test that provokes it fails.
+// cell, an echo while the screen is the output or the keys are not typed) throws
+// std::logic_error, so the test that provokes it fails.
 //
 //   VirtualScreen screen;            // 80 x 25, screen output, keyboard input
 //   attach_console(screen);
@@ -17,6 +18,7 @@
 // Destroying a screen unbinds the console from it.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -47,7 +49,8 @@ class VirtualScreen : public platform::ConsoleDevice {
   // --- set-up ---
 
   // The standard output is redirected: bytes and bells are captured, the screen is
-  // not used.
+  // not used. With the keyboard still the input, a question's echo is recorded (see
+  // echoed()).
   void redirect_output() { output_is_screen_ = false; }
 
   // The standard input is redirected: keys are its bytes as the terminal layer
@@ -89,6 +92,14 @@ class VirtualScreen : public platform::ConsoleDevice {
   int bells() const { return bells_; }
   // The bytes written to the redirected output, bells included.
   const std::string& redirected_output() const { return redirected_; }
+  // The echo of the questions answered at the keyboard while the output is redirected,
+  // as the keyboard's terminal shows it: each ended line (prompt and answer) with '\n'
+  // after it, then the line being edited, if one is open.
+  //   "Q=4934.MBY\nOK=" while the second question waits
+  const Text& echoed() const { return echoed_; }
+  // The cursor's index in the answer of the line being echoed.
+  std::size_t echo_cursor() const { return echo_cursor_; }
+
   // Times the keyboard buffer was emptied; keys still waiting to be read.
   int discards() const { return discards_; }
   int keys_left() const;
@@ -107,6 +118,9 @@ class VirtualScreen : public platform::ConsoleDevice {
   void show_cursor(int row, int column, bool insert_shape) override;
   void hide_cursor() override;
   void write_redirected(std::string_view bytes) override;
+  void echo_answer(std::string_view prompt, std::string_view answer,
+                   std::size_t cursor) override;
+  void echo_line_end() override;
   void bell() override;
   void flush() override { ++flushes_; }
   int read_key() override;
@@ -138,6 +152,9 @@ class VirtualScreen : public platform::ConsoleDevice {
   bool cursor_insert_shape_ = false;
   int bells_ = 0;
   std::string redirected_;
+  Text echoed_;
+  std::size_t echo_line_start_ = 0;  // where the line being echoed starts in echoed_
+  std::size_t echo_cursor_ = 0;
   std::deque<std::string> bursts_;  // keys typed, oldest burst first
   bool last_key_was_cr_ = false;
   std::function<void(const VirtualScreen&)> key_wait_watcher_;

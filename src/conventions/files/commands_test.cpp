@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conventions/console/console.h"
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/virtual_screen.h"
@@ -12,15 +13,6 @@
 
 namespace plenta {
 namespace {
-
-int code_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // A terminal's control side that notes how many file calls had been made at each
 // hand-over, so a test sees the command run between release and reclaim.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "conventions/console/console.h"
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
 #include "conventions/files/commands.h"
@@ -9,15 +10,6 @@
 
 namespace plenta {
 namespace {
-
-int code_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 const Text kDot = "        .   <DIR> ";
 const Text kDotDot = "        ..  <DIR> ";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conventions/console/console.h"
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
 #include "conventions/files/file_table.h"
@@ -30,15 +31,6 @@ bool handles_balanced(const platform::FakeFileSystem& fake) {
     if (call.kind == Kind::kClose) ++closed;
   }
   return opened == closed;
-}
-
-int code_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 // Drive C: is a fixture directory whose work/ is the current directory, reached

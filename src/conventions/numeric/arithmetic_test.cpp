@@ -6,20 +6,12 @@
 #include <functional>
 #include <limits>
 
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/numeric/ieee.h"
 
 namespace plenta {
 namespace {
-
-int code_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 float single(std::uint32_t bits) { return Single::from_bits(bits).value(); }
 std::uint32_t bits(float value) { return Single(value).bits(); }

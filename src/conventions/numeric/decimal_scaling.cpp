@@ -1,5 +1,6 @@
 #include "conventions/numeric/decimal_scaling.h"
 
+#include <array>
 #include <bit>
 
 #include "conventions/console/raised_error.h"
@@ -13,10 +14,7 @@ constexpr int kOverflow = 6;
 constexpr std::uint64_t kTopBit = 0x8000000000000000u;
 
 // A binary number m x 2^(e - 64) with the top bit of m set: 1.0 is {2^63, 1}.
-struct Binary64 {
-  std::uint64_t mantissa;
-  int exponent;
-};
+using Binary64 = ScalingConstant;
 
 // 10^(2^j) and 10^-(2^j) for j = 0..8, each the nearest 64-bit mantissa. 10^1 to 10^16 are
 // exact; e.g. 10^-1 = 0xCCCCCCCCCCCCCCCD x 2^(-3-64), rounded up from ...CCCC.CCC.
@@ -30,6 +28,22 @@ constexpr Binary64 kTenToMinus[9] = {
     {0xABCC77118461CEFDu, -26},  {0xE69594BEC44DE15Bu, -53},  {0xCFB11EAD453994BAu, -106},
     {0xA87FEA27A539E9A5u, -212}, {0xDDD0467C64BCE4A1u, -425}, {0xC0314325637A193Au, -850},
 };
+
+// 10^0 to 10^22: the powers of ten that are doubles.
+constexpr double kExactPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The largest M for which M x 10^K stays below 2^53, so that M and the product are exact.
+constexpr auto kExactBelow = [] {
+  std::array<std::uint64_t, 23> limits{};
+  std::uint64_t power = 1;
+  for (std::size_t k = 0; k < limits.size(); ++k) {
+    limits[k] = power <= (std::uint64_t{1} << 53) ? ((std::uint64_t{1} << 53) - 1) / power : 0;
+    if (power <= (std::uint64_t{1} << 53)) power *= 10;
+  }
+  return limits;
+}();
 
 // The exact 128-bit product, made to have its top bit set, its upper half rounded by the
 // lower half (ties to even).
@@ -54,7 +68,20 @@ Binary64 multiply(Binary64 a, Binary64 b) {
 
 }  // namespace
 
+ScalingConstant scaling_constant(int j, bool negative) {
+  return negative ? kTenToMinus[j] : kTenToPlus[j];
+}
+
 double decimal_to_double(std::uint64_t digits, int exponent, bool negative) {
+  // Where M x 10^K is itself a double, the scaling returns it exactly: the working mantissa
+  // ends at most some 18 units (of 2^-64 of it) from the exact one, whose 11 low bits are
+  // 0, and the rounding by those 11 bits comes back to it. The processor gets the same
+  // value in one exact multiplication: "12" -> 12, "12E3" -> 12000.
+  const auto k = static_cast<std::size_t>(exponent);
+  if (exponent >= 0 && exponent <= 22 && digits <= kExactBelow[k]) {
+    const double value = static_cast<double>(digits) * kExactPowersOfTen[k];
+    return negative && digits != 0 ? -value : value;
+  }
   if (digits != 0) {
     while (digits < kDigitLimit) {
       digits *= 10;

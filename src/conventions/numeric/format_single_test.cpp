@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <string>
 #include <string_view>
 
+#include "conventions/numeric/format_single_reference.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
 #include "conventions/numeric/single_digits.h"
 
 namespace plenta {
 namespace {
+
+// The sanitizer build runs unoptimised: it checks fewer values, never none.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr std::uint32_t kSampleDivisor = 16;
+#else
+constexpr std::uint32_t kSampleDivisor = 1;
+#endif
 
 struct Case {
   std::uint32_t bits;
@@ -93,8 +103,11 @@ TEST(FormatSingle, SeventhDigitRoundsTheSixteenDigitsNotTheExactValue) {
   EXPECT_EQ(seven_digits({1234567500000000u, 7}).digits, 1234568u);
   EXPECT_EQ(seven_digits({1234566500000000u, 7}).digits, 1234567u);
   EXPECT_EQ(seven_digits({1234567499999999u, 7}).digits, 1234567u);
+  const ShownDigits trimmed = seven_digits({1200000049999999u, 2});
+  EXPECT_EQ(trimmed.digits, 1200000u);
+  EXPECT_EQ(trimmed.count, 2);
   const ShownDigits carried = seven_digits({9999999500000000u, -8});
-  EXPECT_EQ(carried.digits, 1u);
+  EXPECT_EQ(carried.digits, 1000000u);
   EXPECT_EQ(carried.count, 1);
   EXPECT_EQ(carried.point, -7);
 }
@@ -112,9 +125,66 @@ TEST(FormatSingle, FixedOrExponentFormAtTheEdges) {
       {0x3B800000, " 3.90625E-03"},  // 2^-8 = .00390625: eight places after the point
       {0x3A800000, " 9.765625E-04"},  // 2^-10: nine places after the point
       {0xC6F3E600, "-31219"},
+      {0x80000001, " 0"},           // a negative subnormal: zero, and no sign
       {0xCB189680, "-1E+07"},
   };
   expect_texts(std::begin(cases), std::end(cases));
+}
+
+// Compares format_single, and the 16-digit significand under it, with the big-integer
+// oracle; reports the first few differences.
+class FormatSingleOracle : public testing::Test {
+ protected:
+  void check(std::uint32_t bits) {
+    const std::string expected = reference_.format(bits);
+    const Text actual = format_single(Single::from_bits(bits).value());
+    if (actual != expected && ++mismatches_ <= 10) {
+      ADD_FAILURE() << std::hex << bits << ": \"" << actual << "\", expected \"" << expected << '"';
+    }
+    const Single magnitude = Single::from_bits(bits & 0x7FFFFFFF);
+    if (magnitude.is_zero()) return;
+    const auto expected_digits = reference_.sixteen_digits(bits);
+    const DecimalSignificand digits = sixteen_digits(magnitude);
+    if ((std::to_string(digits.digits) != expected_digits.digits ||
+         digits.point != expected_digits.point) &&
+        ++mismatches_ <= 10) {
+      ADD_FAILURE() << std::hex << bits << ": " << std::dec << digits.digits << " point "
+                    << digits.point << ", expected " << expected_digits.digits << " point "
+                    << expected_digits.point;
+    }
+  }
+
+  const reference::SingleFormatReference reference_;
+  int mismatches_ = 0;
+};
+
+TEST_F(FormatSingleOracle, EveryExponentFieldBothSigns) {
+  std::mt19937 random(20240601);
+  const std::uint32_t edges[] = {0, 1, 2, 0x7FFFFF, 0x7FFFFE, 0x400000, 0x3FFFFF};
+  const std::uint32_t per_field = 8192 / kSampleDivisor;
+  for (std::uint32_t field = 0; field < 255; ++field) {
+    for (std::uint32_t i = 0; i < per_field; ++i) {
+      const std::uint32_t fraction = i < std::size(edges) ? edges[i] : random() & 0x7FFFFF;
+      check((i & 1u) << 31 | field << 23 | fraction);
+    }
+  }
+  EXPECT_EQ(mismatches_, 0);
+}
+
+TEST_F(FormatSingleOracle, StrideThroughZeroTo1000) {
+  const std::uint32_t thousand = Single(1000.0f).bits();
+  const std::uint32_t stride = 1151 * kSampleDivisor;  // odd, so every last bit is met
+  for (std::uint32_t bits = 0; bits <= thousand; bits += stride) check(bits);
+  for (std::uint32_t bits = thousand - 20000; bits <= thousand; ++bits) check(bits);
+  EXPECT_EQ(mismatches_, 0);
+}
+
+// Field 137 (1024 to 2048) has exact expansions of 17 digits: every odd significand is a
+// tie of the 16-digit rounding, which goes up.
+TEST_F(FormatSingleOracle, SixteenDigitTiesGoUp) {
+  const std::uint32_t stride = 97 * kSampleDivisor;
+  for (std::uint32_t bits = 137u << 23 | 1; bits < 138u << 23; bits += 2 * stride) check(bits);
+  EXPECT_EQ(mismatches_, 0);
 }
 
 }  // namespace

@@ -4,21 +4,13 @@
 
 #include <functional>
 
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
 
 namespace plenta {
 namespace {
-
-int code_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 // The decimal expansions below are the exact values of the singles.
 TEST(ScaleForRange, EveryStepInSingle) {

@@ -12,6 +12,8 @@ double parse_number(const Text& text);
 
 // The sign position and at most seven significant digits:
 // format_single(0.1f) -> " .1", (-3.5f) -> "-3.5", (1e7f) -> " 1E+07", (0.0f) -> " 0".
+// The value is finite (the arithmetic raises 6 instead of making an infinity); a subnormal
+// pattern counts as 0.
 Text format_single(float value);
 
 }  // namespace plenta

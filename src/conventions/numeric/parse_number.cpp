@@ -1,9 +1,10 @@
+#include "conventions/numeric/number_text.h"
+
 #include <cstdint>
 #include <cstring>
 
 #include "conventions/console/raised_error.h"
 #include "conventions/numeric/decimal_scaling.h"
-#include "conventions/numeric/number_text.h"
 
 namespace plenta {
 namespace {
@@ -268,9 +269,37 @@ double parse_radix_form(NumberReader& in) {
   return result;
 }
 
+// The fields of the data file: blanks, perhaps one sign, then at most 15 digits and blanks,
+// nothing else. Such a field reads as its whole number exactly (below 2^53); anything else,
+// or a field too long to escape the 255-character cut, declines to the full reading.
+bool read_plain_field(const Text& text, double& value) {
+  if (text.size() > kMaxNumberCharacters) return false;
+  std::uint64_t digits = 0;
+  int count = 0;
+  bool negative = false;
+  bool signed_or_digit = false;
+  for (const char c : text) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+      if (++count > 15) return false;
+      signed_or_digit = true;
+    } else if ((c == '-' || c == '+') && !signed_or_digit) {
+      negative = c == '-';
+      signed_or_digit = true;
+    } else if (c != ' ') {
+      return false;
+    }
+  }
+  value = static_cast<double>(digits);
+  if (negative && digits != 0) value = -value;
+  return true;
+}
+
 }  // namespace
 
 double parse_number(const Text& text) {
+  if (double value; read_plain_field(text, value)) return value;
   NumberReader in(text);
   in.skip_leading_blanks();
   if (in.peek() == '&') {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
 #include "conventions/console/raised_error.h"
+#include "conventions/numeric/decimal_scaling.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
+#include "conventions/numeric/parse_number_reference.h"
 
 namespace plenta {
 namespace {
@@ -22,6 +27,13 @@ struct Case {
 constexpr int kOverflow = 6;
 constexpr int kMismatch = 13;
 constexpr int kSyntax = 2;
+
+// The sanitizer build runs unoptimised: it checks fewer texts, never none.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr int kSampleDivisor = 16;
+#else
+constexpr int kSampleDivisor = 1;
+#endif
 
 void expect_cases(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
@@ -173,6 +185,160 @@ TEST(ParseNumber, AmpersandForms) {
       {"&J 2422", 0, kSyntax}, {"&K01 01", 0, kSyntax},
   };
   expect_cases(std::begin(cases), std::end(cases));
+}
+
+// parse_number next to the oracle: the same value to the bit, or the same error.
+class ParseNumberOracle : public testing::Test {
+ protected:
+  reference::ParseOutcome actual(const Text& text) {
+    try {
+      return {parse_number(text), 0};
+    } catch (const RaisedError& e) {
+      return {0, e.code()};
+    }
+  }
+
+  void check(const Text& text) {
+    const reference::ParseOutcome expected = reference_.parse(text);
+    const reference::ParseOutcome got = actual(text);
+    const bool same = got.error == expected.error &&
+                      Double(got.value).bits() == Double(expected.value).bits();
+    if (!same && ++mismatches_ <= 10) {
+      std::string shown;
+      for (unsigned char byte : text) {
+        if (byte >= 0x20 && byte < 0x7F) {
+          shown += static_cast<char>(byte);
+        } else {
+          shown.append("\\x").append(1, "0123456789ABCDEF"[byte >> 4]).append(1, "0123456789ABCDEF"[byte & 15]);
+        }
+      }
+      ADD_FAILURE() << '"' << shown << "\": " << got.value << " error " << got.error << ", expected "
+                    << expected.value << " error " << expected.error;
+    }
+  }
+
+  const reference::ParseNumberReference reference_;
+  std::mt19937 random_{19880217};
+  int mismatches_ = 0;
+};
+
+TEST_F(ParseNumberOracle, ScalingTableHoldsTheNearestMantissas) {
+  for (int j = 0; j < 9; ++j) {
+    for (bool negative : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "10^" << (negative ? "-" : "") << (1 << j));
+      const ScalingConstant constant = scaling_constant(j, negative);
+      const auto [mantissa, exponent] = reference_.table(negative, j);
+      EXPECT_EQ(constant.mantissa, mantissa);
+      EXPECT_EQ(constant.exponent, exponent);
+    }
+  }
+}
+
+// Where M x 10^K is itself a double the processor's product stands in for the scaling; the
+// scaling must give that same double, on both sides of the limit of 2^53.
+TEST_F(ParseNumberOracle, ExactProductsOfTen) {
+  std::mt19937_64 random(5);
+  for (int k = 0; k <= 24; ++k) {
+    for (int n = 0; n < 20000 / kSampleDivisor; ++n) {
+      const int bits = 1 + static_cast<int>(random() % 56);
+      const std::uint64_t m = random() >> (64 - bits);
+      const bool negative = n % 2 == 1;
+      const reference::ParseOutcome expected = reference_.scale(m, k, negative);
+      const double value = decimal_to_double(m, k, negative);
+      ASSERT_EQ(Double(value).bits(), Double(expected.value).bits()) << m << "E" << k;
+    }
+  }
+}
+
+// Every field of one to three characters over the alphabet of numbers, then random fields
+// of four to six.
+TEST_F(ParseNumberOracle, ShortFields) {
+  static constexpr std::string_view kAlphabet = "0123456789 +-.EDed%#&";
+  Text field;
+  for (char a : kAlphabet) {
+    for (char b : kAlphabet) {
+      for (char c : kAlphabet) check(Text{a, b, c});
+      check(Text{a, b});
+    }
+    check(Text{a});
+  }
+  // Digits come most often, as in the data file's fields.
+  static constexpr std::string_view kWeighted = "00112233445566778899012345678901234567  +-.ED";
+  for (int n = 0; n < 2000000 / kSampleDivisor; ++n) {
+    field.assign(4 + random_() % 3, ' ');
+    for (char& c : field) c = kWeighted[random_() % kWeighted.size()];
+    check(field);
+  }
+  EXPECT_EQ(mismatches_, 0);
+}
+
+// Digit strings around and far past the digit limit, with points and exponents.
+TEST_F(ParseNumberOracle, LongDigitStrings) {
+  for (int n = 0; n < 300000 / kSampleDivisor; ++n) {
+    Text text = random_() % 4 == 0 ? "-" : "";
+    const int length = 15 + static_cast<int>(random_() % 50);
+    const int point = static_cast<int>(random_() % (length + 10));
+    for (int i = 0; i < length; ++i) {
+      if (i == point) text += '.';
+      // Runs of 9s and 0s reach the rounding boundaries.
+      const unsigned kind = random_() % 8;
+      text += static_cast<char>(kind == 0 ? '0' : kind == 1 ? '9' : '0' + random_() % 10);
+    }
+    if (random_() % 2 == 0) text.append(1, 'E').append(std::to_string(static_cast<int>(random_() % 700) - 350));
+    check(text);
+  }
+  EXPECT_EQ(mismatches_, 0);
+}
+
+// Any byte string: a value or error 2, 6 or 13 exactly as the oracle says, and (in the
+// sanitizer build) no read outside the text.
+TEST_F(ParseNumberOracle, AnyByteString) {
+  static constexpr std::string_view kNumberish = "0123456789 +-.,EDHOJK&%#!\t\r\n";
+  static constexpr unsigned char kWideSecond[] = {0x40, 0x44, 0x49, 0x4F, 0x52, 0x58, 0x60, 0x64,
+                                                  0x7B, 0x7C, 0x81, 0x85, 0x93, 0x94, 0x95, 0x43};
+  for (int n = 0; n < 400000 / kSampleDivisor; ++n) {
+    const std::size_t length = n % 16 == 0 ? random_() % 300 : random_() % 12;
+    Text text;
+    while (text.size() < length) {
+      switch (random_() % 6) {
+        case 0: text += static_cast<char>(random_() % 256); break;
+        case 1: text += static_cast<char>(0x81 + random_() % 2);
+                text += static_cast<char>(kWideSecond[random_() % std::size(kWideSecond)]); break;
+        default: text += kNumberish[random_() % kNumberish.size()]; break;
+      }
+    }
+    const reference::ParseOutcome outcome = actual(text);
+    EXPECT_TRUE(outcome.error == 0 || outcome.error == 2 || outcome.error == 6 || outcome.error == 13);
+    check(text);
+  }
+  EXPECT_EQ(mismatches_, 0);
+}
+
+// The oracle itself next to correct rounding: whole numbers below 2^53 come out exact, and
+// a decimal of at most 19 digits is never more than one unit in the last place away.
+TEST(ParseNumberRounding, ExactWholeNumbersAndAtMostOneUnitOff) {
+  const reference::ParseNumberReference reference;
+  for (int n = 0; n <= 999999; n += kSampleDivisor) {
+    ASSERT_EQ(parse_number(std::to_string(n)), n);
+  }
+  std::mt19937_64 random(7);
+  int off_by_one = 0;
+  for (int n = 0; n < 200000 / kSampleDivisor; ++n) {
+    const std::uint64_t whole = random() >> (11 + random() % 53);
+    ASSERT_EQ(parse_number(std::to_string(whole)), static_cast<double>(whole)) << whole;
+
+    const std::string text = std::to_string(random() % 10000000000000000000u) + "E" +
+                             std::to_string(static_cast<int>(random() % 600) - 320);
+    double correct = 0;
+    std::from_chars(text.data(), text.data() + text.size(), correct);
+    const double value = reference.parse(text).value;
+    if (correct == 0 || !std::isnormal(correct)) continue;
+    const auto distance = static_cast<std::int64_t>(Double(value).bits() - Double(correct).bits());
+    ASSERT_LE(std::abs(distance), 1) << text;
+    if (distance != 0) ++off_by_one;
+  }
+  // Not a bound to keep, only what the table's roundings do: a small share is one unit off.
+  EXPECT_LT(off_by_one, 200000 / kSampleDivisor / 10);
 }
 
 }  // namespace

@@ -154,12 +154,10 @@ ShownDigits seven_digits(DecimalSignificand significand) {
     digits = 1000000u;
     point += 1;
   }
-  int count = 7;
-  while (digits % 10 == 0) {
-    digits /= 10;
-    count -= 1;
-  }
-  return {digits, count, point};
+  // Trailing zeros, counted without a loop: the drawing's numbers have all counts alike.
+  const int zeros = (digits % 10 == 0) + (digits % 100 == 0) + (digits % 1000 == 0) +
+                    (digits % 10000 == 0) + (digits % 100000 == 0) + (digits % 1000000 == 0);
+  return {digits, 7 - zeros, point};
 }
 
 }  // namespace plenta

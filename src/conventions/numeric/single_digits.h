@@ -19,7 +19,8 @@ struct DecimalSignificand {
 // 0.1f = 0.100000001490116119384765625 -> {1000000014901161, 0}.
 DecimalSignificand sixteen_digits(Single magnitude);
 
-// At most seven digits, without trailing zeros: value = digits x 10^(point - count).
+// Seven digits d1..d7 (10^6 .. 10^7 - 1) of which the first `count` are shown, the others
+// being zeros: value = digits x 10^(point - 7).
 struct ShownDigits {
   std::uint32_t digits;
   int count;
@@ -28,7 +29,7 @@ struct ShownDigits {
 
 // The first seven of the 16 digits, plus one when the eighth is 5 to 9 (the ninth and
 // later are not looked at); a carry out of the first digit leaves 1 with point one higher.
-// {1234567500000000, 7} -> {1234568, 7, 7}; {9999999500000000, -8} -> {1, 1, -7}.
+// {1234567500000000, 7} -> {1234568, 7, 7}; {9999999500000000, -8} -> {1000000, 1, -7}.
 ShownDigits seven_digits(DecimalSignificand significand);
 
 }  // namespace plenta

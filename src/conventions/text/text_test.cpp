@@ -2,19 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "conventions/console/raised_code.h"
 #include "conventions/console/raised_error.h"
 
 namespace plenta {
 namespace {
-
-int code_of(auto&& operation) {
-  try {
-    operation();
-  } catch (const RaisedError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST(UpperCase, MakesOnlySmallLatinLettersCapital) {
   struct Case {

@@ -1,15 +1,22 @@
 // The column layout of the map boundary file's records.
 #include "mapdata/record_fields.h"
 
+#include <algorithm>
+
 #include "conventions/numeric/number_text.h"
 
 namespace plenta {
 namespace {
 
 // A field cut from its columns and read as a number; a field beyond the line's end
-// is empty and reads as 0.
+// is empty and reads as 0. The field is mid_text(line, start, length), cut straight
+// from the line (every start column here is 1 or more): ten fields of every coordinate
+// line come through here.
 double number_at(const Text& line, int start, int length) {
-  return parse_number(mid_text(line, start, length));
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= line.size()) return parse_number(Text());
+  const std::size_t n = std::min(static_cast<std::size_t>(length), line.size() - from);
+  return parse_number(Text(line.data() + from, n));
 }
 
 }  // namespace

@@ -225,52 +225,70 @@ void run_passes(NullConsole& console) {
   }
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// Elapsed time and the processor time it took, in user code and in the kernel.
+struct Span {
+  double wall = 0;
+  double user = 0;
+  double system = 0;
+};
+
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
+
+// Measures `work` in this process.
+template <typename Work>
+Span measure(Work&& work) {
+  rusage before{};
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const Clock::time_point start = Clock::now();
+  work();
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  ::getrusage(RUSAGE_SELF, &after);
+  return {wall, seconds(after.ru_utime) - seconds(before.ru_utime), seconds(after.ru_stime) - seconds(before.ru_stime)};
 }
 
-double time_passes(std::size_t& console_bytes) {
+Span time_passes(std::size_t& console_bytes) {
   ::unlink(kDrawing);
   write_template(kDrawing);
   NullConsole console;
-  const Clock::time_point start = Clock::now();
-  run_passes(console);
-  const double elapsed = seconds_since(start);
+  const Span span = measure([&] { run_passes(console); });
   console_bytes = console.bytes();
   plenta::detach_console(console);
-  return elapsed;
+  return span;
 }
 
 // (b) The floor: every block of the work file read once, `bytes` written in blocks.
 struct Floor {
-  double read_seconds;
-  double write_seconds;
-  double total() const { return read_seconds + write_seconds; }
+  Span read;
+  Span write;
+  Span total() const {
+    return {read.wall + write.wall, read.user + write.user, read.system + write.system};
+  }
 };
 
 Floor time_floor(std::int64_t bytes) {
   char block[kBlock];
   Floor floor{};
-  Clock::time_point start = Clock::now();
-  const int in = ::open(kWorkFile, O_RDONLY);
-  if (in < 0) die("cannot open the work file");
-  while (::read(in, block, kBlock) > 0) {
-  }
-  ::close(in);
-  floor.read_seconds = seconds_since(start);
+  floor.read = measure([&] {
+    const int in = ::open(kWorkFile, O_RDONLY);
+    if (in < 0) die("cannot open the work file");
+    while (::read(in, block, kBlock) > 0) {
+    }
+    ::close(in);
+  });
 
   ::unlink(kFloorCopy);
   std::fill(block, block + kBlock, 'F');
-  start = Clock::now();
-  const int out = ::open(kFloorCopy, O_RDWR | O_CREAT, 0644);
-  if (out < 0) die("cannot create the floor's copy");
-  for (std::int64_t left = bytes; left > 0;) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(kBlock)));
-    if (::write(out, block, n) != static_cast<ssize_t>(n)) die("floor write failed");
-    left -= static_cast<std::int64_t>(n);
-  }
-  ::close(out);
-  floor.write_seconds = seconds_since(start);
+  floor.write = measure([&] {
+    const int out = ::open(kFloorCopy, O_RDWR | O_CREAT, 0644);
+    if (out < 0) die("cannot create the floor's copy");
+    for (std::int64_t left = bytes; left > 0;) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(kBlock)));
+      if (::write(out, block, n) != static_cast<ssize_t>(n)) die("floor write failed");
+      left -= static_cast<std::int64_t>(n);
+    }
+    ::close(out);
+  });
   ::unlink(kFloorCopy);
   return floor;
 }
@@ -296,9 +314,22 @@ long peak_rss_kb(long vertices) {
   return usage.ru_maxrss;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// The run of least elapsed time, and the median elapsed time.
+Span best(const std::vector<Span>& spans) {
+  return *std::min_element(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.wall < y.wall; });
+}
+
+double median_wall(const std::vector<Span>& spans) {
+  std::vector<double> walls;
+  for (const Span& span : spans) walls.push_back(span.wall);
+  std::sort(walls.begin(), walls.end());
+  return walls[walls.size() / 2];
+}
+
+void print_span(const char* what, const std::vector<Span>& spans) {
+  const Span b = best(spans);
+  std::printf("%-24s %.3f s (user %.3f s, system %.3f s), median %.3f s of %zu\n", what, b.wall, b.user, b.system,
+              median_wall(spans), spans.size());
 }
 
 }  // namespace
@@ -321,10 +352,10 @@ int main(int argc, char** argv) {
   generate(kWorkFile, vertices);
   const std::int64_t input_bytes = file_size(kWorkFile);
 
-  std::vector<double> passes;
-  std::vector<double> floors;
-  std::vector<double> reads;
-  std::vector<double> writes;
+  std::vector<Span> passes;
+  std::vector<Span> floors;
+  std::vector<Span> reads;
+  std::vector<Span> writes;
   std::int64_t drawing_bytes = 0;
   std::uint64_t drawing_hash = 0;
   std::size_t console_bytes = 0;
@@ -334,25 +365,23 @@ int main(int argc, char** argv) {
     if (run == 0) drawing_hash = file_hash(kDrawing);
     const Floor floor = time_floor(drawing_bytes);
     floors.push_back(floor.total());
-    reads.push_back(floor.read_seconds);
-    writes.push_back(floor.write_seconds);
+    reads.push_back(floor.read);
+    writes.push_back(floor.write);
   }
 
-  const double a = *std::min_element(passes.begin(), passes.end());
-  const double b = *std::min_element(floors.begin(), floors.end());
   std::printf("vertices                 %ld\n", vertices);
   std::printf("work file                %lld bytes\n", static_cast<long long>(input_bytes));
   std::printf("drawing                  %lld bytes, FNV-1a %016llx\n", static_cast<long long>(drawing_bytes),
               static_cast<unsigned long long>(drawing_hash));
   std::printf("console                  %zu bytes of progress marks\n", console_bytes);
-  std::printf("(a) passes               best %.3f s, median %.3f s of %d\n", a, median(passes), kRepeats);
-  std::printf("(b) floor                best %.3f s, median %.3f s (read %.3f s, write %.3f s)\n", b,
-              median(floors), *std::min_element(reads.begin(), reads.end()),
-              *std::min_element(writes.begin(), writes.end()));
-  std::printf("(a) / (b)                %.2f (goal <= 1.50)\n", a / b);
+  print_span("(a) passes", passes);
+  print_span("(b) floor", floors);
+  print_span("    read", reads);
+  print_span("    write", writes);
+  std::printf("(a) / (b)                %.2f (goal <= 1.50)\n", best(passes).wall / best(floors).wall);
   std::printf("peak RSS, 1 M vertices   %ld kB\n", rss_1m);
   std::printf("peak RSS, 10 M vertices  %ld kB\n", rss_10m);
-  std::printf("difference               %ld kB (goal <= 1024)\n", rss_10m - rss_1m);
+  std::printf("10 M - 1 M               %ld kB (goal: within 1024)\n", rss_10m - rss_1m);
 
   ::unlink(kDrawing);
   ::unlink(kWorkFile);

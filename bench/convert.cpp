@@ -6,7 +6,8 @@
 //
 // (a) the passes: open_input and open_append through the real file layer, measure_extent,
 //     rewind, convert_records, write_trailer, close_all, the console on a redirected
-//     output that discards the progress marks;
+//     output that discards the progress marks. No terminal is watched, so each polling
+//     point is the test of a flag; at a terminal every one also asks it for the STOP key;
 // (b) the floor: the work file read and as many bytes as the drawing has written, both in
 //     blocks of 512 bytes with plain read and write, the way the file layer moves them.
 // Goal: (a) <= 1.5 x (b). The peak resident size of a child process that runs the passes

@@ -30,6 +30,12 @@ class ConsoleControl {
   // STOP key has been pressed since the last call: several presses answer true once.
   virtual bool take_stop_presses() = 0;
 
+  // True when keys can be typed at any time (the keyboard is the terminal): every
+  // polling point then looks at take_stop_presses. False when the only STOP press can be
+  // the signal (redirected input): a polling point looks only once stop_signal_raised
+  // (platform/stop_signal.h) is set.
+  virtual bool watches_keyboard() const { return true; }
+
   // True when Ctrl+S has paused the program and no key has resumed it yet.
   virtual bool pause_pending() = 0;
 

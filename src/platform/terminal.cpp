@@ -28,6 +28,9 @@ constexpr auto kSequenceTimeout = std::chrono::milliseconds(100);
 // types; the keyboard is read at most this often between them (a STOP press from
 // SIGQUIT is seen at once).
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
+// The passes poll tens of times per vertex: the clock is read at every 64th polling
+// point only, a few microseconds of work apart, far below the pump's own interval.
+constexpr int kPollsPerClockRead = 64;
 
 bool is_lead(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
@@ -401,6 +404,10 @@ void Terminal::read_bytes() {
 void Terminal::pump(bool now) {
   // Outside the program's hold the keyboard is in the user's own mode: nothing is read.
   if (!input_is_keyboard_ || !held_ || released_ || keyboard_gone_) return;
+  if (!now) {
+    if (--polls_until_clock_ > 0) return;
+    polls_until_clock_ = kPollsPerClockRead;
+  }
   const Clock::time_point time = Clock::now();
   if (!now && time - last_pump_ < kPumpInterval) return;
   last_pump_ = time;

@@ -139,6 +139,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void release() override;
   void reclaim() override;
   bool take_stop_presses() override;
+  bool watches_keyboard() const override { return input_is_keyboard_; }
   bool pause_pending() override;
   void wait_for_resume() override;
 
@@ -186,6 +187,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   KeyboardBuffer keyboard_;
   Clock::time_point sequence_deadline_{};
   Clock::time_point last_pump_{};
+  int polls_until_clock_ = 0;  // polling points left before the clock is read again
   bool keyboard_gone_ = false;
   int quit_seen_ = 0;
 

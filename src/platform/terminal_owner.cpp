@@ -9,7 +9,12 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/stop_signal.h"
+
 namespace plenta::platform {
+
+volatile std::sig_atomic_t stop_signal_raised = 0;
+
 namespace {
 
 // Everything a signal handler reads lives here, set before the flag that guards it.
@@ -91,7 +96,10 @@ void on_ending_signal(int signal_number) {
   raise(signal_number);
 }
 
-void on_quit_signal(int) { g_quit_presses = g_quit_presses + 1; }
+void on_quit_signal(int) {
+  g_quit_presses = g_quit_presses + 1;
+  stop_signal_raised = 1;
+}
 
 bool ignored_at_start(int signal_number, struct sigaction& previous) {
   sigaction(signal_number, nullptr, &previous);

@@ -34,8 +34,10 @@ Traps& traps() {
   return state;
 }
 
-// Polling has something to do while a terminal is watched or a press waits to be taken.
-void update_polling(const Traps& t) { trap_polling::due = t.control != nullptr || t.latched; }
+// Polling has something to do while a keyboard is watched or a press waits to be taken.
+void update_polling(const Traps& t) {
+  trap_polling::due = (t.control != nullptr && t.control->watches_keyboard()) || t.latched;
+}
 
 // A STOP press counts when the trap is on and not held: before enable_stop_trap it is
 // lost, while the handler runs it is ignored, and while one is latched it is the same.
@@ -121,6 +123,7 @@ void enable_stop_trap() {
 
 void trap_polling::poll() {
   Traps& t = traps();
+  platform::stop_signal_raised = 0;  // a press after this raises it again
   if (t.control) {
     if (t.control->take_stop_presses()) note_stop_press(t);
     if (t.control->pause_pending()) {

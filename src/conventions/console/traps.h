@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/stop_signal.h"
+
 namespace plenta {
 
 namespace platform {
@@ -41,8 +43,9 @@ void enable_stop_trap();
 
 namespace trap_polling {
 
-// True while a polling point has something to look at: a terminal to watch for the
-// STOP key and Ctrl+S, or a STOP press latched and not taken yet. Kept by traps.cpp.
+// True while a polling point has something to look at: a keyboard to watch for the
+// STOP key and Ctrl+S, or a STOP press latched and not taken yet. Kept by traps.cpp;
+// a STOP signal raises platform::stop_signal_raised instead.
 extern bool due;
 
 // The polling point's work when `due` is set.
@@ -55,7 +58,7 @@ void poll();
 // pauses on a pending Ctrl+S. Otherwise returns at once. The passes poll tens of times
 // per vertex, so with nothing to watch a poll is one test of a flag.
 inline void poll_traps() {
-  if (trap_polling::due) trap_polling::poll();
+  if (trap_polling::due || platform::stop_signal_raised) trap_polling::poll();
 }
 
 // Hands the console back to the user's settings before a command runs, and takes it

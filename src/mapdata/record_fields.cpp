@@ -1,7 +1,7 @@
 // The column layout of the map boundary file's records.
 #include "mapdata/record_fields.h"
 
-#include <algorithm>
+#include <string_view>
 
 #include "conventions/numeric/number_text.h"
 
@@ -9,14 +9,15 @@ namespace plenta {
 namespace {
 
 // A field cut from its columns and read as a number; a field beyond the line's end
-// is empty and reads as 0. The field is mid_text(line, start, length), cut straight
-// from the line (every start column here is 1 or more): ten fields of every coordinate
-// line come through here.
+// is empty and reads as 0. The field holds the bytes of mid_text(line, start, length)
+// (every start column here is 1 or more), viewed in the line rather than copied: ten
+// fields of every coordinate line come through here. substr keeps what exists of a
+// field that runs past the end: ("12", 2, 5) -> "2".
 double number_at(const Text& line, int start, int length) {
   const auto from = static_cast<std::size_t>(start - 1);
-  if (from >= line.size()) return parse_number(Text());
-  const std::size_t n = std::min(static_cast<std::size_t>(length), line.size() - from);
-  return parse_number(Text(line.data() + from, n));
+  const std::string_view whole(line);
+  if (from >= whole.size()) return parse_number(std::string_view());
+  return parse_number(whole.substr(from, static_cast<std::size_t>(length)));
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ TEST(RecordFields, CoordinateSlots) {
   EXPECT_EQ(coordinate_field(line, 21), 1);
   EXPECT_EQ(coordinate_field(line, 26), 0);  // past the end of the line
   EXPECT_EQ(coordinate_field(line, 66), 0);
+  EXPECT_EQ(coordinate_field(line, 23), 1);   // partly past the end: the bytes that exist
+  EXPECT_EQ(coordinate_field(line, 25), 1);   // one byte left
+  EXPECT_EQ(coordinate_field(" 25001", 1), 2500);  // the next column is not read
 }
 
 }  // namespace

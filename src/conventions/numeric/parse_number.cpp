@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "conventions/console/raised_error.h"
 #include "conventions/numeric/decimal_scaling.h"
@@ -28,9 +29,10 @@ class NumberReader {
   // letter, so it ends whatever it meets.
   static constexpr int kOtherWide = 0x100;
 
-  explicit NumberReader(const Text& text)
+  explicit NumberReader(std::string_view text)
       : at_(reinterpret_cast<const unsigned char*>(text.data())), end_(at_ + text.size()) {
-    if (const void* nul = std::memchr(at_, 0, text.size())) {
+    // An empty view may have no storage at all: nothing to search then.
+    if (const void* nul = text.empty() ? nullptr : std::memchr(at_, 0, text.size())) {
       end_ = static_cast<const unsigned char*>(nul);
     }
     decode();
@@ -272,7 +274,7 @@ double parse_radix_form(NumberReader& in) {
 // The fields of the data file: blanks, perhaps one sign, then at most 15 digits and blanks,
 // nothing else. Such a field reads as its whole number exactly (below 2^53); anything else,
 // or a field too long to escape the 255-character cut, declines to the full reading.
-bool read_plain_field(const Text& text, double& value) {
+bool read_plain_field(std::string_view text, double& value) {
   if (text.size() > kMaxNumberCharacters) return false;
   std::uint64_t digits = 0;
   int count = 0;
@@ -298,7 +300,7 @@ bool read_plain_field(const Text& text, double& value) {
 
 }  // namespace
 
-double parse_number(const Text& text) {
+double parse_number(std::string_view text) {
   if (double value; read_plain_field(text, value)) return value;
   NumberReader in(text);
   in.skip_leading_blanks();
@@ -308,5 +310,7 @@ double parse_number(const Text& text) {
   }
   return parse_decimal(in);
 }
+
+double parse_number(const Text& text) { return parse_number(std::string_view(text)); }
 
 }  // namespace plenta

@@ -314,6 +314,35 @@ TEST_F(ParseNumberOracle, AnyByteString) {
   EXPECT_EQ(mismatches_, 0);
 }
 
+// A view into a longer text reads its own bytes and nothing past them, as the copy of
+// those bytes would: "123" viewed as "12" is 12, a lead byte ending the view ends the text.
+TEST_F(ParseNumberOracle, ViewReadsOnlyItsBytes) {
+  const Text line = "5\x82\x50" "123 -4E2";
+  EXPECT_EQ(parse_number(std::string_view(line).substr(0, 2)), 5);
+  EXPECT_EQ(parse_number(std::string_view(line).substr(0, 3)), 51);
+  EXPECT_EQ(parse_number(std::string_view(line).substr(3, 2)), 12);
+  EXPECT_EQ(parse_number(std::string_view(line).substr(6, 3)), -4);
+  EXPECT_EQ(parse_number(std::string_view(line).substr(6, 4)), 0);  // " -4E": no exponent digit
+  EXPECT_EQ(parse_number(std::string_view()), 0);
+  static constexpr char kBytes[] = "0123456789 +-.,EDH&%#\x82\x50\x00";
+  static constexpr std::string_view kNumberish(kBytes, sizeof kBytes - 1);
+  for (int n = 0; n < 100000 / kSampleDivisor; ++n) {
+    Text buffer;
+    while (buffer.size() < 24) buffer += kNumberish[random_() % kNumberish.size()];
+    const std::size_t from = random_() % 20;
+    const std::string_view view = std::string_view(buffer).substr(from, random_() % 8);
+    const reference::ParseOutcome expected = reference_.parse(Text(view));
+    reference::ParseOutcome got{0, 0};
+    try {
+      got = {parse_number(view), 0};
+    } catch (const RaisedError& e) {
+      got = {0, e.code()};
+    }
+    EXPECT_EQ(got.error, expected.error) << Text(view);
+    EXPECT_EQ(Double(got.value).bits(), Double(expected.value).bits()) << Text(view);
+  }
+}
+
 // The oracle itself next to correct rounding: whole numbers below 2^53 come out exact, and
 // a decimal of at most 19 digits is never more than one unit in the last place away.
 TEST(ParseNumberRounding, ExactWholeNumbersAndAtMostOneUnitOff) {

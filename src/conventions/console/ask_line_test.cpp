@@ -14,12 +14,6 @@
 namespace plenta {
 namespace {
 
-Text repeat(const Text& piece, int times) {
-  Text text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 // A screen transcript: the rows, each ended with a newline.
 Text rows(std::initializer_list<Text> lines) {
   Text text;

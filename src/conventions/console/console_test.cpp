@@ -10,12 +10,6 @@
 namespace plenta {
 namespace {
 
-Text repeat(const Text& piece, int times) {
-  Text text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 void print_marks(int count) {
   for (int i = 0; i < count; ++i) print_text("o");
 }

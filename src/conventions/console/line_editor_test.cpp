@@ -9,12 +9,6 @@
 namespace plenta {
 namespace {
 
-Text repeat(const Text& piece, int times) {
-  Text text;
-  for (int i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 struct Typed {
   Text answer;
   int bells = 0;

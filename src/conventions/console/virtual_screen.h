@@ -163,4 +163,12 @@ class VirtualScreen : public platform::ConsoleDevice {
   int flushes_ = 0;
 };
 
+// Test support: `piece` written `times` times, for rows of marks and long answers:
+// repeat("o", 80) is a full row of progress marks.
+inline Text repeat(const Text& piece, int times) {
+  Text text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 }  // namespace plenta

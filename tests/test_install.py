@@ -61,7 +61,7 @@ class InstalledTree(unittest.TestCase):
                                    str(self.prefix / "bin/plenta")],
                                   capture_output=True, check=True, timeout=60).stdout
         self.assertIn(b".text", sections)
-        self.assertNotIn(b".symtab", sections)
+        self.assertFalse(b".symtab" in sections, "the installed plenta keeps its symbol table")
 
     def test_installed_command_converts_the_installed_sample(self):
         share = self.prefix / "share/plenta"

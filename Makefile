@@ -1,24 +1,42 @@
 # The two set-up commands of a fresh machine:
-#   make run   builds in Release and starts the converter in examples/ on the bundled sample
-#   make test  installs what is missing, builds, runs every test, then again under ASan+UBSan
+#   make run   builds the converter alone in Release and starts it in examples/ on the
+#              bundled sample (needs only cmake and g++)
+#   make test  installs what the tests need, builds everything, runs every test, then again
+#              under ASan+UBSan
+# and for a release:
+#   make package   the Debian package plenta_<version>_<arch>.deb, built without the tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-sanitize
+.PHONY: run test package deps build build-sanitize
 
 deps:
-	@tools/install_deps.sh
+	@tools/install_deps.sh test
+
+# A build directory made here for the first time is configured without the tests, so that
+# GoogleTest is not needed; one that make test configured keeps them.
+build/CMakeCache.txt:
+	@tools/install_deps.sh run
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+
+run: build/CMakeCache.txt
+	cmake --build build -j $(JOBS) --target plenta
+	cd examples && ../build/plenta
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
-
-run: build
-	cd examples && ../build/plenta
 
 test: build build-sanitize
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+package:
+	@tools/install_deps.sh package
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	cp build-package/plenta_*.deb .

@@ -1,7 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when any is missing.
+# Installs the Debian packages that one use of the tree needs, when any is missing:
+#   tools/install_deps.sh run      building the converter alone (make run)
+#   tools/install_deps.sh test     building and running every test (make test; the default)
+#   tools/install_deps.sh package  building the Debian package (make package)
 set -eu
-packages="cmake make g++ libgtest-dev libgmock-dev python3 python3-ezdxf gdal-bin"
+build="cmake make g++"
+case "${1:-test}" in
+  run) packages="$build" ;;
+  # GoogleTest for the unit tests; ezdxf and GDAL read the converted drawing back;
+  # matplotlib renders it (tools/render_drawing.py); mandoc and groff check the manual page.
+  test) packages="$build libgtest-dev libgmock-dev python3 python3-ezdxf python3-matplotlib gdal-bin mandoc groff" ;;
+  # CPack's run-time dependency search calls dpkg-shlibdeps (dpkg-dev) and file.
+  package) packages="$build dpkg-dev file" ;;
+  *) echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -19,9 +19,6 @@ int open_input_code(Failure failure) {
     case Failure::kPathNotFound: return 76;
     // Linux has no sharing or lock violations, the other cause of access denied (70).
     case Failure::kAccessDenied: return 75;
-    // A FIFO or socket of that name is there but cannot be read as a file, as a
-    // directory cannot.
-    case Failure::kNotADiskFile: return 75;
     default: return 53;
   }
 }

@@ -13,8 +13,8 @@ namespace plenta {
 // write-protected medium 70, a name the kernel refuses 64; 0 for every other.
 int fault_code(platform::Failure failure);
 
-// open_input's open: path not found 76, access denied or no disk file (a FIFO, a
-// socket) 75, every other failure (file not found, no free handle, ...) 53.
+// open_input's open: path not found 76, access denied 75, every other failure (file not
+// found, no free handle, a FIFO or socket that is no disk file, ...) 53.
 int open_input_code(platform::Failure failure);
 
 // open_append's creation of a missing file: no directory entry can be made (the disk is

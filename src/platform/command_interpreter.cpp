@@ -26,8 +26,8 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
-// A handle of the copy, closed on every way out. Its close cannot change what the
-// command reports, except the destination's (complete).
+// A handle of the copy, closed on every way out. Only the close of a complete
+// destination can change what the command reports (NewDestination::complete).
 class CopyHandle {
  public:
   CopyHandle(FileSystem& files, Handle handle) : files_(files), handle_(handle) {}

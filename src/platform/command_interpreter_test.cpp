@@ -285,7 +285,8 @@ TEST_F(CommandInterpreterTest, DestinationIsARegularFile) {
   dir_.make_symlink("work/null.dxf", "/dev/null");
   dir_.make_symlink("work/zero.dxf", "/dev/zero");
   const int descriptors = open_descriptors();
-  for (const char* line : {"COPY IN.MBY FIFO.DXF", "COPY IN.MBY SOCK.DXF", "COPY IN.MBY NULL.DXF", "COPY IN.MBY ZERO.DXF"}) {
+  for (const char* line :
+       {"COPY IN.MBY FIFO.DXF", "COPY IN.MBY SOCK.DXF", "COPY IN.MBY NULL.DXF", "COPY IN.MBY ZERO.DXF"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(run(line), says(kCannotCreate));
   }

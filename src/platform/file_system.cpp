@@ -133,7 +133,9 @@ Outcome open_without_waiting(const std::string& path, int flags, Takes takes) {
     failure = refusal(st.st_mode);
   } else {
     const int status = ::fcntl(fd, F_GETFL);
-    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) failure = failure_of_errno(errno, PathPart::kFile);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+      failure = failure_of_errno(errno, PathPart::kFile);
+    }
   }
   if (failure != Failure::kNone) {
     ::close(fd);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -113,12 +114,21 @@ int open_descriptors() {
   return count;
 }
 
-HangGuard::HangGuard(unsigned seconds) {
-  std::signal(SIGALRM, SIG_DFL);
+struct HangGuard::Previous {
+  struct sigaction action;
+};
+
+HangGuard::HangGuard(unsigned seconds) : previous_(std::make_unique<Previous>()) {
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  ::sigaction(SIGALRM, &ending, &previous_->action);
   ::alarm(seconds);
 }
 
-HangGuard::~HangGuard() { ::alarm(0); }
+HangGuard::~HangGuard() {
+  ::alarm(0);
+  ::sigaction(SIGALRM, &previous_->action, nullptr);
+}
 
 void limit_file_size(std::uint64_t bytes) {
   std::signal(SIGXFSZ, SIG_IGN);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,10 @@ class HangGuard {
   ~HangGuard();
   HangGuard(const HangGuard&) = delete;
   HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  struct Previous;  // the SIGALRM disposition it replaced, given back at the end
+  std::unique_ptr<Previous> previous_;
 };
 
 // From now on this process may not grow a file beyond `bytes`; a write past the limit

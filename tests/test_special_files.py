@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """FIFOs, sockets and devices where the job expects its disk files: the program never waits
-on one and never copies one without end; it answers and goes the dialogue's way."""
+on one and never copies one without end; it answers and goes the dialogue's way. A copy
+whose reads fail leaves no work file."""
+import errno
 import os
 import resource
 import signal
@@ -30,6 +32,17 @@ def not_found_again(input_name: str) -> bytes:
     """The end of the not-found report, then the prompt again, answered by Enter."""
     return (sjis("　　　VELKARAファイル名") + sjis(input_name) + sjis("が見つかりません。") + CRLF
             + lines("　　　再入力してください") + ended())
+
+
+def read_fails_with_eio(path: str) -> bool:
+    try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            return False
+        with open(path, "rb", buffering=0) as f:
+            f.read(16)
+    except OSError as e:
+        return e.errno == errno.EIO
+    return False
 
 
 def place(scratch: Scratch, name: str, kind: str) -> None:
@@ -115,6 +128,19 @@ class SpecialFileTest(unittest.TestCase):
                 self.assertNotIn(COPIED + COPIED, out)  # the template is never copied
                 self.assert_still_there(scratch, "DXFHEAD.TXT", kind)
                 self.assert_nothing_grew(scratch, 200000)
+
+    @unittest.skipUnless(read_fails_with_eio("/proc/self/mem"), "no regular file here fails its reads")
+    def test_data_file_whose_read_fails_leaves_no_work_file(self):
+        # /proc/self/mem is a regular file whose first read fails with EIO: the copy stops
+        # after creating the work file, removes it, and the job finds no work file.
+        with Scratch("DXFHEAD.TXT") as scratch:
+            os.symlink("/proc/self/mem", scratch.path / "4934.MBY")
+            out = self.run_job(scratch, b"4934.mby")
+            self.assertTrue(out.startswith(BANNER + asked(b"4934.mby")
+                                           + confirmation("4934.MBY", "4934.DXF", b"y")
+                                           + lines("ファイルが読めません")))
+            self.assertTrue(out.endswith(not_found_again("4934.MBY")))
+            self.assertNotIn("SAGYO.MBY", scratch.names())
 
     @unittest.skipIf(os.geteuid() == 0, "root reads a file whatever its mode")
     def test_data_file_without_read_permission(self):

@@ -198,6 +198,7 @@ TEST_F(SequentialFilesTest, OpenFailures) {
   const platform::HangGuard guard(30);
   dir_.make_fifo("work/fifo.mby");
   dir_.make_socket("work/sock.dxf");
+  const int descriptors = platform::open_descriptors();
   struct Case {
     const char* what;
     int code;
@@ -226,6 +227,7 @@ TEST_F(SequentialFilesTest, OpenFailures) {
   EXPECT_TRUE(file_table().opening_order().empty());
   EXPECT_TRUE(dir_.is_fifo("work/fifo.mby"));
   EXPECT_TRUE(handles_balanced(fake_));
+  EXPECT_EQ(platform::open_descriptors(), descriptors);
 }
 
 TEST_F(SequentialFilesTest, ConditionsOfTheServicesBecomeCodes) {

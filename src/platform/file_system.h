@@ -16,10 +16,10 @@
 //
 // No open waits: a FIFO would hold open() until its other end came, a device until its
 // line did. Every open is made without waiting, and the file's type decides: a regular
-// file is the disk file the system expects; a character device is taken where the
-// file layer can use one (open); a directory is access denied; a FIFO, a socket or a
-// block device is no disk file and is refused. A descriptor is never left open by a
-// call that reports a failure.
+// file is the disk file the system expects; a character device is taken only by open,
+// for the file layer's devices (never by open_disk_file or create); a directory is
+// access denied; a FIFO, a socket or a block device is no disk file and is refused.
+// A descriptor is never left open by a call that reports a failure.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,7 @@ def place(scratch: Scratch, name: str, kind: str) -> None:
         os.symlink(kind, path)
 
 
-class SpecialFileTest(unittest.TestCase):
+class NonDiskFileTest(unittest.TestCase):
     def run_job(self, scratch: Scratch, answer: bytes) -> bytes:
         return scratch.run(answer + b"\r\ny\r\n\r\n", preexec_fn=limit_file_size, timeout=HANG)
 

@@ -59,6 +59,8 @@ class FakeFileSystem final : public FileSystem {
   char current_drive() override;
   std::optional<std::string> current_directory(char drive) override;
   Outcome open(const std::string& full_name, Access access) override;
+  // Logged and failed as an open (Kind::kOpen).
+  Outcome open_disk_file(const std::string& full_name, Access access) override;
   Outcome create(const std::string& full_name) override;
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;

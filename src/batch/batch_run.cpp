@@ -215,17 +215,23 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   for (std::size_t i = 0; i < thread_count; ++i) threads.emplace_back(work);
 
   if (settings.progress_bar) {
+    // Drawn at once, every tenth of a second, and in its final state before it goes.
     const int columns = platform::host_process::standard_error_columns();
-    std::unique_lock<std::mutex> lock(finish_mutex);
-    while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return workers_left == 0; })) {
-      Progress progress{done.load(), jobs.size(), bytes_read.load(std::memory_order_relaxed), bytes_total,
+    auto draw = [&] {
+      Progress progress{done.load(), jobs.size(), bytes_read.load(std::memory_order_relaxed) / 2, bytes_total / 2,
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
-      progress.bytes_done /= 2;
-      progress.bytes_total /= 2;
-      lock.unlock();
       reporter.bar(progress_row(progress, columns));
+    };
+    std::unique_lock<std::mutex> lock(finish_mutex);
+    bool all_done = false;
+    while (!all_done) {
+      lock.unlock();
+      draw();
       lock.lock();
+      all_done = finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return workers_left == 0; });
     }
+    lock.unlock();
+    draw();
   }
   for (std::thread& thread : threads) thread.join();
   reporter.clear_bar();

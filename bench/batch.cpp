@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<plenta::batch::OutputFormat> format;
   try {
     format = plenta::batch::make_output_format("DXF", options);
-  } catch (const plenta::RaisedError& error) {
-    die("the template raised " + std::to_string(error.code()));
+  } catch (const plenta::batch::FormatSetupError& error) {
+    die("the template raised " + std::to_string(error.code));
   }
 
   // (a) one large file at one job, and (b) the copy of its drawing.

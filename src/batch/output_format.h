@@ -13,6 +13,7 @@
 // command reports for that file while the others go on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,10 +44,17 @@ class OutputFormat {
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 };
 
+// What a format needs before any file is converted cannot be had: `subject` (the file
+// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...).
+struct FormatSetupError {
+  std::string subject;
+  std::uint16_t code = 0;
+};
+
 // The format called `name` (without regard to case) with `options`. UsageError "format
 // not supported in this build" for a format this build has not, and the format's own
-// UsageError for options it cannot take; the system's code (RaisedError) when what the
-// format needs cannot be read (the template: 53, 76, 75, ...).
+// UsageError for options it cannot take; FormatSetupError when what it needs cannot be
+// read (the DXF header template).
 std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
 
 }  // namespace plenta::batch

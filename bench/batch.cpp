@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   std::atomic<std::uint64_t> bytes_read{0};
   const double one = seconds_of_best([&] {
     try {
-      plenta::batch::convert_file(big, here, big_drawing, "BIG.DXF", *format, &bytes_read);
+      plenta::batch::convert_file(big, {here, "BIG.DXF", big_drawing}, *format, &bytes_read);
     } catch (const plenta::RaisedError& error) {
       die("the conversion raised " + std::to_string(error.code()));
     }

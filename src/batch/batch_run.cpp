@@ -142,9 +142,30 @@ struct Job {
 
 }  // namespace
 
+OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read) {
+  const platform::Outcome opened = host_files::open_for_reading(path);
+  if (!opened.ok()) {
+    if (const int code = fault_code(opened.failure)) raise_error(code);
+    raise_error(open_input_code(opened.failure));
+  }
+  handle_ = static_cast<platform::Handle>(opened.value);
+  lines_ = std::make_unique<InputLines>(handle_, bytes_read);
+}
+
+OpenInputLines::~OpenInputLines() {
+  lines_.reset();
+  host_files::close(handle_);
+}
+
 void convert_file(const std::string& input, const std::string& output_directory, const std::string& output_path,
                   const std::string& output_name, const OutputFormat& format,
                   std::atomic<std::uint64_t>* bytes_read) {
+  if (format.writes_own_file()) {
+    // The format's library makes the file, whole or not at all, beside its final name.
+    OpenInputLines source(input, bytes_read);
+    format.convert_to_file(source.lines(), output_path);
+    return;
+  }
   OpenInput source(input);
   TemporaryOutput output(output_directory, output_name);
   InputLines lines(source.handle(), bytes_read);
@@ -191,6 +212,11 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
           convert_file(job.input, job.place.directory, job.place.path, job.place.name, format, &bytes_read);
         } catch (const RaisedError& error) {
           code = error.code();
+        } catch (const OutputFailure& error) {
+          failed.fetch_add(1);
+          reporter.failure(failure_message_line(job.input, error.what()));
+          done.fetch_add(1);
+          continue;
         } catch (const std::bad_alloc&) {
           code = 7;
         } catch (const Cancelled&) {
@@ -236,6 +262,39 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   for (std::thread& thread : threads) thread.join();
   reporter.clear_bar();
   return {failed.load(), platform::termination_signal()};
+}
+
+RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file) {
+  for (const std::string& input : settings.files) {
+    if (place_key(input) == place_key(merge_file) || host_files::same_file(input, merge_file)) {
+      platform::host_process::write_standard_error(failure_line(merge_file, 55));
+      return {1, 0};
+    }
+  }
+  std::string line;
+  try {
+    format.merge(settings.files, std::max(1u, settings.jobs), merge_file);
+    return {0, platform::termination_signal()};
+  } catch (const MergedInputFailed& failed) {
+    const std::string& input = settings.files[failed.index];
+    try {
+      std::rethrow_exception(failed.cause);
+    } catch (const RaisedError& error) {
+      line = failure_line(input, error.code());
+    } catch (const std::bad_alloc&) {
+      line = failure_line(input, 7);
+    } catch (const Cancelled&) {
+      return {1, platform::termination_signal()};
+    } catch (const std::exception& error) {
+      line = failure_message_line(input, error.what());
+    }
+  } catch (const OutputFailure& error) {
+    line = failure_message_line(merge_file, error.what());
+  } catch (const Cancelled&) {
+    return {1, platform::termination_signal()};
+  }
+  platform::host_process::write_standard_error(line + command_line_message(merge_file + ": not written"));
+  return {1, platform::termination_signal()};
 }
 
 }  // namespace plenta::batch

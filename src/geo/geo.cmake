@@ -12,3 +12,6 @@ add_executable(plenta_geo_tests ${geo_test_sources})
 target_link_libraries(plenta_geo_tests PRIVATE plenta_geo GTest::gtest_main GTest::gmock)
 gtest_discover_tests(plenta_geo_tests DISCOVERY_TIMEOUT 120
                      PROPERTIES ENVIRONMENT "PLENTA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+# The batch command writes the GDAL formats through this library.
+target_link_libraries(plenta_batch PUBLIC plenta_geo)

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "conventions/console/raised_error.h"
 #include "geo/geo_failure.h"
 #include "platform/encoding.h"
 
@@ -79,7 +80,8 @@ struct Systems {
 Systems systems_of(const GeoLayerSettings& settings) {
   register_gdal_drivers();
   ErrorCapture errors;
-  Systems systems{epsg_system(datum_epsg(settings.datum)), {}, nullptr};
+  Systems systems;
+  systems.source = epsg_system(datum_epsg(settings.datum));
   std::optional<OGRSpatialReference> target;
   if (settings.target_srs) {
     OGRSpatialReference given;
@@ -123,7 +125,8 @@ std::string attribute_text(std::string_view sjis) {
   return text;
 }
 
-// A name in `directory` that nothing has yet: ".4934.gpkg.part-1a2b3c4d".
+// A name in `directory` that nothing has yet: ".4934.gpkg.part-1a2b3c4d". A directory
+// that does not exist raises 76 and one that cannot be written 75, as for a drawing.
 fs::path make_temporary_directory(const fs::path& directory, const std::string& name) {
   std::random_device seed;
   std::error_code error;
@@ -132,8 +135,9 @@ fs::path make_temporary_directory(const fs::path& directory, const std::string& 
     if (fs::create_directory(candidate, error)) return candidate;
     if (error) break;
   }
-  throw GeoWriteError("cannot make a temporary directory in '" + directory.string() +
-                      "': " + (error ? error.message() : "every name is taken"));
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(76);
+  if (error) raise_error(75);
+  throw GeoWriteError("cannot make a temporary directory in '" + directory.string() + "': every name is taken");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ std::string check_geo_settings(const GeoLayerSettings& settings);
 class GeoLayerWriter {
  public:
   // Creates the file `path` with one layer `layer_name` (a `source` field too when
-  // `with_source`). GeoWriteError when the directory or the file cannot be made.
+  // `with_source`). Raises 76 when its directory does not exist and 75 when nothing can
+  // be made in it, as a drawing's output would; GeoWriteError when GDAL cannot make it.
   GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path, const std::string& layer_name,
                  bool with_source);
   ~GeoLayerWriter();

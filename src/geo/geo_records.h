@@ -36,7 +36,7 @@
 #include "conventions/text/text.h"
 #include "geo/geo_polyline.h"
 #include "geo/grid_position.h"
-#include "mapdata/extent_pass.h"
+#include "converter/pass_state.h"
 #include "mapdata/record_fields.h"
 
 namespace plenta {

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the build and the tests need, when any is missing.
 set -eu
-packages="cmake make g++ libgtest-dev libgmock-dev python3 python3-ezdxf gdal-bin"
+packages="cmake make g++ libgtest-dev libgmock-dev python3 python3-ezdxf gdal-bin libgdal-dev python3-gdal"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

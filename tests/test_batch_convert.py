@@ -244,6 +244,11 @@ class NamesTest(unittest.TestCase):
             done = convert(scratch.path, "-q", "-t", "missing.txt", "GEN1.MBY")
             self.assertEqual((done.returncode, done.stderr.decode()),
                              (1, f"plenta-convert: missing.txt: error 53: {message(53)}\n"))
+            # Without one here, the installed template; on a machine without it, 53 for it.
+            (scratch.path / "dxfhead.txt").unlink()
+            done = convert(scratch.path, "-q", "GEN1.MBY")
+            if done.returncode != 0:
+                self.assertRegex(done.stderr.decode(), r"^plenta-convert: /\S*/plenta/DXFHEAD.TXT: error 53: ")
 
 
 class UsageTest(unittest.TestCase):

@@ -157,22 +157,21 @@ OpenInputLines::~OpenInputLines() {
   host_files::close(handle_);
 }
 
-void convert_file(const std::string& input, const std::string& output_directory, const std::string& output_path,
-                  const std::string& output_name, const OutputFormat& format,
+void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
                   std::atomic<std::uint64_t>* bytes_read) {
   if (format.writes_own_file()) {
     // The format's library makes the file, whole or not at all, beside its final name.
     OpenInputLines source(input, bytes_read);
-    format.convert_to_file(source.lines(), output_path);
+    format.convert_to_file(source.lines(), place.path);
     return;
   }
   OpenInput source(input);
-  TemporaryOutput output(output_directory, output_name);
+  TemporaryOutput output(place.directory, place.name);
   InputLines lines(source.handle(), bytes_read);
   OutputLines drawing(output.handle());
   format.convert(lines, drawing);
   drawing.flush();
-  output.commit(output_path);
+  output.commit(place.path);
 }
 
 RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
@@ -209,7 +208,7 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
       std::uint16_t code = job.refused;
       if (code == 0) {
         try {
-          convert_file(job.input, job.place.directory, job.place.path, job.place.name, format, &bytes_read);
+          convert_file(job.input, job.place, format, &bytes_read);
         } catch (const RaisedError& error) {
           code = error.code();
         } catch (const OutputFailure& error) {

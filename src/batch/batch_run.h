@@ -15,6 +15,7 @@
 #include "batch/file_lines.h"
 #include "batch/output_format.h"
 #include "platform/file_system.h"
+#include "batch/output_names.h"
 
 namespace plenta::batch {
 
@@ -35,10 +36,10 @@ struct RunResult {
 // alone.
 RunResult run_batch(const RunSettings& settings, const OutputFormat& format);
 
-// One file: `input` into `output_path` (in `output_directory`, "" for the current
-// one), nothing left behind on failure. Raises the system's code; throws Cancelled.
-void convert_file(const std::string& input, const std::string& output_directory, const std::string& output_path,
-                  const std::string& output_name, const OutputFormat& format,
+// One file: `input` into its place, nothing left behind on failure; the bytes read
+// are counted in `bytes_read` (nullptr: not counted). Raises the system's code; throws
+// Cancelled when a termination signal has come.
+void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
                   std::atomic<std::uint64_t>* bytes_read);
 
 // An input file open for reading with the file layer's line rules, closed when this

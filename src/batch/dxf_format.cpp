@@ -54,15 +54,13 @@ std::size_t append_position(const std::string& bytes) {
   return mark == std::string::npos ? bytes.size() : mark;
 }
 
-HeaderTemplate load_header_template(const std::optional<std::string>& given) {
-  std::string path;
-  if (given) {
-    path = *given;
-  } else if (const std::optional<std::string> here = host_files::find_ignoring_case(".", kTemplateName)) {
-    path = *here;
-  } else {
-    path = PLENTA_INSTALLED_TEMPLATE;
-  }
+std::string header_template_path(const std::optional<std::string>& given) {
+  if (given) return *given;
+  if (const std::optional<std::string> here = host_files::find_ignoring_case(".", kTemplateName)) return *here;
+  return PLENTA_INSTALLED_TEMPLATE;
+}
+
+HeaderTemplate load_header_template(const std::string& path) {
   HeaderTemplate header;
   header.bytes = read_whole(path);
   header.write_position = append_position(header.bytes);

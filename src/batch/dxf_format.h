@@ -23,8 +23,12 @@ std::size_t append_position(const std::string& bytes);
 
 // The template the command uses: `given` (-t), else DXFHEAD.TXT in the current
 // directory (found without regard to case, as the dialogue finds it), else the
-// installed one. Raises the code of opening or reading it (53 when none exists).
-HeaderTemplate load_header_template(const std::optional<std::string>& given);
+// installed one.
+std::string header_template_path(const std::optional<std::string>& given);
+
+// The template's bytes and write position. Raises the code of opening or reading it
+// (53 when it does not exist).
+HeaderTemplate load_header_template(const std::string& path);
 
 // The drawing after the template: the template up to its write position, the entities
 // of the two passes and the trailer, then whatever of the template lies beyond the

@@ -6,7 +6,6 @@
 #include "batch/failure_report.h"
 #include "batch/options.h"
 #include "batch/output_format.h"
-#include "conventions/console/raised_error.h"
 #include "platform/host_process.h"
 #include "platform/locale_text.h"
 #include "platform/termination_signals.h"
@@ -52,10 +51,9 @@ int run(int argc, char** argv) {
     }
   } catch (const batch::UsageError& error) {
     return usage_error(error.what());
-  } catch (const RaisedError& error) {
+  } catch (const batch::FormatSetupError& error) {
     // What the format needs cannot be read (the template): nothing can be converted.
-    host_process::write_standard_error(
-        batch::failure_line(options.template_file.value_or("DXFHEAD.TXT"), error.code()));
+    host_process::write_standard_error(batch::failure_line(error.subject, error.code));
     return kSomeFailed;
   }
 

@@ -43,8 +43,10 @@ unsigned job_count(const char* text) {
   return static_cast<unsigned>(value);
 }
 
-std::string option_name(int letter, char** argv) {
-  if (letter != 0 && letter != '?' && letter != ':') return std::string("-") + static_cast<char>(letter);
+// How the option that stopped the scan was spelt: "-z" for a short one, the word as
+// typed for a long one (getopt leaves that word at optind - 1).
+std::string option_spelling(char** argv) {
+  if (optopt > 0 && optopt < 128) return std::string("-") + static_cast<char>(optopt);
   return argv[optind - 1];
 }
 
@@ -75,13 +77,8 @@ Options parse_options(int argc, char** argv) {
       case kMerge: options.merge_file = optarg; break;
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
-      case ':':
-        throw UsageError("option '" + (optopt != 0 ? std::string("-") + static_cast<char>(optopt)
-                                                    : std::string(argv[optind - 1])) +
-                         "' requires an argument");
-      default:
-        throw UsageError("unrecognized option '" +
-                         (optopt != 0 ? std::string("-") + static_cast<char>(optopt) : option_name(c, argv)) + "'");
+      case ':': throw UsageError("option '" + option_spelling(argv) + "' requires an argument");
+      default: throw UsageError("unrecognized option '" + option_spelling(argv) + "'");
     }
   }
   for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);

@@ -6,6 +6,7 @@
 #include "batch/dxf_format.h"
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
+#include "conventions/console/raised_error.h"
 
 namespace plenta::batch {
 
@@ -17,7 +18,12 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   // A drawing is in drawing units, one file per input: no target system, no merging.
   if (options.target_srs) throw UsageError("--t-srs is not supported by the DXF format");
   if (options.merge_file) throw UsageError("--merge is not supported by the DXF format");
-  return std::make_unique<DxfFormat>(load_header_template(options.template_file));
+  const std::string path = header_template_path(options.template_file);
+  try {
+    return std::make_unique<DxfFormat>(load_header_template(path));
+  } catch (const RaisedError& error) {
+    throw FormatSetupError{path, error.code()};
+  }
 }
 
 void OutputFormat::convert_to_file(InputLines&, const std::string&) const {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -71,11 +72,17 @@ struct MergedInputFailed {
   std::exception_ptr cause;
 };
 
+// What a format needs before any file is converted cannot be had: `subject` (the file
+// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...).
+struct FormatSetupError {
+  std::string subject;
+  std::uint16_t code = 0;
+};
+
 // The format called `name` with `options`: DXF (without regard to case), else the GDAL
 // vector driver of that name (batch/geo_format.h). UsageError for a name that is
-// neither, and the format's own
-// UsageError for options it cannot take; the system's code (RaisedError) when what the
-// format needs cannot be read (the template: 53, 76, 75, ...).
+// neither, and the format's own UsageError for options it cannot take; FormatSetupError
+// when what it needs cannot be read (the DXF header template).
 std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
 
 }  // namespace plenta::batch

@@ -25,7 +25,8 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   try {
     settings.format = find_vector_format(name);
   } catch (const GeoSettingError&) {
-    throw UsageError("format '" + std::string(name) + "' is neither DXF nor a GDAL vector format that creates files");
+    // Neither DXF nor a GDAL vector driver that creates files.
+    throw UsageError("format '" + std::string(name) + "' not supported in this build");
   }
   if (options.template_file) throw UsageError("-t (the DXF header template) is not used by the " + settings.format.driver + " format");
   if (options.datum) settings.datum = *datum_named(*options.datum);

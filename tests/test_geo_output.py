@@ -348,6 +348,17 @@ class FilesTest(unittest.TestCase):
             self.assertEqual(len(features), 90)
             self.assertIn("Tokyo", srs.GetName())
 
+    def test_formats_that_need_asking_keep_every_line(self):
+        """A CSV file keeps its geometry as WKT and its field types in a .csvt; MapInfo, which has no 64-bit integers,
+        gets the line numbers in 32 bits."""
+        for driver, name in [("CSV", "4934.csv"), ("MapInfo File", "4934.tab")]:
+            with self.subTest(driver=driver), Scratch("4934.MBY") as scratch:
+                done = convert(scratch.path, "--format", driver, "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                _, _, features = layer_features(scratch.path / name)
+                self.assertEqual([(f[4], len(f[5])) for f in features],
+                                 [(e[4], len(e[5])) for e in expected_features(SAMPLE)])
+
     def test_usage_errors(self):
         with Scratch("4934.MBY") as scratch:
             for args, text in [(["--format", "NOSUCH"], b"format 'NOSUCH'"),

@@ -197,6 +197,12 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
 
     CPLStringList options;
     if (settings.format.geojson) options.SetNameValue("RFC7946", "YES");
+    // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
+    // field types without its .csvt beside it.
+    if (settings.format.driver == "CSV") {
+      options.SetNameValue("GEOMETRY", "AS_WKT");
+      options.SetNameValue("CREATE_CSVT", "YES");
+    }
     open.layer = open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString, options.List());
     if (open.layer == nullptr) throw GeoWriteError(errors.message("cannot create the layer of '" + path + "'"));
 
@@ -205,7 +211,10 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     OGRFieldDefn vertices_field(kVerticesField, OFTInteger);
     OGRFieldDefn reached_field(kReachedField, OFTInteger);
     reached_field.SetSubType(OFSTBoolean);
-    OGRFieldDefn line_field(kLineField, OFTInteger64);
+    // Line numbers in 64 bits where the format has them (MapInfo has not).
+    const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);
+    const bool wide = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
+    OGRFieldDefn line_field(kLineField, wide ? OFTInteger64 : OFTInteger);
     OGRFieldDefn source_field(kSourceField, OFTString);
     for (OGRFieldDefn* field : {&class_field, &mesh_field, &vertices_field, &reached_field, &line_field}) {
       if (open.layer->CreateField(field) != OGRERR_NONE) {

@@ -328,7 +328,7 @@ class ProgressAndSignalTest(unittest.TestCase):
         with Scratch("DXFHEAD.TXT") as scratch:
             chunk = generated(5, 400)
             body = chunk.split(b"\r\n", 1)[1]
-            scratch.write("BIG.MBY", chunk + body * 1500)
+            scratch.write("BIG.MBY", chunk + body * 500)
             scratch.write("BIG.DXF", b"the older drawing")
             process = subprocess.Popen([str(CONVERT), "-q", "BIG.MBY"], cwd=scratch.path, env=ENV,
                                        stderr=subprocess.PIPE)

@@ -107,8 +107,11 @@ class Reporter {
  public:
   explicit Reporter(bool progress_bar) : progress_bar_(progress_bar) {}
 
-  void failure(const std::string& line) {
+  // The line is made under the lock too: the message table's texts come through the
+  // process's one Shift_JIS converter, which serves one thread at a time.
+  void failure(const std::string& subject, std::uint16_t code) {
     std::lock_guard<std::mutex> lock(mutex_);
+    const std::string line = failure_line(subject, code);
     if (progress_bar_ && bar_shown_) {
       platform::host_process::write_standard_error(std::string(kRowStart) + kClearToEnd);
       bar_shown_ = false;
@@ -224,7 +227,7 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
       }
       if (code != 0) {
         failed.fetch_add(1);
-        reporter.failure(failure_line(job.input, code));
+        reporter.failure(job.input, code);
       }
       done.fetch_add(1);
     }

@@ -13,6 +13,8 @@ namespace plenta::batch {
 inline constexpr std::string_view kCommandName = "plenta-convert";
 
 // The line for `subject` (a file name as given) failing with `code`, ending in "\n".
+// One thread at a time: the message's Shift_JIS text comes through the process's one
+// converter.
 std::string failure_line(const std::string& subject, std::uint16_t code);
 
 // A failure that has no code of the system (the output library's own), in its words:

@@ -111,12 +111,13 @@ class Reporter {
   // process's one Shift_JIS converter, which serves one thread at a time.
   void failure(const std::string& subject, std::uint16_t code) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::string line = failure_line(subject, code);
-    if (progress_bar_ && bar_shown_) {
-      platform::host_process::write_standard_error(std::string(kRowStart) + kClearToEnd);
-      bar_shown_ = false;
-    }
-    platform::host_process::write_standard_error(line);
+    write_failure(failure_line(subject, code));
+  }
+
+  // A failure in the output library's words, which need no conversion.
+  void failure(const std::string& subject, std::string_view message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    write_failure(failure_message_line(subject, message));
   }
 
   void bar(const std::string& row) {
@@ -132,6 +133,14 @@ class Reporter {
   }
 
  private:
+  void write_failure(const std::string& line) {
+    if (progress_bar_ && bar_shown_) {
+      platform::host_process::write_standard_error(std::string(kRowStart) + kClearToEnd);
+      bar_shown_ = false;
+    }
+    platform::host_process::write_standard_error(line);
+  }
+
   std::mutex mutex_;
   bool progress_bar_;
   bool bar_shown_ = false;
@@ -216,7 +225,7 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
           code = error.code();
         } catch (const OutputFailure& error) {
           failed.fetch_add(1);
-          reporter.failure(failure_message_line(job.input, error.what()));
+          reporter.failure(job.input, std::string_view(error.what()));
           done.fetch_add(1);
           continue;
         } catch (const std::bad_alloc&) {

@@ -113,6 +113,9 @@ Systems systems_of(const GeoLayerSettings& settings) {
 
 // Attribute texts are UTF-8 in every format; the data file's bytes are Shift_JIS.
 std::string attribute_text(std::string_view sjis) {
+  bool ascii = true;
+  for (const char byte : sjis) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+  if (ascii) return std::string(sjis);
   if (std::optional<std::string> utf8 = platform::sjis_to_utf8(sjis)) return *utf8;
   std::string text;
   for (const char byte : sjis) {

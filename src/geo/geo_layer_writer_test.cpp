@@ -120,6 +120,26 @@ TEST(GeoLayerWriter, AWriterGivenUpLeavesNothing) {
   EXPECT_TRUE(scratch.names().empty());
 }
 
+TEST(GeoLayerWriter, ClassCodesInShiftJisBecomeUtf8) {
+  ScratchDirectory scratch;
+  const fs::path path = scratch.path() / "k.gpkg";
+  {
+    GeoLayerWriter writer(settings_for("GPKG"), path.string(), "k", false);
+    GeoPolyline kana = polyline(1, 2);
+    kana.class_code = "\x82\xA0";  // a hiragana A
+    GeoPolyline broken = polyline(2, 2);
+    broken.class_code = "\x82";  // a lead byte alone: no character
+    writer.add(kana);
+    writer.add(broken);
+    writer.commit();
+  }
+  GDALDatasetUniquePtr dataset(GDALDataset::Open(path.string().c_str(), GDAL_OF_VECTOR));
+  ASSERT_NE(dataset, nullptr);
+  std::vector<std::string> classes;
+  for (const auto& feature : *dataset->GetLayer(0)) classes.emplace_back(feature->GetFieldAsString(kClassField));
+  EXPECT_EQ(classes, (std::vector<std::string>{"\xE3\x81\x82", "\xEF\xBF\xBD"}));
+}
+
 TEST(GeoLayerWriter, AMissingDirectoryRaisesAsForADrawing) {
   ScratchDirectory scratch;
   EXPECT_EQ(code_of([&] {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "conventions/files/sequential_files.h"
 #include "converter/line_reader.h"
 #include "platform/file_system.h"
 
@@ -56,9 +57,15 @@ class OutputLines {
 
   void write_line(std::string_view text) {
     constexpr std::size_t kLineEnd = 2;
+    constexpr std::size_t kShortLine = 16;
     if (text.size() + kLineEnd <= file_lines::kBlockSize - filled_) {
       char* const at = buffer_.get() + filled_;
-      std::memcpy(at, text.data(), text.size());
+      // Eight lines of a few bytes per vertex: those go in without a call.
+      if (text.size() <= kShortLine) {
+        plenta::file_lines::copy_short(at, text.data(), text.size());
+      } else {
+        std::memcpy(at, text.data(), text.size());
+      }
       at[text.size()] = '\r';
       at[text.size() + 1] = '\n';
       filled_ += text.size() + kLineEnd;

@@ -260,7 +260,7 @@ class UsageTest(unittest.TestCase):
             (["-j", "0", "A.MBY"], "invalid job count '0'"),
             (["-jx", "A.MBY"], "invalid job count 'x'"),
             (["A.MBY", "-j"], "option '-j' requires an argument"),
-            (["--format", "GPKG", "A.MBY"], "format 'GPKG' not supported in this build"),
+            (["--format", "NOSUCH", "A.MBY"], "format 'NOSUCH' not supported in this build"),
             (["--datum", "wgs84", "A.MBY"], "invalid datum 'wgs84' (tokyo or jgd2000)"),
             (["--t-srs", "EPSG:6668", "A.MBY"], "--t-srs is not supported by the DXF format"),
             (["--merge", "all.dxf", "A.MBY"], "--merge is not supported by the DXF format"),

@@ -111,12 +111,13 @@ class Reporter {
   // process's one Shift_JIS converter, which serves one thread at a time.
   void failure(const std::string& subject, std::uint16_t code) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::string line = failure_line(subject, code);
-    if (progress_bar_ && bar_shown_) {
-      platform::host_process::write_standard_error(std::string(kRowStart) + kClearToEnd);
-      bar_shown_ = false;
-    }
-    platform::host_process::write_standard_error(line);
+    write_failure(failure_line(subject, code));
+  }
+
+  // A failure in the output library's words, which need no conversion.
+  void failure(const std::string& subject, std::string_view message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    write_failure(failure_message_line(subject, message));
   }
 
   void bar(const std::string& row) {
@@ -132,6 +133,14 @@ class Reporter {
   }
 
  private:
+  void write_failure(const std::string& line) {
+    if (progress_bar_ && bar_shown_) {
+      platform::host_process::write_standard_error(std::string(kRowStart) + kClearToEnd);
+      bar_shown_ = false;
+    }
+    platform::host_process::write_standard_error(line);
+  }
+
   std::mutex mutex_;
   bool progress_bar_;
   bool bar_shown_ = false;
@@ -145,8 +154,29 @@ struct Job {
 
 }  // namespace
 
+OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read) {
+  const platform::Outcome opened = host_files::open_for_reading(path);
+  if (!opened.ok()) {
+    if (const int code = fault_code(opened.failure)) raise_error(code);
+    raise_error(open_input_code(opened.failure));
+  }
+  handle_ = static_cast<platform::Handle>(opened.value);
+  lines_ = std::make_unique<InputLines>(handle_, bytes_read);
+}
+
+OpenInputLines::~OpenInputLines() {
+  lines_.reset();
+  host_files::close(handle_);
+}
+
 void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
                   std::atomic<std::uint64_t>* bytes_read) {
+  if (format.writes_own_file()) {
+    // The format's library makes the file, whole or not at all, beside its final name.
+    OpenInputLines source(input, bytes_read);
+    format.convert_to_file(source.lines(), place.path);
+    return;
+  }
   OpenInput source(input);
   TemporaryOutput output(place.directory, place.name);
   InputLines lines(source.handle(), bytes_read);
@@ -193,6 +223,11 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
           convert_file(job.input, job.place, format, &bytes_read);
         } catch (const RaisedError& error) {
           code = error.code();
+        } catch (const OutputFailure& error) {
+          failed.fetch_add(1);
+          reporter.failure(job.input, std::string_view(error.what()));
+          done.fetch_add(1);
+          continue;
         } catch (const std::bad_alloc&) {
           code = 7;
         } catch (const Cancelled&) {
@@ -238,6 +273,39 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   for (std::thread& thread : threads) thread.join();
   reporter.clear_bar();
   return {failed.load(), platform::termination_signal()};
+}
+
+RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file) {
+  for (const std::string& input : settings.files) {
+    if (place_key(input) == place_key(merge_file) || host_files::same_file(input, merge_file)) {
+      platform::host_process::write_standard_error(failure_line(merge_file, 55));
+      return {1, 0};
+    }
+  }
+  std::string line;
+  try {
+    format.merge(settings.files, std::max(1u, settings.jobs), merge_file);
+    return {0, platform::termination_signal()};
+  } catch (const MergedInputFailed& failed) {
+    const std::string& input = settings.files[failed.index];
+    try {
+      std::rethrow_exception(failed.cause);
+    } catch (const RaisedError& error) {
+      line = failure_line(input, error.code());
+    } catch (const std::bad_alloc&) {
+      line = failure_line(input, 7);
+    } catch (const Cancelled&) {
+      return {1, platform::termination_signal()};
+    } catch (const std::exception& error) {
+      line = failure_message_line(input, error.what());
+    }
+  } catch (const OutputFailure& error) {
+    line = failure_message_line(merge_file, error.what());
+  } catch (const Cancelled&) {
+    return {1, platform::termination_signal()};
+  }
+  platform::host_process::write_standard_error(line + command_line_message(merge_file + ": not written"));
+  return {1, platform::termination_signal()};
 }
 
 }  // namespace plenta::batch

@@ -5,11 +5,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/file_lines.h"
 #include "batch/output_format.h"
+#include "platform/file_system.h"
 #include "batch/output_names.h"
 
 namespace plenta::batch {
@@ -36,5 +41,25 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format);
 // Cancelled when a termination signal has come.
 void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
                   std::atomic<std::uint64_t>* bytes_read);
+
+// An input file open for reading with the file layer's line rules, closed when this
+// goes. Raises the code open_input would (53 not found, 76, 75, ...).
+class OpenInputLines {
+ public:
+  explicit OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read = nullptr);
+  ~OpenInputLines();
+  OpenInputLines(const OpenInputLines&) = delete;
+  OpenInputLines& operator=(const OpenInputLines&) = delete;
+  InputLines& lines() { return *lines_; }
+
+ private:
+  platform::Handle handle_ = -1;
+  std::unique_ptr<InputLines> lines_;
+};
+
+// --merge: every file into `merge_file` with `format` (which merges()). A failing input
+// is reported as a failed file would be and leaves no output; so does the library's
+// refusal. The merge file may not be one of the inputs (55). 0 files failed or 1.
+RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file);
 
 }  // namespace plenta::batch

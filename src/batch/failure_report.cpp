@@ -11,6 +11,10 @@ std::string failure_line(const std::string& subject, std::uint16_t code) {
          platform::sjis_to_locale(fatal_error_text(code)) + "\n";
 }
 
+std::string failure_message_line(const std::string& subject, std::string_view message) {
+  return std::string(kCommandName) + ": " + subject + ": " + std::string(message) + "\n";
+}
+
 std::string command_line_message(std::string_view message) {
   return std::string(kCommandName) + ": " + std::string(message) + "\n";
 }

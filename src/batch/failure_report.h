@@ -17,6 +17,10 @@ inline constexpr std::string_view kCommandName = "plenta-convert";
 // converter.
 std::string failure_line(const std::string& subject, std::uint16_t code);
 
+// A failure that has no code of the system (the output library's own), in its words:
+//   plenta-convert: 4934.MBY: cannot create 'out/4934.gpkg': Permission denied
+std::string failure_message_line(const std::string& subject, std::string_view message);
+
 // "plenta-convert: MESSAGE\n".
 std::string command_line_message(std::string_view message);
 

@@ -46,6 +46,9 @@ int run(int argc, char** argv) {
     batch::FormatOptions format_options{options.template_file, options.datum, options.target_srs,
                                         options.merge_file};
     format = batch::make_output_format(options.format, format_options);
+    if (options.merge_file && options.output_directory) {
+      throw batch::UsageError("--merge names its output file: -o does not apply");
+    }
   } catch (const batch::UsageError& error) {
     return usage_error(error.what());
   } catch (const batch::FormatSetupError& error) {
@@ -60,7 +63,8 @@ int run(int argc, char** argv) {
   settings.output_directory = options.output_directory;
   settings.jobs = options.jobs != 0 ? options.jobs : host_process::processor_count();
   settings.progress_bar = !options.quiet && host_process::standard_error_is_terminal();
-  const batch::RunResult result = batch::run_batch(settings, *format);
+  const batch::RunResult result = options.merge_file ? batch::run_merge(settings, *format, *options.merge_file)
+                                                     : batch::run_batch(settings, *format);
   if (result.signal != 0) platform::end_by_signal(result.signal);
   return result.failed == 0 ? kAllConverted : kSomeFailed;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "batch/dxf_format.h"
+#include "batch/geo_format.h"
 #include "batch/usage_error.h"
 #include "conventions/console/raised_error.h"
 
@@ -13,7 +14,7 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   std::string upper(name);
   std::transform(upper.begin(), upper.end(), upper.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  if (upper != "DXF") throw UsageError("format '" + std::string(name) + "' not supported in this build");
+  if (upper != "DXF") return make_geo_format(name, options);
   // A drawing is in drawing units, one file per input: no target system, no merging.
   if (options.target_srs) throw UsageError("--t-srs is not supported by the DXF format");
   if (options.merge_file) throw UsageError("--merge is not supported by the DXF format");
@@ -23,6 +24,14 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   } catch (const RaisedError& error) {
     throw FormatSetupError{path, error.code()};
   }
+}
+
+void OutputFormat::convert_to_file(InputLines&, const std::string&) const {
+  throw std::logic_error("this format writes through convert");
+}
+
+void OutputFormat::merge(const std::vector<std::string>&, unsigned, const std::string&) const {
+  throw std::logic_error("this format does not merge");
 }
 
 }  // namespace plenta::batch

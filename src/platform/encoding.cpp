@@ -9,7 +9,9 @@
 namespace plenta::platform {
 namespace {
 
-// One converter per direction for the life of the process; iconv state is reset per call.
+// One converter per direction and thread for the life of the thread (an iconv descriptor
+// serves one thread at a time: the batch command converts on many); its state is reset
+// per call.
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -41,12 +43,12 @@ class Converter {
 };
 
 Converter& to_sjis() {
-  static Converter converter("CP932", "UTF-8");
+  static thread_local Converter converter("CP932", "UTF-8");
   return converter;
 }
 
 Converter& from_sjis() {
-  static Converter converter("UTF-8", "CP932");
+  static thread_local Converter converter("UTF-8", "CP932");
   return converter;
 }
 

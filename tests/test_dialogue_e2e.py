@@ -171,12 +171,13 @@ class ConversionTest(unittest.TestCase):
 
 class FailureTest(unittest.TestCase):
     def test_missing_data_file_lists_asks_again_and_then_converts(self):
+        # The failed first copy shows at once: the template is not copied to NONE.DXF.
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             out = mask_free_space(scratch.run(b"none.mby\r\ny\r\n4934.mby\r\ny\r\n"))
-            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      ", "NONE    .DXF      "]
+            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      "]
             self.assertEqual(out, BANNER + asked(b"none.mby")
                              + confirmation("NONE.MBY", "NONE.DXF", b"y")
-                             + NOT_FOUND + COPIED + not_found(scratch, "NONE.MBY", entries)
+                             + NOT_FOUND + not_found(scratch, "NONE.MBY", entries)
                              + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
                              + COPIED + COPIED + passes(*SAMPLE_MARKS) + completed("4934.DXF"))
 
@@ -197,14 +198,15 @@ class FailureTest(unittest.TestCase):
             self.assertEqual(out, BANNER + asked(b"map.mbyx")
                              + confirmation("MAP.MBYX", "MAP..DXF", b"y")
                              + COPIED + CANNOT_CREATE + unexpected(64))
-        # .MBY and ABCDEFGHIJ.MBY: the copy cannot take the data file's name either.
+        # .MBY and ABCDEFGHIJ.MBY: the copy cannot take the data file's name either, and
+        # the job ends there, before the template's copy.
         for answer, output_name in ((b".mby", ".DXF"), (b"abcdefghij.mby", "ABCDEFGHIJ.DXF")):
             with self.subTest(answer=answer), Scratch("DXFHEAD.TXT") as scratch:
                 out = mask_free_space(scratch.run(answer + b"\r\ny\r\n\r\n"))
                 input_name = answer.decode().upper()
                 self.assertEqual(out, BANNER + asked(answer)
                                  + confirmation(input_name, output_name, b"y")
-                                 + NOT_FOUND + CANNOT_CREATE
+                                 + NOT_FOUND
                                  + not_found(scratch, input_name, DOT_ENTRIES + ["DXFHEAD .TXT      "])
                                  + ended())
 
@@ -240,11 +242,11 @@ class SafeguardTest(unittest.TestCase):
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             scratch.write("SAGYO.MBY", scratch.read("4934.MBY"))
             out = mask_free_space(scratch.run(b"none.mby\r\ny\r\n\r\n"))
-            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      ", "NONE    .DXF      "]
+            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      "]
             self.assertEqual(out, BANNER + asked(b"none.mby")
                              + confirmation("NONE.MBY", "NONE.DXF", b"y")
-                             + NOT_FOUND + COPIED + not_found(scratch, "NONE.MBY", entries) + ended())
-            self.assertEqual(scratch.read("NONE.DXF"), scratch.read("DXFHEAD.TXT"))
+                             + NOT_FOUND + not_found(scratch, "NONE.MBY", entries) + ended())
+            self.assertEqual(scratch.names(), ["4934.MBY", "DXFHEAD.TXT"])
 
     def test_missing_template_stops_before_any_file_changes(self):
         with Scratch("4934.MBY") as scratch:

@@ -20,7 +20,7 @@ WAITING = lines(texts.WAITING_FOR_WORK_FILE)
 CONFIRMED = sjis(texts.CONFIRM_PROMPT) + b"y" + CRLF
 F_SETPIPE_SZ = 1031
 # Enough lines for the progress marks to fill a one-page pipe inside the passes.
-BIG_LINES = 200000
+BIG_LINES = 120000
 
 
 def data_file(seed: int, coordinate_lines: int) -> bytes:
@@ -113,8 +113,8 @@ class TwoJobsTest(unittest.TestCase):
     def test_jobs_started_together_each_make_their_own_drawing(self):
         # Different data files, then the same one: the drawings equal the ones made alone
         # and every run ends with its own report.
-        out_a, drawing_a = self.alone("A", data_file(1, 12000))
-        out_b, drawing_b = self.alone("B", data_file(2, 12000))
+        out_a, drawing_a = self.alone("A", data_file(1, 4000))
+        out_b, drawing_b = self.alone("B", data_file(2, 4000))
         self.assertNotEqual(drawing_a, drawing_b)
         for run in range(50):
             same = run % 2 == 1

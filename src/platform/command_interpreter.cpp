@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/command_words.h"
 #include "platform/dos_names.h"
 #include "platform/encoding.h"
 
@@ -12,19 +13,6 @@ namespace {
 constexpr std::size_t kCopyChunk = 32768;
 
 void say(const InterpreterHost& host, std::string_view utf8) { host.print_line(utf8_to_sjis_strict(utf8)); }
-
-// The command line split at runs of blanks and tabs.
-std::vector<std::string> words_of(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.emplace_back(line.substr(start, i - start));
-  }
-  return words;
-}
 
 // A handle of the copy, closed on every way out. Only the close of a complete
 // destination can change what the command reports (NewDestination::complete).
@@ -90,6 +78,8 @@ std::string_view source_refusal(Failure failure) {
 }
 
 bool interrupted(const InterpreterHost& host) { return host.interrupted && host.interrupted(); }
+// Closes a handle whose close cannot change what the command reports.
+void close_quietly(FileSystem& files, Handle handle) { files.close(handle); }
 
 void copy_file(const std::vector<std::string>& words, const InterpreterHost& host) {
   if (words.size() < 3) return say(host, "必要なパラメータがありません");
@@ -158,7 +148,7 @@ void run_interpreter(std::string_view tail, const InterpreterHost& host) {
   // Only "/C command" is run; without it the interpreter would stay for typed commands.
   if (body.size() < 2 || body[0] != '/' || (body[1] != 'C' && body[1] != 'c')) return;
   body.remove_prefix(2);
-  const std::vector<std::string> words = words_of(body);
+  const std::vector<std::string> words = command_words(body);
   if (words.empty()) return;
   const std::string command = upper_case_letters(words[0]);
   if (command == "COPY") return copy_file(words, host);

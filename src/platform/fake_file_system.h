@@ -69,6 +69,9 @@ class FakeFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   bool same_file(Handle a, Handle b) override { return inner_.same_file(a, b); }
   Failure remove(const std::string& full_name) override;
+  EntryStatus entry_status(const std::string& full_name) override {
+    return inner_.entry_status(full_name);
+  }
   std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override {
     return inner_.find_entries(full_pattern);
   }

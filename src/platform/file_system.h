@@ -76,6 +76,16 @@ struct DirectoryEntry {
   bool operator==(const DirectoryEntry&) const = default;
 };
 
+// What a name leads to, looked at without opening it: a FIFO is never waited on.
+enum class EntryKind : std::uint8_t { kFile, kDirectory, kOther };  // kOther: FIFO, socket, device
+
+struct EntryStatus {
+  Failure failure = Failure::kNone;  // file or path not found, ...: nothing is there
+  EntryKind kind = EntryKind::kFile;
+  std::uint64_t size = 0;  // of a file
+  bool ok() const { return failure == Failure::kNone; }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -125,6 +135,9 @@ class FileSystem {
   // Deletes the file. A directory is access denied.
   virtual Failure remove(const std::string& full_name) = 0;
 
+  // What the full name leads to, without opening it.
+  virtual EntryStatus entry_status(const std::string& full_name) = 0;
+
   // The entries of the pattern's directory that match its last component, in the
   // listing's order: "." and ".." first (below the root), then the 8.3 names in byte
   // order. Empty when nothing matches or the directory cannot be searched.
@@ -156,6 +169,7 @@ class LinuxFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   bool same_file(Handle a, Handle b) override;
   Failure remove(const std::string& full_name) override;
+  EntryStatus entry_status(const std::string& full_name) override;  // in entry_status.cpp
   std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override;
   std::uint64_t free_space(const std::string& full_pattern) override;
 

@@ -265,3 +265,39 @@ TEST(LinuxCharacterDevice, PathToACharacterDeviceIsOne) {
 
 }  // namespace
 }  // namespace plenta::platform
+
+namespace plenta::platform {
+namespace {
+
+TEST(LinuxEntryStatus, KindAndSizeWithoutOpening) {
+  ScopedTempDir dir;
+  LinuxFileSystem files(dir.path(), dir.make_directory("work"));
+  dir.write_file("work/DxfHead.txt", "12345");
+  dir.write_file("work/EMPTY", "");
+  dir.make_directory("work/SUB");
+  dir.make_fifo("work/FIFO");  // an open for reading would wait for a writer
+  struct Case {
+    const char* full_name;
+    EntryStatus status;
+  };
+  const Case cases[] = {
+      {"C:\\WORK\\DXFHEAD.TXT", {Failure::kNone, EntryKind::kFile, 5}},
+      {"C:\\WORK\\EMPTY", {Failure::kNone, EntryKind::kFile, 0}},
+      {"C:\\WORK\\SUB", {Failure::kNone, EntryKind::kDirectory, 0}},
+      {"C:\\WORK\\FIFO", {Failure::kNone, EntryKind::kOther, 0}},
+      {"C:\\WORK\\NONE", {Failure::kFileNotFound, EntryKind::kFile, 0}},
+      {"C:\\NODIR\\NONE", {Failure::kPathNotFound, EntryKind::kFile, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full_name);
+    const EntryStatus status = files.entry_status(c.full_name);
+    EXPECT_EQ(status.failure, c.status.failure);
+    if (status.ok()) {
+      EXPECT_EQ(status.kind, c.status.kind);
+      EXPECT_EQ(status.size, c.status.size);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plenta::platform

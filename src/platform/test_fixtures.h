@@ -28,6 +28,9 @@ class ScopedTempDir {
   // Makes the directory `relative` (with its parents); returns its host path.
   std::string make_directory(const std::string& relative) const;
 
+  // Makes the FIFO `relative` (nobody writes to it: an open for reading would wait).
+  void make_fifo(const std::string& relative) const;
+
   // Writes `bytes` as the whole file `relative`, replacing it.
   void write_file(const std::string& relative, const std::string& bytes) const;
 

@@ -10,6 +10,7 @@
 #include "conventions/console/traps.h"
 #include "conventions/files/full_name.h"
 #include "platform/command_interpreter.h"
+#include "platform/command_words.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -63,6 +64,12 @@ void run_command(const Text& command_line) {
     platform::run_interpreter(tail, host);
   }
   for (const Text& line : lines) print_line(line);
+}
+
+std::vector<Text> command_arguments(const Text& command_line) {
+  std::vector<Text> words = platform::command_words(command_line);
+  if (!words.empty()) words.erase(words.begin());
+  return words;
 }
 
 }  // namespace plenta

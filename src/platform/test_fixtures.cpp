@@ -40,10 +40,6 @@ ScopedTempDir::~ScopedTempDir() { ::nftw(path_.c_str(), remove_entry, 16, FTW_DE
 
 std::string ScopedTempDir::host(const std::string& relative) const { return path_ + "/" + relative; }
 
-void ScopedTempDir::make_fifo(const std::string& relative) const {
-  if (::mkfifo(host(relative).c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
-}
-
 std::string ScopedTempDir::make_directory(const std::string& relative) const {
   std::string path = path_;
   std::size_t start = 0;

@@ -28,9 +28,6 @@ class ScopedTempDir {
   // Makes the directory `relative` (with its parents); returns its host path.
   std::string make_directory(const std::string& relative) const;
 
-  // Makes the FIFO `relative` (nobody writes to it: an open for reading would wait).
-  void make_fifo(const std::string& relative) const;
-
   // Writes `bytes` as the whole file `relative`, replacing it.
   void write_file(const std::string& relative, const std::string& bytes) const;
 
@@ -39,8 +36,9 @@ class ScopedTempDir {
 
   bool exists(const std::string& relative) const;
 
-  // Entries that are no disk files: a FIFO, a bound Unix socket (its descriptor closed,
-  // the entry left), a symbolic link to `target`.
+  // Entries that are no disk files: a FIFO (nobody writes to it: an open for reading would
+  // wait), a bound Unix socket (its descriptor closed, the entry left), a symbolic link
+  // to `target`.
   void make_fifo(const std::string& relative) const;
   void make_socket(const std::string& relative) const;
   void make_symlink(const std::string& relative, const std::string& target) const;

@@ -136,7 +136,6 @@ class SameDrawingAsTheDialogueTest(unittest.TestCase):
             "mark at the end": base + b"\x1a",
             "mark then bytes": base + b"\x1a" + b"Z" * 100,
             "mark far from the end": base + b"\x1a" + b"Y" * 200,
-            "empty": b"",
         }
         data = {"NOLINES.MBY": EDGY_FILES["NOLINES.MBY"], "GEN1.MBY": generated(1, 3)}
         for label, template in templates.items():
@@ -150,6 +149,16 @@ class SameDrawingAsTheDialogueTest(unittest.TestCase):
 
 
 class FailuresTest(unittest.TestCase):
+    def test_an_empty_template_converts_nothing(self):
+        """As the dialogue refuses an empty DXFHEAD.TXT, no drawing is made without a header."""
+        with Scratch() as scratch:
+            scratch.write("GEN1.MBY", generated(1, 3))
+            scratch.write("T.TXT", b"")
+            done = convert(scratch.path, "-t", "T.TXT", "-q", "GEN1.MBY")
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr.decode(), "plenta-convert: T.TXT: error 62: " + message(62) + "\n")
+            self.assertEqual(scratch.names(), ["GEN1.MBY", "T.TXT"])
+
     def test_failing_files_leave_nothing_and_the_others_convert(self):
         with Scratch("DXFHEAD.TXT") as scratch:
             good = {"GEN1.MBY": generated(1), "GEN2.MBY": generated(2)}

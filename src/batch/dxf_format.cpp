@@ -63,6 +63,10 @@ std::string header_template_path(const std::optional<std::string>& given) {
 HeaderTemplate load_header_template(const std::string& path) {
   HeaderTemplate header;
   header.bytes = read_whole(path);
+  // An empty template would give entities without a header, announced as a drawing: the
+  // dialogue refuses it as it refuses a missing one, and so does the batch command, as a
+  // template whose reading ends before it begins.
+  if (header.bytes.empty()) raise_error(62);
   header.write_position = append_position(header.bytes);
   return header;
 }

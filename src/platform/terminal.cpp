@@ -285,23 +285,24 @@ void Terminal::release() {
   if (!held_ || released_) return;
   pump(true);  // keys typed before the command stay in the buffer, STOP presses noted
   flush();
+  // Ctrl+C is caught before the keyboard can send it, and until it can no more.
+  begin_command_interrupts();
   owner_.hand_back_screen();
   owner_.hand_back_keyboard();
   cursor_visible_ = true;
   insert_shape_ = false;
   released_ = true;
-  begin_command_interrupts();
 }
 
 void Terminal::reclaim() {
   if (!held_ || !released_) return;
-  end_command_interrupts();
   released_ = false;
   // A stop or a resize during the command: taken care of by taking the terminal anew.
   owner_.take_continued();
   owner_.take_resized();
   owner_.drain_wake_fd();
   hold_modes();
+  end_command_interrupts();
   if (output_is_screen_) set_up_screen();
   quit_seen_ = owner_.quit_presses();  // STOP during the command was the command's
 }

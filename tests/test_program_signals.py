@@ -70,24 +70,38 @@ class StopAndContinue(ProgramOnTerminal):
 
     def test_answer_typed_after_a_stop_and_a_continue_is_accepted(self):
         # SIGTSTP hands the terminal back before the process stops; SIGSTOP cannot be
-        # caught, so while it stops the test sets the terminal back as a shell would.
-        for stop in (signal.SIGTSTP, signal.SIGSTOP):
-            with self.subTest(signal.Signals(stop).name):
-                scratch, session, pid = self.start_job()
+        # caught, so while it stops the test sets the terminal back as a shell would. A
+        # session leader's group is orphaned: the kernel drops its stop, and the
+        # terminal handed back for it is taken again at once.
+        for name, stop, as_job in (("SIGTSTP", signal.SIGTSTP, True),
+                                   ("SIGSTOP", signal.SIGSTOP, True),
+                                   ("SIGTSTP dropped", signal.SIGTSTP, False)):
+            with self.subTest(name):
+                if as_job:
+                    scratch, session, pid = self.start_job()
+                else:
+                    scratch, session = self.start("4934.MBY", "DXFHEAD.TXT")
+                    pid = session.proc.pid
                 row = self.wait_question(session, NAME_PROMPT)
                 raw = termios.tcgetattr(session.slave)
                 session.send("49")
                 session.expect_line(row, NAME_PROMPT + "49")
-                os.kill(pid, stop)
-                wait_until(lambda: process_state(pid) == "T", "the stop")
-                if stop == signal.SIGTSTP:
-                    session.expect(lambda s: s.modes_as_found(), "the screen handed back")
-                    self.assertEqual(session.stty_after(), session.stty_before)
+                if not as_job:
+                    # What the screen showed meanwhile is not the program's.
+                    session.screen.feed(b"\r\n[1]+  Stopped\r\n$ fg\r\n")
+                    os.kill(pid, stop)
                 else:
-                    subprocess.run(["stty", session.stty_before], stdin=session.slave, check=True)
-                # The shell's lines while the program is stopped scroll the screen.
-                session.screen.feed(b"\r\n[1]+  Stopped\r\n$ fg\r\n")
-                os.kill(pid, signal.SIGCONT)
+                    os.kill(pid, stop)
+                    wait_until(lambda: process_state(pid) == "T", "the stop")
+                    if stop == signal.SIGTSTP:
+                        session.expect(lambda s: s.modes_as_found(), "the screen handed back")
+                        self.assertEqual(session.stty_after(), session.stty_before)
+                    else:
+                        subprocess.run(["stty", session.stty_before], stdin=session.slave,
+                                       check=True)
+                    # The shell's lines while the program is stopped scroll the screen.
+                    session.screen.feed(b"\r\n[1]+  Stopped\r\n$ fg\r\n")
+                    os.kill(pid, signal.SIGCONT)
                 # Taken again: the question's row drawn anew where it was, rows below blank.
                 session.expect(lambda s: s.cursor_visible and s.line(row) == NAME_PROMPT + "49" and
                                s.cursor() == (row, columns(NAME_PROMPT) + 3),

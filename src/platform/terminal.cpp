@@ -43,11 +43,14 @@ bool is_lead(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// The codeset of the user's LC_CTYPE. The program's own character classes stay the C
+// locale's: the user's is set only to be read, then put back.
 std::string locale_codeset() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return {};
-  std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  if (setlocale(LC_CTYPE, "") == nullptr) return {};
+  std::string codeset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, previous.c_str());
   return codeset;
 }
 
@@ -57,12 +60,14 @@ int terminal_rows() {
   return size.ws_row;
 }
 
+bool terminal_is_linux_console() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "linux", 5) == 0;
+}
+
 // The Linux console takes ESC [ n SP q for something else (it has no cursor styles of
 // this form), so the cursor keeps one shape there.
-bool terminal_has_cursor_shapes() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
-}
+bool terminal_has_cursor_shapes() { return !terminal_is_linux_console(); }
 
 // The keyboard's terminal for the echo: the standard input itself when it may be
 // written (a shell opens the terminal for reading and writing), else the same terminal
@@ -157,7 +162,9 @@ Terminal::Terminal()
       codeset_(locale_codeset()),
       cursor_shapes_(terminal_has_cursor_shapes()),
       rows_(output_is_screen_ ? console_line_count(terminal_rows()) : 25),
-      same_terminal_(output_is_screen_ && input_is_keyboard_ &&
+      // The Linux console would end DECRQM's sequence early and show its last byte; its
+      // autowrap is taken as on, as on any terminal that does not answer.
+      asks_autowrap_(output_is_screen_ && input_is_keyboard_ && !terminal_is_linux_console() &&
                      one_terminal(kKeyboardFd, kScreenFd)),
       decoder_(codeset_) {
   if (!output_is_screen_ && input_is_keyboard_) echo_fd_ = open_echo_terminal(echo_fd_opened_);
@@ -177,7 +184,7 @@ void Terminal::take_over() {
   hold_modes();
   held_ = true;
   released_ = false;
-  if (same_terminal_) ask_autowrap();
+  if (asks_autowrap_) ask_autowrap();
   if (output_is_screen_) set_up_screen();
 }
 

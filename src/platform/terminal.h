@@ -17,8 +17,8 @@
 // same way. Control bytes inside a text (a Ctrl+letter entered into an answer) are
 // shown as "?" so that they cannot act on the terminal.
 //
-// At start-up, when the keyboard and the screen are one terminal, the terminal is asked
-// whether its autowrap is on (platform/terminal_replies.h), and waited for at most
+// At start-up, when the keyboard and the screen are one terminal (not the Linux console,
+// which cannot parse the question), the terminal is asked whether its autowrap is on (platform/terminal_replies.h), and waited for at most
 // half a second; the hand-back leaves autowrap as it was found (on when no answer came).
 // The answers never reach the keys.
 //
@@ -194,7 +194,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   bool cursor_shapes_;  // the terminal understands DECSCUSR
   int rows_;            // L
 
-  bool same_terminal_;  // the keyboard and the screen are one terminal
+  bool asks_autowrap_;  // the keyboard and the screen are one terminal that can answer
   bool held_ = false;      // between take_over and hand_back
   bool redraw_due_ = false;  // taken again: the question has to draw itself again
   bool output_gone_ = false;  // the standard output's reader has gone

@@ -127,7 +127,9 @@ void wake_up() {
 
 // The terminal as found, then the stop the signal asked for: its default action, raised
 // again while it is blocked and taking effect when it is unblocked. The process goes on
-// from here after the continue; the SIGCONT handler has latched that by then.
+// from here after the continue, or at once where the kernel drops the stop (a process
+// group with no parent in the session to continue it): either way the terminal is to
+// be taken again, as after a SIGCONT.
 void on_stop_signal(int) {
   const int saved_errno = errno;
   restore_terminal(TCSANOW);
@@ -142,6 +144,9 @@ void on_stop_signal(int) {
   sigaddset(&just_stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
   sigaction(SIGTSTP, &mine, nullptr);
+  g_continued = 1;
+  stop_signal_raised = 1;
+  wake_up();
   errno = saved_errno;
 }
 

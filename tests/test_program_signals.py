@@ -5,7 +5,6 @@ command runs, a terminal in an EUC-JP locale, and the autowrap the user had. Eac
 has its own scratch directory holding copies of the bundled files."""
 
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -18,9 +17,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, EXAMPLES, Scratch  # noqa: E402
 from terminal_session import TIMEOUT, Session, driver_path  # noqa: E402
+import test_program_terminal  # noqa: E402  (its test cases run there, not here)
 from test_program_terminal import (KEY_WAIT, TEMPLATE, TRAILER, ProgramOnTerminal,  # noqa: E402
-                                   StopDuringThePasses, columns, printed, repeated_sample,
-                                   sample_entities, screen_rows)
+                                   columns, printed, repeated_sample, sample_entities,
+                                   screen_rows)
 
 from dialogue_texts import (BANNER, CONFIRM_PROMPT, FINISHED, NAME_PROMPT,  # noqa: E402
                            PREPARATION, WRITING_STOP_HINT)
@@ -149,7 +149,7 @@ class StopKeyWithAnswersFromAFile(ProgramOnTerminal):
     "^\\" echoed among the marks, and no output dropped by the signal."""
 
     def test_stop_key_during_the_conversion_pass(self):
-        for copies in StopDuringThePasses.SIZES:
+        for copies in test_program_terminal.StopDuringThePasses.SIZES:
             scratch = Scratch("DXFHEAD.TXT")
             self.addCleanup(scratch.__exit__, None, None, None)
             scratch.write("BIG.MBY", repeated_sample(copies))
@@ -169,7 +169,8 @@ class StopKeyWithAnswersFromAFile(ProgramOnTerminal):
             session.send("<c-\\>")
             self.assertEqual(session.wait_exit(timeout=300), 0)
             self.assertNotIn("^\\", session.screen.text())
-            if StopDuringThePasses.stopped_after_marks(self, session, WRITING_STOP_HINT):
+            if test_program_terminal.StopDuringThePasses.stopped_after_marks(
+                    self, session, WRITING_STOP_HINT):
                 self.assert_terminal_restored(session)
                 return
         self.fail("no run showed the STOP lines right after the marks; the screen shows:\n" +

@@ -18,9 +18,10 @@
 // shown as "?" so that they cannot act on the terminal.
 //
 // At start-up, when the keyboard and the screen are one terminal (not the Linux console,
-// which cannot parse the question), the terminal is asked whether its autowrap is on (platform/terminal_replies.h), and waited for at most
-// half a second; the hand-back leaves autowrap as it was found (on when no answer came).
-// The answers never reach the keys.
+// which cannot parse the question), the terminal is asked whether its autowrap is on
+// (platform/terminal_replies.h), and waited for at most half a second; the hand-back
+// leaves autowrap as it was found (on when no answer came). The answers never reach
+// the keys.
 //
 // When the keys come from a file and the screen is a terminal, that terminal's echo is
 // off while the program holds it (TerminalOwner::hold_quiet_output).

@@ -97,7 +97,8 @@ void AnswerDisplay::redraw(const Text& prompt) {
   const int prompt_column = start_column_ - prompt_width;
   const bool prompt_fits = prompt_column >= 1 && start_column_ <= kConsoleWidth + 1;
   if (start_row_ >= 1) {
-    screen.erase_from(start_row_, prompt_fits ? prompt_column : std::min(start_column_, kConsoleWidth));
+    screen.erase_from(start_row_,
+                      prompt_fits ? prompt_column : std::min(start_column_, kConsoleWidth));
     if (prompt_fits && prompt_width > 0) screen.draw(start_row_, prompt_column, prompt);
   }
   shown_ = Text();

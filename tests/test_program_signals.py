@@ -23,7 +23,7 @@ from test_program_terminal import (KEY_WAIT, TEMPLATE, TRAILER, ProgramOnTermina
                                    screen_rows)
 
 from dialogue_texts import (BANNER, CONFIRM_PROMPT, FINISHED, NAME_PROMPT,  # noqa: E402
-                           PREPARATION, WRITING_STOP_HINT)
+                           WRITING_STOP_HINT)
 
 
 JOB_CONTROL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_control.py")
@@ -178,39 +178,54 @@ class StopKeyWithAnswersFromAFile(ProgramOnTerminal):
 
 
 class CtrlCDuringACommand(ProgramOnTerminal):
-    def test_ctrl_c_while_the_copy_runs_does_not_end_the_program(self):
-        # Ctrl+C is pressed whenever the terminal is seen in the user's modes before the
-        # extent pass has begun: then only while the copies run. Pressed a moment later
-        # it is a key in raw mode, which no question is left to read. Either way the job
-        # runs to its end. (Pressed at the ending's hand-back it would end the program,
-        # as SIGINT outside a command does: the passes keep the presses far from it.)
-        data = repeated_sample(400)
-        scratch, session = self.start("DXFHEAD.TXT")
-        scratch.write("BIG.MBY", data)
+    # After the end-of-text byte 0x1A the passes read nothing, but the copy copies every
+    # byte: a long copy, short passes.
+    PADDING = 48 * 1024 * 1024
+
+    def copy_with_ctrl_c(self):
+        """One job of the padded sample; Ctrl+C is pressed whenever the terminal is seen in
+        the user's modes before the screen is cleared for the extent pass: then only while
+        the copies run. Pressed a moment later it is a key in raw mode, which no question
+        is left to read. (Pressed at the ending's hand-back it would end the program, as
+        SIGINT outside a command does: the passes keep the presses far from it.) Gives
+        the session, the scratch directory and the presses made."""
+        scratch, session = self.start("4934.MBY", "DXFHEAD.TXT")
+        scratch.write("BIG.MBY", scratch.read("4934.MBY") + b"\x1a" + bytes(self.PADDING))
         self.wait_question(session, NAME_PROMPT)
         session.send("big.mby<enter>")
         self.wait_question(session, CONFIRM_PROMPT)
         session.send("y<enter>")
+        answered = len(session.raw)
         presses = 0
         deadline = time.monotonic() + 300
         while session.proc.poll() is None and time.monotonic() < deadline:
             in_user_modes = termios.tcgetattr(session.slave)[3] & termios.ISIG
             while session._read(0):
                 pass
-            if PREPARATION[2] in session.screen.text():
+            if session.raw.find(b"\x1b[2J", answered) >= 0:  # the copies are over
                 break
             if in_user_modes:
                 session.send("<c-c>")
                 presses += 1
-        self.assertEqual(session.wait_exit(timeout=60), 0)
-        self.assertGreater(presses, 0, "the copy ran too fast to be interrupted")
-        self.assertNotIn(KEY_WAIT, session.screen.text())
-        self.assertIn(FINISHED, session.screen.text())
-        self.assert_terminal_restored(session)
-        self.assertEqual(scratch.names(), ["BIG.DXF", "BIG.MBY", "DXFHEAD.TXT"])
-        drawing = scratch.read("BIG.DXF")
-        entities = sample_entities()
-        self.assertEqual(drawing, TEMPLATE + entities * 400 + TRAILER)
+        self.assertEqual(session.wait_exit(timeout=120), 0, session.stderr_text())
+        return scratch, session, presses
+
+    def test_ctrl_c_while_the_copy_runs_does_not_end_the_program(self):
+        for _ in range(3):  # a busy machine may hide the copy from the presses
+            scratch, session, presses = self.copy_with_ctrl_c()
+            self.assertNotIn(KEY_WAIT, session.screen.text())
+            self.assertIn(FINISHED, session.screen.text())
+            self.assert_terminal_restored(session)
+            self.assertEqual(scratch.names(), ["4934.MBY", "BIG.DXF", "BIG.MBY", "DXFHEAD.TXT"])
+            self.assertEqual(scratch.read("BIG.DXF"), TEMPLATE + self.entities + TRAILER)
+            if presses:
+                return
+            scratch.__exit__(None, None, None)
+        self.fail("no Ctrl+C could be pressed while the copy ran")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.entities = sample_entities()
 
 
 def build_euc_jp_locale(directory):

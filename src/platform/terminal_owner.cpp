@@ -99,7 +99,24 @@ void restore_terminal(int keyboard_when) {
   errno = saved_errno;
 }
 
-void on_ending_signal(int signal_number) {
+// A Ctrl+C that the terminal turned into SIGINT while a command ran can arrive a moment
+// after the keyboard is raw again: the kernel may send it after the mode has changed
+// under it. From the terminal (SI_KERNEL) while the keyboard takes no signal from keys,
+// it was the command's, and the command is over: it ends nothing.
+bool late_ctrl_c(int signal_number, const siginfo_t* info) {
+  if (signal_number != SIGINT || info == nullptr || info->si_code != SI_KERNEL) return false;
+  if (!g_keyboard_held) return false;
+  struct termios now;
+  if (tcgetattr(g_keyboard_fd, &now) != 0) return false;
+  return (now.c_lflag & ISIG) == 0;
+}
+
+void on_ending_signal(int signal_number, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  if (late_ctrl_c(signal_number, info)) {
+    errno = saved_errno;
+    return;
+  }
   restore_terminal(TCSANOW);
   // Let the signal do what it would have done without this program's handler: the
   // disposition found at start-up, the signal raised again. It is blocked while this
@@ -190,7 +207,8 @@ void TerminalOwner::install_signal_handlers() {
   g_installed = true;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  action.sa_handler = on_ending_signal;
+  action.sa_sigaction = on_ending_signal;
+  action.sa_flags = SA_SIGINFO;
   for (std::size_t i = 0; i < kEndingCount; ++i) {
     if (ignored_at_start(kEndingSignals[i], g_previous[i])) continue;
     sigaction(kEndingSignals[i], &action, nullptr);

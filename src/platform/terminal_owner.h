@@ -9,6 +9,9 @@
 //   SIGHUP SIGINT SIGTERM SIGALRM SIGUSR1 SIGUSR2 SIGXCPU SIGVTALRM SIGPROF
 //   and the crash signals SIGSEGV SIGBUS SIGFPE SIGILL SIGABRT SIGTRAP SIGSYS.
 // A signal ignored when the program started (nohup, a background job) stays ignored.
+// A SIGINT that the terminal itself sent (a Ctrl+C) while the keyboard is in raw mode is
+// a late one of a command's Ctrl+C (the kernel may deliver it just after the mode
+// changed back) and ends nothing; a SIGINT sent with kill still ends the program.
 // SIGKILL and SIGSTOP cannot be caught; nothing can restore the terminal after them.
 //
 // Signals that are no ending the user meant do not end the program:

@@ -183,12 +183,11 @@ class CtrlCDuringACommand(ProgramOnTerminal):
     PADDING = 48 * 1024 * 1024
 
     def copy_with_ctrl_c(self):
-        """One job of the padded sample; Ctrl+C is pressed whenever the terminal is seen in
-        the user's modes before the screen is cleared for the extent pass: then only while
-        the copies run. Pressed a moment later it is a key in raw mode, which no question
-        is left to read. (Pressed at the ending's hand-back it would end the program, as
-        SIGINT outside a command does: the passes keep the presses far from it.) Gives
-        the session, the scratch directory and the presses made."""
+        """One job of the padded sample with one Ctrl+C, pressed once the work file has
+        appeared while the terminal is in the user's modes: while the data file's copy
+        runs. Gives the scratch directory, the session and whether the press was made
+        before the screen showed what came of the copies (the extent pass's cleared screen,
+        or the not-found path)."""
         scratch, session = self.start("4934.MBY", "DXFHEAD.TXT")
         scratch.write("BIG.MBY", scratch.read("4934.MBY") + b"\x1a" + bytes(self.PADDING))
         self.wait_question(session, NAME_PROMPT)
@@ -196,36 +195,39 @@ class CtrlCDuringACommand(ProgramOnTerminal):
         self.wait_question(session, CONFIRM_PROMPT)
         session.send("y<enter>")
         answered = len(session.raw)
-        presses = 0
-        deadline = time.monotonic() + 300
+        work_file = scratch.path / "SAGYO.MBY"
+        deadline = time.monotonic() + 60
         while session.proc.poll() is None and time.monotonic() < deadline:
-            in_user_modes = termios.tcgetattr(session.slave)[3] & termios.ISIG
             while session._read(0):
                 pass
-            if session.raw.find(b"\x1b[2J", answered) >= 0:  # the copies are over
-                break
-            if in_user_modes:
+            if session.raw.find(b"\x1b[2J", answered) >= 0 or "見つかりません" in session.screen.text():
+                return scratch, session, False
+            if work_file.exists() and termios.tcgetattr(session.slave)[3] & termios.ISIG:
                 session.send("<c-c>")
-                presses += 1
-        self.assertEqual(session.wait_exit(timeout=120), 0, session.stderr_text())
-        return scratch, session, presses
+                return scratch, session, True
+        return scratch, session, False
 
-    def test_ctrl_c_while_the_copy_runs_does_not_end_the_program(self):
+    def test_ctrl_c_stops_the_copy_and_the_job_goes_on(self):
+        """Ctrl+C while the data file is copied stops that copy alone: its half work file
+        is removed, so the job takes the not-found path and asks again; the program is not
+        ended, and the data file is untouched."""
         for _ in range(3):  # a busy machine may hide the copy from the presses
-            scratch, session, presses = self.copy_with_ctrl_c()
-            self.assertNotIn(KEY_WAIT, session.screen.text())
-            self.assertIn(FINISHED, session.screen.text())
-            self.assert_terminal_restored(session)
-            self.assertEqual(scratch.names(), ["4934.MBY", "BIG.DXF", "BIG.MBY", "DXFHEAD.TXT"])
-            self.assertEqual(scratch.read("BIG.DXF"), TEMPLATE + self.entities + TRAILER)
-            if presses:
+            scratch, session, pressed = self.copy_with_ctrl_c()
+            big = scratch.read("BIG.MBY")
+            if pressed:
+                self.wait_question(session, NAME_PROMPT)
+                self.assertIn("^C", session.screen.text())
+                self.assertIn("　　　VELKARAファイル名BIG.MBYが見つかりません。", session.screen.text())
+                session.send("<enter>")
+                self.assertEqual(session.wait_exit(timeout=120), 0, session.stderr_text())
+                self.assertNotIn(KEY_WAIT, session.screen.text())
+                self.assert_terminal_restored(session)
+                self.assertEqual(scratch.names(), ["4934.MBY", "BIG.MBY", "DXFHEAD.TXT"])
+                self.assertEqual(scratch.read("BIG.MBY"), big)
                 return
+            session.close()
             scratch.__exit__(None, None, None)
         self.fail("no Ctrl+C could be pressed while the copy ran")
-
-    @classmethod
-    def setUpClass(cls):
-        cls.entities = sample_entities()
 
 
 def build_euc_jp_locale(directory):

@@ -78,8 +78,6 @@ std::string_view source_refusal(Failure failure) {
 }
 
 bool interrupted(const InterpreterHost& host) { return host.interrupted && host.interrupted(); }
-// Closes a handle whose close cannot change what the command reports.
-void close_quietly(FileSystem& files, Handle handle) { files.close(handle); }
 
 void copy_file(const std::vector<std::string>& words, const InterpreterHost& host) {
   if (words.size() < 3) return say(host, "必要なパラメータがありません");

@@ -123,6 +123,68 @@ DecimalSignificand whole_digits(std::uint64_t m, int e, int point) {
   return {digits, point};
 }
 
+// The binades from field 114 (2^-13, point -3) to field 179 (2^52 .. 2^53, below 10^16):
+// there the 16 digits are m x 10^(16 - point) x 2^e with 10^(16 - point), times 2^e when
+// e > 0, below 2^64, and the product below 2^88. A binade holds at most one power of ten,
+// so the point is its lowest one or that plus one, told by one comparison of m.
+constexpr int kFirstQuickField = 114;
+constexpr int kLastQuickField = 179;
+
+// m x 2^e >= 10^p, both sides made whole numbers (exact in 128 bits over these binades).
+constexpr bool reaches_power_of_ten(std::uint64_t m, int e, int p) {
+  Uint128 left = m;
+  Uint128 right = 1;
+  if (e >= 0) left <<= e; else right <<= -e;
+  if (p >= 0) right *= kPowersOfTen[static_cast<std::size_t>(p)];
+  else left *= kPowersOfTen[static_cast<std::size_t>(-p)];
+  return left >= right;
+}
+
+// With `higher` = (m >= threshold), the point is low_point + higher and
+//   digits = ((m x multiplier[higher] + round) >> shift) / 10^9
+// are the seven digits before their carry: the 16 digits are the whole number nearest to
+// m x multiplier / 2^shift, a tie going up (the 2^(shift-1) of round), and the seven are
+// those 16 plus 5 x 10^8 over 10^9 (the 5 x 10^8 x 2^shift of round): the eighth digit
+// 5 to 9 adds one, and nothing after it is looked at. A 16-digit carry to 10^16 gives
+// 10^7, the same carry as a seventh digit's.
+struct QuickBinade {
+  Uint128 round;
+  std::uint64_t multiplier[2];  // 10^(16 - point) x 2^max(e, 0), for the two points
+  std::uint32_t threshold;      // the smallest m that reaches 10^low_point; 2^24 when none
+  int low_point;
+  int shift;                    // -e when e < 0, else 0
+};
+
+constexpr auto kQuickBinades = [] {
+  std::array<QuickBinade, kLastQuickField - kFirstQuickField + 1> binades{};
+  for (int field = kFirstQuickField; field <= kLastQuickField; ++field) {
+    QuickBinade& binade = binades[static_cast<std::size_t>(field - kFirstQuickField)];
+    const int e = field - 150;
+    // 0.d1d2... x 10^point: the point of a value is the least p with value < 10^p.
+    int point = -20;
+    while (reaches_power_of_ten(Single::kHiddenBit, e, point)) ++point;
+    binade.low_point = point;
+    std::uint32_t low = Single::kHiddenBit;  // the least m reaching 10^point, by halving
+    std::uint32_t high = 2 * Single::kHiddenBit;
+    while (low < high) {
+      const std::uint32_t middle = low + (high - low) / 2;
+      if (reaches_power_of_ten(middle, e, point)) high = middle; else low = middle + 1;
+    }
+    binade.threshold = low;
+    binade.shift = e < 0 ? -e : 0;
+    for (int higher = 0; higher < 2; ++higher) {
+      const int s = 16 - (point + higher);
+      if (s < 0) continue;  // only the highest binade, which holds no power of ten
+      const Uint128 multiplier = kPowersOfTen[static_cast<std::size_t>(s)] << (e > 0 ? e : 0);
+      if ((multiplier >> 64) != 0) throw "a multiplier does not fit 64 bits";
+      binade.multiplier[higher] = static_cast<std::uint64_t>(multiplier);
+    }
+    const int k = binade.shift;
+    binade.round = (k > 0 ? Uint128{1} << (k - 1) : Uint128{0}) + (Uint128{500000000} << k);
+  }
+  return binades;
+}();
+
 }  // namespace
 
 DecimalSignificand sixteen_digits(Single magnitude) {
@@ -158,6 +220,25 @@ ShownDigits seven_digits(DecimalSignificand significand) {
   const int zeros = (digits % 10 == 0) + (digits % 100 == 0) + (digits % 1000 == 0) +
                     (digits % 10000 == 0) + (digits % 100000 == 0) + (digits % 1000000 == 0);
   return {digits, 7 - zeros, point};
+}
+
+SevenDigits rounded_seven(Single magnitude) {
+  const int field = magnitude.exponent_field();
+  if (field < kFirstQuickField || field > kLastQuickField) {
+    const ShownDigits shown = seven_digits(sixteen_digits(magnitude));
+    return {shown.digits, shown.point};
+  }
+  const QuickBinade& binade = kQuickBinades[static_cast<std::size_t>(field - kFirstQuickField)];
+  const std::uint32_t m = magnitude.significand();
+  const bool higher = m >= binade.threshold;
+  const Uint128 scaled = static_cast<Uint128>(m) * binade.multiplier[higher] + binade.round;
+  std::uint32_t digits = static_cast<std::uint32_t>(low_after_shift(scaled, binade.shift) / 1000000000u);
+  int point = binade.low_point + higher;
+  if (digits == 10000000u) {  // 9999999.5 and up: 1 and six zeros, one place higher
+    digits = 1000000u;
+    point += 1;
+  }
+  return {digits, point};
 }
 
 }  // namespace plenta

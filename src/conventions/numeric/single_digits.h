@@ -32,4 +32,15 @@ struct ShownDigits {
 // {1234567500000000, 7} -> {1234568, 7, 7}; {9999999500000000, -8} -> {1000000, 1, -7}.
 ShownDigits seven_digits(DecimalSignificand significand);
 
+// seven_digits(sixteen_digits(magnitude)) in one step, trailing zeros kept in the digits:
+// value = digits x 10^(point - 7), digits 10^6 .. 10^7 - 1. From about 1.2E-04 to 9E+15,
+// which holds every coordinate of a drawing, one product and one division give them;
+// outside that the two steps above run.
+// 0.1f -> {1000000, 0}; 799.99994f -> {7999999, 3}; 99999997952.0f -> {1000000, 12}.
+struct SevenDigits {
+  std::uint32_t digits;
+  int point;
+};
+SevenDigits rounded_seven(Single magnitude);
+
 }  // namespace plenta

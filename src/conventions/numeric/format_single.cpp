@@ -47,10 +47,9 @@ std::uint64_t digit_bytes(std::uint32_t digits) {
 
 void store(char* to, std::uint64_t bytes) { std::memcpy(to, &bytes, sizeof bytes); }
 
-}  // namespace
-
-std::size_t format_single(float value, std::span<char, kSingleTextRoom> room) {
-  char* const text = room.data();
+// The text at `text`, kSingleTextRoom bytes of room; its length. Both forms of
+// format_single take it whole, without a call.
+inline __attribute__((always_inline)) std::size_t format_into(char* const text, float value) {
   const Single single(value);
   if (single.is_zero()) {  // 0, -0 and every subnormal pattern
     text[0] = ' ';
@@ -96,12 +95,18 @@ std::size_t format_single(float value, std::span<char, kSingleTextRoom> room) {
   return static_cast<std::size_t>(out + 4 - text);
 }
 
+}  // namespace
+
+std::size_t format_single(float value, std::span<char, kSingleTextRoom> room) {
+  return format_into(room.data(), value);
+}
+
 // The text is made in the room and moved into a text of 15 bytes, which a text holds
 // without allocating, in two blocks of fixed size; the length then cuts it.
 Text format_single(float value) {
   constexpr std::size_t kShortText = 15;
   char room[kSingleTextRoom];
-  const std::size_t length = format_single(value, room);
+  const std::size_t length = format_into(room, value);
   Text text(kShortText, ' ');
   std::memcpy(text.data(), room, kShortText);
   text.resize(length);

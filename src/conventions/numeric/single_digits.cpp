@@ -10,9 +10,16 @@
 //   e < 0:  (m x 10^s + 2^(k-1)) >> k with k = -e, an exact shift of an exact product.
 // m x 10^s fits 128 bits down to point -15 (s = 31), which holds every value of a drawing;
 // smaller values hand over to the same computation in 256 bits.
+// rounded_seven goes further for the binades of a drawing's numbers (single_digits.h):
+// the point from one comparison, and the seven digits from one product, with no 16-digit
+// value formed in between; the table of those binades is worked out here when compiled.
 
 namespace plenta {
 namespace {
+
+using single_digits::QuickBinade;
+using single_digits::kFirstQuickField;
+using single_digits::kLastQuickField;
 
 constexpr std::uint64_t kSixteenDigits = 10000000000000000u;  // 10^16
 constexpr std::uint64_t kFifteenDigits = 1000000000000000u;   // 10^15
@@ -123,13 +130,6 @@ DecimalSignificand whole_digits(std::uint64_t m, int e, int point) {
   return {digits, point};
 }
 
-// The binades from field 114 (2^-13, point -3) to field 179 (2^52 .. 2^53, below 10^16):
-// there the 16 digits are m x 10^(16 - point) x 2^e with 10^(16 - point), times 2^e when
-// e > 0, below 2^64, and the product below 2^88. A binade holds at most one power of ten,
-// so the point is its lowest one or that plus one, told by one comparison of m.
-constexpr int kFirstQuickField = 114;
-constexpr int kLastQuickField = 179;
-
 // m x 2^e >= 10^p, both sides made whole numbers (exact in 128 bits over these binades).
 constexpr bool reaches_power_of_ten(std::uint64_t m, int e, int p) {
   Uint128 left = m;
@@ -140,22 +140,9 @@ constexpr bool reaches_power_of_ten(std::uint64_t m, int e, int p) {
   return left >= right;
 }
 
-// With `higher` = (m >= threshold), the point is low_point + higher and
-//   digits = ((m x multiplier[higher] + round) >> shift) / 10^9
-// are the seven digits before their carry: the 16 digits are the whole number nearest to
-// m x multiplier / 2^shift, a tie going up (the 2^(shift-1) of round), and the seven are
-// those 16 plus 5 x 10^8 over 10^9 (the 5 x 10^8 x 2^shift of round): the eighth digit
-// 5 to 9 adds one, and nothing after it is looked at. A 16-digit carry to 10^16 gives
-// 10^7, the same carry as a seventh digit's.
-struct QuickBinade {
-  Uint128 round;
-  std::uint64_t multiplier[2];  // 10^(16 - point) x 2^max(e, 0), for the two points
-  std::uint32_t threshold;      // the smallest m that reaches 10^low_point; 2^24 when none
-  int low_point;
-  int shift;                    // -e when e < 0, else 0
-};
-
-constexpr auto kQuickBinades = [] {
+// Each binade's lowest point by counting up, its threshold by halving the range of m, both
+// with the exact comparison above.
+constexpr auto kQuickBinadeTable = [] {
   std::array<QuickBinade, kLastQuickField - kFirstQuickField + 1> binades{};
   for (int field = kFirstQuickField; field <= kLastQuickField; ++field) {
     QuickBinade& binade = binades[static_cast<std::size_t>(field - kFirstQuickField)];
@@ -222,23 +209,15 @@ ShownDigits seven_digits(DecimalSignificand significand) {
   return {digits, 7 - zeros, point};
 }
 
-SevenDigits rounded_seven(Single magnitude) {
-  const int field = magnitude.exponent_field();
-  if (field < kFirstQuickField || field > kLastQuickField) {
-    const ShownDigits shown = seven_digits(sixteen_digits(magnitude));
-    return {shown.digits, shown.point};
-  }
-  const QuickBinade& binade = kQuickBinades[static_cast<std::size_t>(field - kFirstQuickField)];
-  const std::uint32_t m = magnitude.significand();
-  const bool higher = m >= binade.threshold;
-  const Uint128 scaled = static_cast<Uint128>(m) * binade.multiplier[higher] + binade.round;
-  std::uint32_t digits = static_cast<std::uint32_t>(low_after_shift(scaled, binade.shift) / 1000000000u);
-  int point = binade.low_point + higher;
-  if (digits == 10000000u) {  // 9999999.5 and up: 1 and six zeros, one place higher
-    digits = 1000000u;
-    point += 1;
-  }
-  return {digits, point};
+namespace single_digits {
+
+const std::array<QuickBinade, kLastQuickField - kFirstQuickField + 1> kQuickBinades = kQuickBinadeTable;
+
+SevenDigits rounded_seven_in_two_steps(Single magnitude) {
+  const ShownDigits shown = seven_digits(sixteen_digits(magnitude));
+  return {shown.digits, shown.point};
 }
+
+}  // namespace single_digits
 
 }  // namespace plenta

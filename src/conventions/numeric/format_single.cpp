@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -109,7 +110,7 @@ Text format_single(float value) {
   const std::size_t length = format_into(room, value);
   Text text(kShortText, ' ');
   std::memcpy(text.data(), room, kShortText);
-  text.resize(length);
+  text.resize(std::min(length, kShortText));  // the bound spares the path that would grow it
   return text;
 }
 

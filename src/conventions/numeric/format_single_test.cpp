@@ -170,6 +170,19 @@ TEST(FormatSingle, OneStepGivesTheDigitsOfTheTwoSteps) {
   }
 }
 
+// Every seven-digit pattern goes through the digit bytes: the whole numbers of seven
+// digits are singles, each shown as its own decimal digits.
+TEST(FormatSingle, EverySevenDigitWholeNumber) {
+  for (std::uint32_t n = 1000000; n <= 9999999; n += kSampleDivisor) {
+    std::string expected(1, ' ');
+    expected += std::to_string(n);
+    if (format_single(static_cast<float>(n)) != expected) {
+      ADD_FAILURE() << n << ": \"" << format_single(static_cast<float>(n)) << '"';
+      return;
+    }
+  }
+}
+
 // The room form writes the same text and says its length; the longest text fills 13 bytes.
 TEST(FormatSingle, IntoTheCallersRoom) {
   const Case cases[] = {

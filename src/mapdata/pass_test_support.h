@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/console/virtual_screen.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/text/text.h"

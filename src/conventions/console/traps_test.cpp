@@ -4,7 +4,7 @@
 
 #include "conventions/console/fake_console_control.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/console/trap_state.h"
 
 namespace plenta {

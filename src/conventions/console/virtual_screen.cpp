@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "conventions/console/console.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

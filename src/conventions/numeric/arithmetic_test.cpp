@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
 
 namespace plenta {

@@ -49,8 +49,4 @@ Text upper_case(const Text& s);
 Text trim_left(const Text& s);
 Text trim_right(const Text& s);
 
-// The Shift_JIS bytes of one of the system's own messages, written in the source as
-// readable UTF-8: sjis("再入力してください"). Every character must have a Shift_JIS form.
-Text sjis(std::string_view utf8);
-
 }  // namespace plenta

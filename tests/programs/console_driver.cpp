@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "conventions/console/console.h"
-#include "conventions/errors/raised_error.h"
 #include "conventions/console/traps.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/text/text.h"
 #include "platform/sjis_message.h"
 

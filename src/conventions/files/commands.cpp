@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/errors/raised_error.h"
 #include "conventions/console/traps.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/full_name.h"
 #include "platform/command_interpreter.h"
 #include "platform/command_interrupt.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "conventions/console/console.h"
-#include "conventions/errors/raised_code.h"
-#include "conventions/errors/raised_error.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "platform/console_control.h"
 #include "platform/fake_file_system.h"
 #include "platform/sjis_message.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
+#include "conventions/text/sjis_char.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -58,7 +59,7 @@ class FullNameBuilder {
       while (i < directory->size()) {
         completed_.push_back(text_.size());
         while (i < directory->size() && at(*directory, i) != '\\') {
-          const std::size_t n = is_lead_byte(at(*directory, i)) && i + 1 < directory->size() ? 2 : 1;
+          const std::size_t n = char_width_at(*directory, i);
           text_.append(*directory, i, n);
           i += n;
         }
@@ -206,7 +207,7 @@ FullNameOutcome try_full_name(const Text& name, NameUse use) {
     ++i;
   }
   while (i < name.size()) {
-    const std::size_t n = is_lead_byte(at(name, i)) && i + 1 < name.size() ? 2 : 1;
+    const std::size_t n = char_width_at(name, i);
     if (const int error = builder.add(std::string_view(name).substr(i, n))) return {{}, error};
     i += n;
   }

@@ -50,7 +50,8 @@ void store(char* to, std::uint64_t bytes) { std::memcpy(to, &bytes, sizeof bytes
 
 // An infinity or a NaN has no text of the system: a fault of the caller, not of the data.
 [[noreturn, gnu::cold, gnu::noinline]] void refuse_special() {
-  throw std::logic_error("format_single: an infinity or NaN has no text (the arithmetic raises 6 first)");
+  throw std::logic_error(
+      "format_single: an infinity or NaN has no text (the arithmetic raises 6 first)");
 }
 
 // The text at `text`, kSingleTextRoom bytes of room; its length. Both forms of

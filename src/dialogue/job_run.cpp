@@ -13,6 +13,7 @@
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
 #include "mapdata/extent_pass.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

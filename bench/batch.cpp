@@ -2,7 +2,7 @@
 // against the page-cache copy rate of the drawing's bytes, and many files converted at
 // one job and at several at once.
 //
-//   build/batch [vertices] [files]      (default 5,000,000 vertices; 64 files)
+//   build/bench_batch [vertices] [files]    (default 5,000,000 vertices; 64 files)
 //
 // (a) one file: convert_file of the batch run (input read in large blocks, both passes,
 //     the drawing written under a temporary name, fsync, rename), in this process;

@@ -1,7 +1,7 @@
 // Benchmark of the job's file work against its system calls alone, of the whole program on
 // a terminal against the same program redirected, and of the passes' peak memory.
 //
-//   build/convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]
+//   build/bench_convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]
 //     vertices     of the generated map data file (default 5,000,000)
 //     --runs       pairs of each comparison (default 7)
 //     --plenta     the converter to run (default: "plenta" beside this program)

@@ -30,7 +30,8 @@ INSTALLED = {
     "share/man/man1/plenta.1": "man/plenta.1",
 }
 # Programs of the build tree that are never installed.
-BUILD_ONLY = {"plenta_tests", "console_driver", "convert", "numbers", "check_format_single"}
+BUILD_ONLY = {"plenta_tests", "plenta_batch_tests", "plenta_geo_tests", "console_driver",
+              "bench_convert", "bench_numbers", "bench_batch", "check_format_single"}
 
 
 class InstalledTree(unittest.TestCase):

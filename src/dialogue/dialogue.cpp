@@ -5,16 +5,11 @@
 #include "dialogue/dialogue_names.h"
 #include "dialogue/handlers.h"
 #include "dialogue/job_run.h"
+#include "dialogue/say.h"
 #include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
-
-// Every printed line is a polling point: a STOP press latched meanwhile is taken here.
-void say(const Text& line) {
-  poll_traps();
-  print_line(line);
-}
 
 void show_banner() {
   const Text rule = sjis("   ===========================================================");

@@ -5,19 +5,15 @@
 #include "conventions/console/console.h"
 #include "conventions/console/traps.h"
 #include "conventions/errors/error_codes.h"
-#include "conventions/files/commands.h"
+#include "conventions/files/list_files.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/files/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
+#include "dialogue/say.h"
 #include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
-
-void say(const Text& line) {
-  poll_traps();
-  print_line(line);
-}
 
 // Back to the file-name prompt: the failed job's files are closed, its hold on the work
 // file let go (only once they are closed, so that another program's job starts on none

@@ -10,6 +10,7 @@
 #include "conventions/files/sequential_files.h"
 #include "conventions/files/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
+#include "dialogue/say.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
 #include "mapdata/extent_pass.h"
@@ -22,11 +23,6 @@ constexpr int kWorkFileNumber = 1;
 constexpr int kOutputFileNumber = 2;
 const Text kWorkFile = "SAGYO.MBY";
 const Text kTemplate = "DXFHEAD.TXT";
-
-void say(const Text& line) {
-  poll_traps();
-  print_line(line);
-}
 
 // A job that cannot go on: two bells, an empty line and the two lines saying why; the
 // dialogue then asks again.

@@ -11,19 +11,11 @@ unsigned char at(std::string_view s, std::size_t i) { return static_cast<unsigne
 
 bool is_separator(unsigned char byte) { return byte == '\\' || byte == '/'; }
 
-// The bytes a DOS directory entry cannot hold, besides the control bytes.
+// The bytes a DOS directory entry cannot hold: those no name may hold, and the
+// separators and wildcards, which a full name or a pattern may.
 bool is_forbidden(unsigned char byte) {
-  switch (byte) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
-    case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
-      return true;
-    default:
-      return byte < 0x20;
-  }
+  return is_forbidden_in_name(byte) || is_separator(byte) || byte == '*' || byte == '?';
 }
-
-constexpr std::size_t kBaseBytes = 8;
-constexpr std::size_t kExtensionBytes = 3;
 
 // The 11 bytes of a directory entry's name field: "DXFHEAD.TXT" -> "DXFHEADTXT" laid
 // out as "DXFHEAD " + "TXT". In a pattern a "*" fills the rest of its field with "?".

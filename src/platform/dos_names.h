@@ -7,6 +7,7 @@
 // the second byte of "ア" in some kanji may be 0x61-0x7A, which is no letter.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,22 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 // root separator: {"WORK", "4934.DXF"}. A name ending in a separator ends in an empty
 // component: "C:\WORK\" -> {"WORK", ""}; the root "C:\" -> {""}.
 std::vector<std::string> split_components(std::string_view full_name);
+
+// The 8.3 limits of a directory entry's name: 8 bytes of base, 3 of extension.
+inline constexpr std::size_t kBaseBytes = 8;
+inline constexpr std::size_t kExtensionBytes = 3;
+
+// The bytes no name may hold anywhere, full name or pattern: the control bytes below
+// 0x20 and " + , : ; < = > [ ] |. ('"' -> true, '.' -> false, '*' -> false.)
+constexpr bool is_forbidden_in_name(unsigned char byte) {
+  switch (byte) {
+    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
+    case '[': case ']': case '|':
+      return true;
+    default:
+      return byte < 0x20;
+  }
+}
 
 // A name the DOS file system could hold: 1-8 bytes of base, optionally "." and 1-3
 // bytes of extension, double-byte characters whole, no byte below 0x20, none of

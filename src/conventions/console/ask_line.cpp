@@ -9,6 +9,7 @@
 // With the keys from the keyboard and the output redirected, the redirected output gets
 // the prompt, the accepted answer and CR LF, as with any redirected output, while the
 // typist follows the question on the keyboard's terminal through the device's echo.
+#include <memory>
 #include <optional>
 
 #include "conventions/console/answer_display.h"
@@ -23,37 +24,104 @@
 namespace plenta {
 namespace {
 
+// How the question is shown while it is answered, chosen once per question from where
+// the console writes and where the keys come from.
+class AnswerPresenter {
+ public:
+  virtual ~AnswerPresenter() = default;
+  // Before each key: the answer as it stands.
+  virtual void show(const LineEditor& editor) = 0;
+  // The terminal was given away during a stop and has been taken back.
+  virtual void redraw() {}
+  // A key the editor refused.
+  virtual void refused() {}
+  // The answer accepted: shown whole, the console after it (the line end follows).
+  virtual void accepted(const LineEditor& editor) = 0;
+  // The end of the input or the break: the console after the answer as it stands.
+  virtual void abandoned() {}
+};
+
+// The console on the screen: the answer drawn in place, the bell for a refused key, the
+// cursor shown only while a person may be typing.
+class ScreenPresenter final : public AnswerPresenter {
+ public:
+  ScreenPresenter(ConsoleOutput& console, const Text& prompt)
+      : console_(console), prompt_(prompt), display_(console),
+        waits_for_a_person_(console.device().input_is_keyboard()) {}
+  void show(const LineEditor& editor) override {
+    display_.show(editor.answer(), editor.cursor(), editor.insert_mode(), waits_for_a_person_);
+  }
+  void redraw() override { display_.redraw(prompt_); }
+  void refused() override { console_.bell(); }
+  void accepted(const LineEditor& editor) override {
+    display_.show(editor.answer(), editor.cursor(), false, false);
+    display_.place_console_after_answer();
+  }
+  void abandoned() override { display_.place_console_after_answer(); }
+
+ private:
+  ConsoleOutput& console_;
+  const Text& prompt_;
+  AnswerDisplay display_;
+  bool waits_for_a_person_;
+};
+
+// A redirected output gets the prompt, the accepted answer and the line end only: no
+// bell, no drawing.
+class RedirectedPresenter : public AnswerPresenter {
+ public:
+  explicit RedirectedPresenter(ConsoleOutput& console) : console_(console) {}
+  void show(const LineEditor&) override {}
+  void accepted(const LineEditor& editor) override { console_.write_bytes(editor.answer()); }
+
+ protected:
+  ConsoleOutput& console_;
+};
+
+// A person typing at the keyboard sees nothing of a redirected output: the question is
+// echoed on the keyboard's terminal instead.
+class EchoPresenter final : public RedirectedPresenter {
+ public:
+  EchoPresenter(ConsoleOutput& console, const Text& prompt)
+      : RedirectedPresenter(console), prompt_(prompt) {}
+  void show(const LineEditor& editor) override {
+    console_.device().echo_answer(prompt_, editor.answer(), editor.cursor());
+  }
+  void accepted(const LineEditor& editor) override {
+    show(editor);
+    console_.device().echo_line_end();
+    RedirectedPresenter::accepted(editor);
+  }
+  void abandoned() override { console_.device().echo_line_end(); }
+
+ private:
+  const Text& prompt_;
+};
+
+std::unique_ptr<AnswerPresenter> presenter_for(ConsoleOutput& console, const Text& prompt) {
+  if (console.to_screen()) return std::make_unique<ScreenPresenter>(console, prompt);
+  if (console.device().input_is_keyboard()) return std::make_unique<EchoPresenter>(console, prompt);
+  return std::make_unique<RedirectedPresenter>(console);
+}
+
 // Reads one answer after `prompt` (already written) and writes the line end after it.
 // The break writes "*Break*" after the answer shown and throws BreakPressed; the end of
 // a redirected input raises 62.
 Text read_answer(ConsoleOutput& console, const Text& prompt) {
   platform::ConsoleDevice& device = console.device();
-  const bool on_screen = console.to_screen();
-  // The cursor is shown only while a person may be typing.
-  const bool waits_for_a_person = on_screen && device.input_is_keyboard();
-  // A person typing at the keyboard sees nothing of a redirected output: the question
-  // is echoed on the keyboard's terminal instead.
-  const bool echoes = !on_screen && device.input_is_keyboard();
-  std::optional<AnswerDisplay> display;
-  if (on_screen) display.emplace(console);
-
+  const std::unique_ptr<AnswerPresenter> presenter = presenter_for(console, prompt);
   LineEditor editor;
   for (;;) {
-    if (display)
-      display->show(editor.answer(), editor.cursor(), editor.insert_mode(), waits_for_a_person);
-    if (echoes) device.echo_answer(prompt, editor.answer(), editor.cursor());
+    presenter->show(editor);
     console.flush();
     const int key = device.read_key_at_question();
     console.hide_cursor();
     if (key == platform::ConsoleDevice::kRedrawQuestion) {
-      // The terminal was given away during a stop and has been taken back: the
-      // question's row is drawn again (the echo's is at the loop's top anyway).
-      if (display) display->redraw(prompt);
+      presenter->redraw();
       continue;
     }
     if (key < 0) {
-      if (display) display->place_console_after_answer();
-      if (echoes) device.echo_line_end();
+      presenter->abandoned();
       console.flush();
       raise_error(kInputPastEnd);
     }
@@ -61,28 +129,16 @@ Text read_answer(ConsoleOutput& console, const Text& prompt) {
       case LineEditor::Outcome::kEditing:
         break;
       case LineEditor::Outcome::kRefused:
-        // The bell is for the person at the screen; a redirected output gets only the
-        // prompt, the answer and the line end.
-        if (on_screen) console.bell();
+        presenter->refused();
         break;
       case LineEditor::Outcome::kAccepted:
-        if (display) {
-          display->show(editor.answer(), editor.cursor(), false, false);
-          display->place_console_after_answer();
-        } else {
-          if (echoes) {
-            device.echo_answer(prompt, editor.answer(), editor.cursor());
-            device.echo_line_end();
-          }
-          console.write_bytes(editor.answer());
-        }
+        presenter->accepted(editor);
         console.line_end();
         console.flush();
         return editor.answer();
       case LineEditor::Outcome::kBreak:
         device.discard_keys();
-        if (display) display->place_console_after_answer();
-        if (echoes) device.echo_line_end();
+        presenter->abandoned();
         console.write_item("*Break*");
         console.flush();
         throw BreakPressed{};

@@ -2,6 +2,7 @@
 #include "conventions/console/console.h"
 
 #include "conventions/console/console_output.h"
+#include "conventions/console/format_integer.h"
 
 namespace plenta {
 

@@ -33,9 +33,6 @@ void print_text(const Text& item);
 void print_line(const Text& item = Text());
 void print_line(std::int16_t item);
 
-// The sign position, the digits, one blank: 62 -> " 62 ", 0 -> " 0 ", -32768 -> "-32768 ".
-Text format_integer(std::int16_t value);
-
 // One bell.
 void beep();
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conventions/console/format_integer.h"
 #include "conventions/console/virtual_screen.h"
 #include "platform/sjis_message.h"
 

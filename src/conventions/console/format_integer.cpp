@@ -1,7 +1,5 @@
 // The text of an integer item on the console: sign position, digits, one blank.
-#include <cstdint>
-
-#include "conventions/console/console.h"
+#include "conventions/console/format_integer.h"
 
 namespace plenta {
 

@@ -31,16 +31,6 @@ std::string command_tail(const Text& command_line) {
   return tail;
 }
 
-// A file name given to a command, as a full name; a name the file layer could not
-// open (a bad name, a pattern, a device) names no file to the interpreter either.
-std::optional<std::string> file_of(const std::string& name) {
-  const FullNameOutcome outcome = try_full_name(name, NameUse::kOpen);
-  if (outcome.error != 0 || outcome.name.is_pattern || outcome.name.device != DeviceName::kNone) {
-    return std::nullopt;
-  }
-  return outcome.name.text;
-}
-
 // The console is taken back on every way out of the command.
 class ConsoleHandOver {
  public:
@@ -60,7 +50,7 @@ void run_command(const Text& command_line) {
   std::vector<Text> lines;
   // Ctrl+C while the command has the console stops that command alone (a copy removes
   // what it had written); the job goes on with its next step.
-  platform::InterpreterHost host{platform::file_system(), file_of,
+  platform::InterpreterHost host{platform::file_system(), disk_file_name,
                                  [&lines](const std::string& line) { lines.push_back(line); },
                                  platform::take_command_interrupt};
   {

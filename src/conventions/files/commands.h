@@ -1,5 +1,4 @@
-// Running a command line through the built-in command interpreter (COPY, DEL) and
-// listing a directory on the console.
+// Running a command line through the built-in command interpreter (COPY, DEL).
 #pragma once
 
 #include <vector>
@@ -16,9 +15,5 @@ void run_command(const Text& command_line);
 // will read them (the line split at blanks and tabs, the command word left out):
 // "COPY  4934.MBY SAGYO.MBY" -> {"4934.MBY", "SAGYO.MBY"}.
 std::vector<Text> command_arguments(const Text& command_line);
-
-// Lists the entries matching `pattern` on the console with the free-space line;
-// 53 when nothing matches, 68 when the drive has no current directory.
-void list_files(const Text& pattern);
 
 }  // namespace plenta

@@ -6,17 +6,6 @@
 namespace plenta {
 namespace {
 
-// The full name of a disk file, or nothing for a name that is no valid file name, a
-// pattern or a device.
-std::optional<std::string> disk_file_name(const Text& name) {
-  const FullNameOutcome outcome = try_full_name(name, NameUse::kOpen);
-  if (outcome.error != 0 || outcome.name.is_pattern ||
-      outcome.name.device != DeviceName::kNone) {
-    return std::nullopt;
-  }
-  return outcome.name.text;
-}
-
 bool is_disk_file(const std::string& full_name) {
   const platform::EntryStatus status = platform::file_system().entry_status(full_name);
   return status.ok() && status.kind == platform::EntryKind::kFile;

@@ -6,30 +6,21 @@
 
 #include "conventions/errors/raised_error.h"
 #include "conventions/text/sjis_char.h"
+#include "platform/dos_names.h"
 #include "platform/file_system.h"
 
 namespace plenta {
 namespace {
 
-constexpr int kBaseBytes = 8;
-constexpr int kExtensionBytes = 3;
+// The 8.3 limits, as counts of bytes compared with the parts built so far.
+constexpr int kBaseBytes = static_cast<int>(platform::kBaseBytes);
+constexpr int kExtensionBytes = static_cast<int>(platform::kExtensionBytes);
 
 unsigned char at(const Text& s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
 bool is_separator(unsigned char b) { return b == '\\' || b == '/'; }
 
 unsigned char upper_letter(unsigned char b) { return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 0x20) : b; }
-
-// The bytes no component may hold (besides those below 0x20).
-bool is_forbidden(unsigned char b) {
-  switch (b) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>':
-    case '[': case ']': case '|':
-      return true;
-    default:
-      return b < 0x20;
-  }
-}
 
 DeviceName device_of(const Text& name) {
   if (name.size() < 5 || name[4] != ':') return DeviceName::kNone;
@@ -44,11 +35,12 @@ DeviceName device_of(const Text& name) {
   return DeviceName::kNone;
 }
 
-// Builds the full name component by component; every failure is the code it returns.
+// Builds the full name component by component. The first failure is kept as the
+// builder's state: every step after it does nothing, and error() names its code.
 class FullNameBuilder {
  public:
   // The drive and, for a relative name, "\" + the current directory + "\".
-  int start(char drive, std::optional<Text> directory) {
+  void start(char drive, std::optional<Text> directory) {
     text_ += drive;
     text_ += ':';
     if (directory) {
@@ -68,40 +60,40 @@ class FullNameBuilder {
       }
     }
     component_start_ = text_.size();
-    return text_.size() > kMaxFullNameLength ? kBadFileName : 0;
+    if (text_.size() > kMaxFullNameLength) fail();
   }
 
   // The separator right after the drive: the name starts at the root.
-  int root(char separator) {
-    if (!append(Text(1, separator))) return kBadFileName;
+  void root(char separator) {
+    append(Text(1, separator));
     component_start_ = text_.size();
-    return 0;
   }
 
   // One character: one byte, or a lead byte and the byte after it.
-  int add(std::string_view ch) {
+  void add(std::string_view ch) {
+    if (failed()) return;
     const unsigned char b = static_cast<unsigned char>(ch[0]);
     if (ch.size() == 1) {
-      if (is_forbidden(b)) return kBadFileName;
+      if (platform::is_forbidden_in_name(b)) return fail();
       if (is_separator(b)) return end_component(static_cast<char>(b));
     }
     if (dots_ > 0) {
       // ".", ".." or nothing: .DXF, .X, ..X and ... are no names.
       if (ch.size() == 1 && b == '.' && dots_ == 1) {
         dots_ = 2;
-        return 0;
+        return;
       }
-      return kBadFileName;
+      return fail();
     }
     const bool first = text_.size() == component_start_ && !dropping_;
     if (ch.size() == 1 && b == '.') {
       if (first) {
         dots_ = 1;
-        return 0;
+        return;
       }
-      if (in_extension_) return kBadFileName;  // MAP..DXF, and ABCDEFGHIJ.DXF after the inserted "."
+      if (in_extension_) return fail();  // MAP..DXF, and ABCDEFGHIJ.DXF after the inserted "."
       in_extension_ = true;
-      return append(".") ? 0 : kBadFileName;
+      return append(".");
     }
     const Text bytes = ch.size() == 1 ? Text(1, static_cast<char>(upper_letter(b))) : Text(ch);
     const int n = static_cast<int>(bytes.size());
@@ -109,59 +101,68 @@ class FullNameBuilder {
       // ABCDEFGHIJ -> ABCDEFGH.IJ; a double-byte character at the 8th and 9th bytes
       // moves whole behind the ".".
       in_extension_ = true;
-      if (!append(".")) return kBadFileName;
+      append(".");
+      if (failed()) return;
     }
     if (in_extension_) {
       // A.DXFX -> A.DXF: once a character does not fit in 3 bytes, the rest of the
       // extension is dropped.
       if (dropping_ || extension_ + n > kExtensionBytes) {
         dropping_ = true;
-        return 0;
+        return;
       }
       extension_ += n;
     } else {
       base_ += n;
     }
-    if (!append(bytes)) return kBadFileName;
-    if (ch.size() == 1 && (b == '*' || b == '?')) wildcard_ = true;
-    return 0;
+    append(bytes);
+    if (!failed() && ch.size() == 1 && (b == '*' || b == '?')) wildcard_ = true;
   }
 
   // The end of the name: the last component is complete.
-  int finish() { return end_component(0); }
+  void finish() {
+    if (!failed()) end_component(0);
+  }
 
+  bool failed() const { return error_ != 0; }
+  // The code of the first failure (kBadFileName), 0 when none.
+  int error() const { return error_; }
   FullName result() const { return {text_, wildcard_, DeviceName::kNone}; }
 
  private:
-  bool append(const Text& bytes) {
-    if (text_.size() + bytes.size() > static_cast<std::size_t>(kMaxFullNameLength)) return false;
+  void fail() {
+    if (error_ == 0) error_ = kBadFileName;
+  }
+
+  // The bytes at the end of the name, or the failure when the name would grow too long.
+  void append(const Text& bytes) {
+    if (failed()) return;
+    if (text_.size() + bytes.size() > static_cast<std::size_t>(kMaxFullNameLength)) return fail();
     text_ += bytes;
-    return true;
   }
 
   // Ends the current component at a separator (or at the end, separator 0).
-  int end_component(char separator) {
+  void end_component(char separator) {
     const int dots = dots_;
     dots_ = 0;
     base_ = 0;
     extension_ = 0;
     in_extension_ = false;
     dropping_ = false;
-    if (dots == 1) return 0;  // "." is removed, its separator with it
+    if (dots == 1) return;  // "." is removed, its separator with it
     if (dots == 2) {
       // ".." removes the component before it; the root has none.
-      if (completed_.empty()) return kBadFileName;
+      if (completed_.empty()) return fail();
       text_.resize(completed_.back());
       completed_.pop_back();
       component_start_ = text_.size();
-      return 0;
+      return;
     }
-    if (separator == 0) return 0;
+    if (separator == 0) return;
     wildcard_ = false;  // a pattern only in the last component
     completed_.push_back(component_start_);
-    if (!append(Text(1, separator))) return kBadFileName;
+    append(Text(1, separator));
     component_start_ = text_.size();
-    return 0;
   }
 
   Text text_;
@@ -173,6 +174,7 @@ class FullNameBuilder {
   bool in_extension_ = false;
   bool dropping_ = false;
   bool wildcard_ = false;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -201,18 +203,28 @@ FullNameOutcome try_full_name(const Text& name, NameUse use) {
     directory = files.current_directory(drive);
     if (!directory) return {{}, kDeviceUnavailable};
   }
-  if (const int error = builder.start(drive, directory)) return {{}, error};
+  builder.start(drive, directory);
   if (!relative) {
-    if (const int error = builder.root(name[i])) return {{}, error};
+    builder.root(name[i]);
     ++i;
   }
-  while (i < name.size()) {
+  while (i < name.size() && !builder.failed()) {
     const std::size_t n = char_width_at(name, i);
-    if (const int error = builder.add(std::string_view(name).substr(i, n))) return {{}, error};
+    builder.add(std::string_view(name).substr(i, n));
     i += n;
   }
-  if (const int error = builder.finish()) return {{}, error};
+  builder.finish();
+  if (builder.failed()) return {{}, builder.error()};
   return {builder.result(), 0};
+}
+
+std::optional<Text> disk_file_name(const Text& name) {
+  const FullNameOutcome outcome = try_full_name(name, NameUse::kOpen);
+  if (outcome.error != 0 || outcome.name.is_pattern ||
+      outcome.name.device != DeviceName::kNone) {
+    return std::nullopt;
+  }
+  return outcome.name.text;
 }
 
 FullName full_name(const Text& name, NameUse use) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "conventions/text/text.h"
 
@@ -41,6 +42,11 @@ struct FullNameOutcome {
   int error = 0;
 };
 FullNameOutcome try_full_name(const Text& name, NameUse use);
+
+// The full name of a disk file, or nothing for a name that names none: no valid full
+// name, a pattern or a device. What the job's checks and the commands' file names use:
+// "4934.mby" -> "C:\WORK\4934.MBY"; "*.MBY", "SCRN:", "A<B" -> nothing.
+std::optional<Text> disk_file_name(const Text& name);
 
 // The longest full name: "A:\" and 126 bytes.
 inline constexpr int kMaxFullNameLength = 129;

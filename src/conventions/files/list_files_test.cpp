@@ -4,7 +4,7 @@
 #include "conventions/console/virtual_screen.h"
 #include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
-#include "conventions/files/commands.h"
+#include "conventions/files/list_files.h"
 #include "platform/fake_file_system.h"
 #include "platform/sjis_message.h"
 #include "platform/test_fixtures.h"

@@ -465,7 +465,7 @@ struct Scenario {
 TEST_F(JobFaultsTest, EveryServiceCallFailingInTurn) {
   const Scenario scenarios[] = {{"a job", true}, {"a job on a missing data file, then a job", false}};
   std::ostringstream table;
-  table << "\nEach disk service call of a job failing in turn: call -> ending (COPY's complaint) "
+  table << "\nEach disk service call of a job failing in turn: call -> ending (what the command said) "
            "[then]\n";
   int runs = 0;
 
@@ -536,7 +536,7 @@ TEST_F(JobFaultsTest, EveryServiceCallFailingInTurn) {
         if (failed.at_end.work) {
           EXPECT_EQ(*failed.at_end.work, data_);
         }
-        std::string then = "ended";
+        std::string then = "done";
         if (failed.at_second_prompt) {
           const FileState& between = *failed.at_second_prompt;
           EXPECT_EQ(between.handles, 0u);
@@ -579,13 +579,60 @@ TEST_F(JobFaultsTest, EveryServiceCallFailingInTurn) {
           }
         }
         const std::string complaints = copy_complaints(first_job);
-        table << "  " << label << " -> " << text_of(ending) << (complaints.empty() ? "" : " (COPY: " + complaints + ")")
+        table << "  " << label << " -> " << text_of(ending) << (complaints.empty() ? "" : " (command: " + complaints + ")")
               << " [" << then << "]\n";
       }
     }
   }
   table << runs << " runs\n";
   std::cout << table.str() << std::flush;
+}
+
+// A copy whose half destination cannot be removed either (a full disk, then a failing
+// unlink) empties it: the job never takes the part for the whole. The data file's half
+// copy is an empty work file (62, the unexpected ending); the template's is an empty
+// output, where the template has bytes, and the dialogue asks again.
+TEST_F(JobFaultsTest, AHalfCopyThatCannotBeRemovedIsEmptied) {
+  struct Case {
+    Where copy;
+    const char* destination;
+    Ending first_job;
+  };
+  const Case cases[] = {
+      {Where::kCopyData, kWork, {"Code=", 62}},
+      {Where::kCopyTemplate, kOutput, {"asked again", 0}},
+  };
+  dir_.write_file("work/4934.MBY", data_);
+  const std::vector<CallContext> contexts = contexts_of(run(1));
+  const std::string drawing = dir_.read_file("work/4934.DXF").value_or("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    std::size_t write = 0;
+    int removes_before = 0;
+    for (std::size_t i = 0; i < contexts.size() && write == 0; ++i) {
+      if (contexts[i].kind == Kind::kRemove) ++removes_before;
+      if (contexts[i].kind == Kind::kWrite && contexts[i].where == c.copy) write = i + 1;
+    }
+    ASSERT_GT(write, 0u);
+    for (const char* name : {kOutput, kWork}) std::filesystem::remove(dir_.host(std::string("work/") + name));
+    const JobRun failed = run(2, [&](FakeFileSystem& fake) {
+      fake.fail_call(static_cast<int>(write), {0, Failure::kDiskFull, 100});
+      fake.fail(Kind::kRemove, {removes_before + 1, Failure::kHardwareFault});
+    });
+    const std::string first_job = first_job_console(failed.console);
+    EXPECT_EQ(text_of(ending_of(first_job)), text_of(c.first_job)) << failed.console;
+    EXPECT_EQ(count_of(first_job, " が作られました"), 0);
+    const FileState& left = failed.at_second_prompt ? *failed.at_second_prompt : failed.at_end;
+    EXPECT_EQ(c.copy == Where::kCopyData ? left.work : left.output, std::optional<std::string>(""));
+    EXPECT_EQ(failed.at_end.handles, 0u);
+    EXPECT_EQ(failed.at_end.descriptors, baseline_descriptors_);
+    EXPECT_EQ(failed.at_end.data, data_);
+    if (!failed.at_second_prompt) {
+      const JobRun next = run(1);
+      EXPECT_EQ(text_of(ending_of(next.console)), "made");
+    }
+    EXPECT_EQ(dir_.read_file("work/4934.DXF"), drawing);
+  }
 }
 
 }  // namespace

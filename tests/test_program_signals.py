@@ -185,9 +185,9 @@ class CtrlCDuringACommand(ProgramOnTerminal):
     def copy_with_ctrl_c(self, press=lambda session: session.send("<c-c>")):
         """One job of the padded sample with one Ctrl+C (or what `press` does in its
         place), pressed once the work file has appeared while the terminal is in the
-        user's modes: while the data file's copy runs. Gives the scratch directory, the session and whether the press was made
-        before the screen showed what came of the copies (the extent pass's cleared screen,
-        or the not-found path)."""
+        user's modes: while the data file's copy runs. Gives the scratch directory, the
+        session and whether the press was made before the screen showed what came of the
+        copies (the extent pass's cleared screen, or the not-found path)."""
         scratch, session = self.start("4934.MBY", "DXFHEAD.TXT")
         scratch.write("BIG.MBY", scratch.read("4934.MBY") + b"\x1a" + bytes(self.PADDING))
         self.wait_question(session, NAME_PROMPT)

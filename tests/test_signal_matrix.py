@@ -102,7 +102,10 @@ class SignalMatrix(ProgramOnTerminal):
         self.assertNotIn(KEY_WAIT, session.screen.text())
         self.assert_terminal_restored(session)
         if outcome in ("ends", "stops"):
-            self.assertEqual(status, -number if outcome == "ends" else 0, session.stderr_text())
+            expected = -number if outcome == "ends" else 0
+            if number == signal.SIGSEGV and "AddressSanitizer" in session.stderr_text():
+                expected = 1  # the sanitizer's build keeps SIGSEGV for its own report
+            self.assertEqual(status, expected, session.stderr_text())
             self.assertEqual(STOP_PRESSED in session.screen.text(), outcome == "stops")
             self.assertEqual(scratch.names(), ["BIG.DXF", "BIG.MBY", "DXFHEAD.TXT", "SAGYO.MBY"])
             self.assertEqual(scratch.read("SAGYO.MBY"), data)

@@ -106,7 +106,8 @@ class SignalMatrix(ProgramOnTerminal):
             if number == signal.SIGSEGV and "AddressSanitizer" in session.stderr_text():
                 expected = 1  # the sanitizer's build keeps SIGSEGV for its own report
             self.assertEqual(status, expected, session.stderr_text())
-            self.assertEqual(STOP_PRESSED in session.screen.text(), outcome == "stops")
+            # The STOP line continues the row of marks, and may wrap onto the next row.
+            self.assertEqual(STOP_PRESSED in session.screen.text().replace("\n", ""), outcome == "stops")
             self.assertEqual(scratch.names(), ["BIG.DXF", "BIG.MBY", "DXFHEAD.TXT", "SAGYO.MBY"])
             self.assertEqual(scratch.read("SAGYO.MBY"), data)
             drawing = scratch.read("BIG.DXF")

@@ -30,6 +30,7 @@
 #include "dialogue/dialogue.h"
 #include "platform/fake_file_system.h"
 #include "platform/interrupted_calls.h"
+#include "platform/sjis_message.h"
 #include "platform/test_fixtures.h"
 #include "platform/work_file_lock.h"
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "conventions/numeric/format_single_reference.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
+#include "testing/format_single_reference.h"
 
 int main(int argc, char** argv) {
   unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));

@@ -7,13 +7,13 @@
 #include <thread>
 #include <vector>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/files/sequential_files.h"
 #include "converter/memory_lines.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
 #include "mapdata/extent_pass.h"
-#include "mapdata/pass_test_support.h"
+#include "testing/pass_test_support.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

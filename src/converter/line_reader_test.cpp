@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/files/sequential_files.h"
 #include "converter/memory_lines.h"
-#include "mapdata/pass_test_support.h"
+#include "testing/pass_test_support.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

@@ -20,19 +20,19 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/fake_console_control.h"
 #include "conventions/console/fatal_report.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
-#include "conventions/console/virtual_screen.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/files/work_file_hold.h"
 #include "dialogue/dialogue.h"
-#include "platform/fake_file_system.h"
 #include "platform/interrupted_calls.h"
 #include "platform/sjis_message.h"
-#include "platform/test_fixtures.h"
 #include "platform/work_file_lock.h"
+#include "testing/fake_console_control.h"
+#include "testing/fake_file_system.h"
+#include "testing/test_fixtures.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "conventions/files/sequential_files.h"
 #include "conventions/numeric/formulas.h"
-#include "mapdata/pass_test_support.h"
+#include "testing/pass_test_support.h"
 
 namespace plenta {
 namespace {

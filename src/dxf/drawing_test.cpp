@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "conventions/console/fake_console_control.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
-#include "mapdata/pass_test_support.h"
+#include "testing/fake_console_control.h"
+#include "testing/pass_test_support.h"
 
 namespace plenta {
 namespace {

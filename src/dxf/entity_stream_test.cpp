@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conventions/files/sequential_files.h"
-#include "mapdata/pass_test_support.h"
+#include "testing/pass_test_support.h"
 
 namespace plenta {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "conventions/errors/raised_code.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_merge.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/encoding.h"
-#include "platform/test_fixtures.h"
+#include "testing/test_fixtures.h"
 
 namespace plenta::platform {
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdarg>
 
 #include "platform/file_system.h"
-#include "platform/test_fixtures.h"
+#include "testing/test_fixtures.h"
 
 namespace plenta::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_fixtures.h"
+#include "testing/test_fixtures.h"
 
 namespace plenta::platform {
 namespace {

@@ -8,9 +8,9 @@
 #include "conventions/console/answer_scan.h"
 #include "conventions/console/console.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/virtual_screen.h"
 #include "conventions/errors/raised_error.h"
 #include "platform/sjis_message.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "conventions/console/format_integer.h"
-#include "conventions/console/virtual_screen.h"
 #include "platform/sjis_message.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {

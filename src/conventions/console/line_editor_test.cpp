@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "conventions/console/virtual_screen.h"
 #include "platform/sjis_message.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {

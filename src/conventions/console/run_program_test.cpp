@@ -3,13 +3,13 @@
 #include <string>
 
 #include "conventions/console/console.h"
-#include "conventions/console/fake_console_control.h"
 #include "conventions/console/fatal_report.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
-#include "conventions/console/virtual_screen.h"
 #include "conventions/errors/raised_error.h"
 #include "platform/sjis_message.h"
+#include "testing/fake_console_control.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "conventions/console/fake_console_control.h"
 #include "conventions/console/program_exit.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/errors/raised_error.h"
+#include "testing/fake_console_control.h"
 
 namespace plenta {
 namespace {

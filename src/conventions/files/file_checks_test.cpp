@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fake_file_system.h"
 #include "platform/file_system.h"
-#include "platform/test_fixtures.h"
+#include "testing/fake_file_system.h"
+#include "testing/test_fixtures.h"
 
 namespace plenta {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "conventions/errors/raised_error.h"
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
 
 namespace plenta {
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "conventions/console/console.h"
-#include "conventions/console/virtual_screen.h"
-#include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/list_files.h"
-#include "platform/fake_file_system.h"
 #include "platform/sjis_message.h"
-#include "platform/test_fixtures.h"
+#include "testing/fake_file_system.h"
+#include "testing/raised_code.h"
+#include "testing/test_fixtures.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "conventions/console/fake_console_control.h"
 #include "conventions/console/program_exit.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "platform/work_file_lock.h"
+#include "testing/fake_console_control.h"
 
 namespace plenta {
 namespace {

@@ -6,9 +6,9 @@
 #include <functional>
 #include <limits>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "conventions/numeric/format_single_reference.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
 #include "conventions/numeric/single_digits.h"
+#include "testing/format_single_reference.h"
 
 namespace plenta {
 namespace {

@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/numeric/arithmetic.h"
 #include "conventions/numeric/formulas.h"
 #include "conventions/numeric/ieee.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

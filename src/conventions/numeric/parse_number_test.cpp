@@ -11,7 +11,7 @@
 #include "conventions/numeric/decimal_scaling.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
-#include "conventions/numeric/parse_number_reference.h"
+#include "testing/parse_number_reference.h"
 
 namespace plenta {
 namespace {

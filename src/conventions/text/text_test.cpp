@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/test_fixtures.h"
+#include "testing/test_fixtures.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "conventions/console/virtual_screen.h"
+#include "testing/virtual_screen.h"
 
 #include <stdexcept>
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/virtual_screen.h"
-#include "conventions/errors/raised_code.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/text/text.h"
+#include "testing/raised_code.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/fake_file_system.h"
+#include "testing/fake_file_system.h"
 
 #include <algorithm>
 

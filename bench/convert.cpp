@@ -53,7 +53,7 @@
 
 #include "conventions/console/console.h"
 #include "conventions/errors/raised_error.h"
-#include "conventions/files/commands.h"
+#include "conventions/commands/commands.h"
 #include "conventions/files/sequential_files.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"

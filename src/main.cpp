@@ -1,7 +1,7 @@
 // PLENTA: converts one VELKARA 25000 map boundary data file (.MBY) into a DXF drawing.
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
-#include "conventions/files/work_file_hold.h"
+#include "conventions/commands/work_file_hold.h"
 #include "dialogue/dialogue.h"
 
 int main() {

@@ -24,7 +24,7 @@
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
-#include "conventions/files/work_file_hold.h"
+#include "conventions/commands/work_file_hold.h"
 #include "dialogue/dialogue.h"
 #include "platform/interrupted_calls.h"
 #include "platform/sjis_message.h"

@@ -4,11 +4,11 @@
 
 #include "conventions/console/console.h"
 #include "conventions/console/traps.h"
-#include "conventions/files/commands.h"
+#include "conventions/commands/commands.h"
 #include "conventions/files/file_checks.h"
 #include "conventions/files/full_name.h"
 #include "conventions/files/sequential_files.h"
-#include "conventions/files/work_file_hold.h"
+#include "conventions/commands/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
 #include "dialogue/say.h"
 #include "dxf/conversion_pass.h"

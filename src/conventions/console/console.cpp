@@ -3,12 +3,34 @@
 
 #include "conventions/console/console_output.h"
 #include "conventions/console/format_integer.h"
+#include "conventions/files/system_devices.h"
 
 namespace plenta {
+namespace {
 
-void attach_console(platform::ConsoleDevice& device) { the_console().attach(device); }
+// What the system's devices SCRN:, CONS: and KYBD: are: this console's output and its
+// keyboard, provided to the file layer while a device is attached.
+class ConsoleForDevices final : public DeviceConsole {
+ public:
+  int read_key() override { return console_device().read_key(); }
+  void print_text(const Text& item) override { plenta::print_text(item); }
+  void print_line() override { plenta::print_line(); }
+  void beep() override { plenta::beep(); }
+};
 
-void detach_console(const platform::ConsoleDevice& device) { the_console().detach(device); }
+ConsoleForDevices console_for_devices;
+
+}  // namespace
+
+void attach_console(platform::ConsoleDevice& device) {
+  the_console().attach(device);
+  provide_device_console(&console_for_devices);
+}
+
+void detach_console(const platform::ConsoleDevice& device) {
+  the_console().detach(device);
+  if (!the_console().attached()) provide_device_console(nullptr);
+}
 
 platform::ConsoleDevice& console_device() { return the_console().device(); }
 

@@ -1,7 +1,9 @@
 #include "conventions/files/system_devices.h"
 
-#include "conventions/console/console.h"
-#include "conventions/text/text.h"
+#include <cstdio>
+#include <cstdlib>
+
+#include "conventions/text/sjis_char.h"
 
 namespace plenta {
 namespace {
@@ -22,7 +24,19 @@ ScreenDevice& screen_device() {
   return state;
 }
 
+DeviceConsole* provided = nullptr;
+
+DeviceConsole& device_console() {
+  if (provided == nullptr) {
+    std::fputs("plenta: the console is used before it is attached\n", stderr);
+    std::abort();
+  }
+  return *provided;
+}
+
 }  // namespace
+
+void provide_device_console(DeviceConsole* console) { provided = console; }
 
 bool device_reads(DeviceName device) { return device == DeviceName::kKeyboard || device == DeviceName::kConsole; }
 
@@ -30,7 +44,7 @@ bool device_writes(DeviceName device) { return device == DeviceName::kScreen || 
 
 int read_system_device(char* buffer, int size) {
   if (size < 1) return 0;
-  const int key = console_device().read_key();
+  const int key = device_console().read_key();
   if (key < 0) return 0;
   buffer[0] = static_cast<char>(key);
   return 1;
@@ -46,23 +60,23 @@ void write_system_device(std::string_view bytes) {
       Text character = screen.pending_lead;
       screen.pending_lead.clear();
       if (b >= 0x40) {
-        print_text(character + c);
+        device_console().print_text(character + c);
         continue;
       }
-      print_text(character);  // no second byte came: the lead byte alone
+      device_console().print_text(character);  // no second byte came: the lead byte alone
     }
     if (b == kCr || (b == kLf && !after_cr)) {
-      print_line();
+      device_console().print_line();
     } else if (b == kLf) {
       // the LF of a CR LF: the line has ended already
     } else if (b == kBel) {
-      beep();
+      device_console().beep();
     } else if (b < 0x20) {
       // not shown
     } else if (is_lead_byte(b)) {
       screen.pending_lead = Text(1, c);
     } else {
-      print_text(Text(1, c));
+      device_console().print_text(Text(1, c));
     }
   }
 }

@@ -9,8 +9,28 @@
 #include <string_view>
 
 #include "conventions/files/full_name.h"
+#include "conventions/text/text.h"
 
 namespace plenta {
+
+// The console as the devices see it. The file layer stands below the console, so the
+// console provides this when it is attached (attach_console) and withdraws it when it is
+// detached; a device used while none is provided aborts, as an unattached console does.
+class DeviceConsole {
+ public:
+  // The next key typed as one byte, -1 when the keys have run out.
+  virtual int read_key() = 0;
+  // One text item on the console, a line end, the bell.
+  virtual void print_text(const Text& item) = 0;
+  virtual void print_line() = 0;
+  virtual void beep() = 0;
+
+ protected:
+  ~DeviceConsole() = default;
+};
+
+// `console` serves the devices from here on; nullptr withdraws it.
+void provide_device_console(DeviceConsole* console);
 
 // Whether `device` can be opened for reading (open_input) or writing (open_append).
 bool device_reads(DeviceName device);

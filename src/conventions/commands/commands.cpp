@@ -1,6 +1,6 @@
 // run_command: a command line handed to the built-in command interpreter, with the
 // console handed back to the user's settings while it runs.
-#include "conventions/files/commands.h"
+#include "conventions/commands/commands.h"
 
 #include <string>
 #include <vector>

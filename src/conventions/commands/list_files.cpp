@@ -5,7 +5,7 @@
 
 #include "conventions/console/console.h"
 #include "conventions/errors/raised_error.h"
-#include "conventions/files/list_files.h"
+#include "conventions/commands/list_files.h"
 #include "conventions/files/full_name.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"

@@ -1,4 +1,4 @@
-#include "conventions/files/work_file_hold.h"
+#include "conventions/commands/work_file_hold.h"
 
 #include "conventions/console/traps.h"
 #include "platform/work_file_lock.h"

@@ -2,7 +2,7 @@
 
 #include "conventions/console/console.h"
 #include "conventions/errors/raised_error.h"
-#include "conventions/files/list_files.h"
+#include "conventions/commands/list_files.h"
 #include "platform/sjis_message.h"
 #include "testing/fake_file_system.h"
 #include "testing/raised_code.h"

@@ -1,4 +1,4 @@
-#include "conventions/files/commands.h"
+#include "conventions/commands/commands.h"
 
 #include <gtest/gtest.h>
 

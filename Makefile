@@ -3,11 +3,12 @@
 #              bundled sample (needs only cmake and g++)
 #   make test  installs what the tests need, builds everything, runs every test, then again
 #              under ASan+UBSan
+#   make tidy  clang-tidy on src/ (after the Release build)
 # and for a release:
 #   make package   the Debian package plenta_<version>_<arch>.deb, built without the tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package deps build build-sanitize
+.PHONY: run test package deps build build-sanitize tidy
 
 deps:
 	@tools/install_deps.sh test
@@ -23,16 +24,21 @@ run: build/CMakeCache.txt
 	cd examples && ../build/plenta
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DPLENTA_WERROR=ON
 	cmake --build build -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON -DBUILD_TESTING=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON -DBUILD_TESTING=ON -DPLENTA_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS)
 
 test: build build-sanitize
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# clang-tidy 14 (.clang-tidy) on every source of src/, with the compile commands of build/;
+# any finding fails.
+tidy: build
+	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
 
 package:
 	@tools/install_deps.sh package

@@ -11,6 +11,7 @@ namespace {
 Options parsed(std::vector<std::string> words) {
   words.insert(words.begin(), "plenta-convert");
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   return parse_options(static_cast<int>(words.size()), argv.data());

@@ -93,8 +93,8 @@ TEST_F(LineReaderRules, TheFileLayersCasesGiveItsLines) {
       "A\r\nB\r\n",
       "A\r\r\nB",
       "A\nB\n\rC\r\n",
-      std::string("A\0B\r\n\0", 7),
-      "A\r\n\x1A" "B\r\n",
+      std::string("A\0B\r\n\0\0", 7),
+      "A\r\n\x1A" "B\r\n",  // NOLINT(bugprone-suspicious-missing-comma): split to end the escape
       "A\r\nB\x1A",
       "\x1A",
       "A\r",

@@ -368,7 +368,7 @@ Ending expected_ending(const CallContext& call, const Condition& condition, cons
     const std::string destination = data_copy ? kWork : kOutput;
     // A failure of the copy itself: the data copy shows as the missing work file (53),
     // the template copy stops the job before its passes and the dialogue asks again.
-    const Ending copy_failed = data_copy ? Ending{"restart", 53} : Ending{"asked again", 0};
+    Ending copy_failed = data_copy ? Ending{"restart", 53} : Ending{"asked again", 0};
     switch (call.kind) {
       case Kind::kOpen:
         // The source; an open of the destination only looks whether it is the source.

@@ -134,7 +134,7 @@ fs::path make_temporary_directory(const fs::path& directory, const std::string& 
   std::random_device seed;
   std::error_code error;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = directory / ("." + name + ".part-" + std::to_string(seed()));
+    fs::path candidate = directory / ("." + name + ".part-" + std::to_string(seed()));
     if (fs::create_directory(candidate, error)) return candidate;
     if (error) break;
   }

@@ -164,7 +164,7 @@ TEST(GeoLayerSettings, TargetSystemsChecked) {
 
 // Input i has i + 1 polylines numbered i * 100 + k; inputs listed in `failing` raise
 // the code 60 + i instead.
-ReadGeoInput inputs_reading(std::set<std::size_t> failing) {
+ReadGeoInput inputs_reading(const std::set<std::size_t>& failing) {
   return [failing](std::size_t index, const std::function<void(GeoPolyline&&)>& take) {
     if (failing.count(index)) raise_error(static_cast<int>(60 + index));
     for (std::size_t k = 0; k <= index; ++k) take(polyline(static_cast<std::int64_t>(index * 100 + k), 2));

@@ -23,7 +23,10 @@ namespace plenta {
 // code, Cancelled, ...).
 class MergeInputFailure : public std::exception {
  public:
-  MergeInputFailure(std::size_t index, std::exception_ptr cause) : index_(index), cause_(std::move(cause)) {}
+  // The cause is kept, not thrown: whoever reports the failure rethrows it.
+  MergeInputFailure(std::size_t index, std::exception_ptr cause)
+      // NOLINTNEXTLINE(bugprone-throw-keyword-missing)
+      : index_(index), cause_(std::move(cause)) {}
   std::size_t index() const { return index_; }
   const std::exception_ptr& cause() const { return cause_; }
   const char* what() const noexcept override { return "an input of the merge failed"; }

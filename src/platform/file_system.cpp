@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "platform/dos_names.h"
@@ -184,7 +185,10 @@ std::string LinuxFileSystem::working_directory() const {
   if (!working_directory_.empty()) return working_directory_;
   std::string buffer(256, '\0');
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.data()));  // the directory ends at its NUL
+      return buffer;
+    }
     if (errno != ERANGE) return std::string();
     buffer.resize(buffer.size() * 2);
   }
@@ -253,7 +257,7 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve(const std::string& full_name)
     return {std::string(), Failure::kPathNotFound};  // there is no such drive
   }
   const std::vector<std::string> components = split_components(full_name);
-  const Resolved directory = resolve_directory(components, components.size() - 1);
+  Resolved directory = resolve_directory(components, components.size() - 1);
   if (directory.failure != Failure::kNone) return directory;
   if (components.back().empty()) return {std::string(), Failure::kFileNotFound};
   const Lookup found = look_up(directory.path, components.back());

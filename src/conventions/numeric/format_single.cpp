@@ -86,7 +86,8 @@ inline __attribute__((always_inline)) std::size_t format_into(char* const text, 
     text[1 + whole] = '.';
     store(text + 2 + whole, fraction);
     const int after = count - point;
-    return static_cast<std::size_t>(1 + whole + (after > 0 ? 1 + after : 0));
+    const int length = 1 + whole + (after > 0 ? 1 + after : 0);
+    return static_cast<std::size_t>(length);
   }
 
   // d1, then "." and d2..dn when n is above 1, then "E", the sign, two digits: "E-38" to "E+38".

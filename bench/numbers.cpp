@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "conventions/numeric/formulas.h"
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/format_single.h"
+#include "conventions/numeric/parse_number.h"
 
 namespace {
 

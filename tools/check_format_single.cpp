@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "conventions/numeric/ieee.h"
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/format_single.h"
 #include "testing/format_single_reference.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/format_single.h"
 #include "conventions/text/text.h"
 #include "converter/pass_interfaces.h"
 

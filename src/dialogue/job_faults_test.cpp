@@ -21,6 +21,7 @@
 
 #include "conventions/console/console.h"
 #include "conventions/console/fatal_report.h"
+#include "conventions/console/run_program.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"

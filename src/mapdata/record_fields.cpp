@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/parse_number.h"
 
 namespace plenta {
 namespace {

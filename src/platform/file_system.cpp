@@ -13,18 +13,18 @@
 
 #include "platform/dos_names.h"
 #include "platform/encoding.h"
+#include "platform/system_calls.h"
 
 namespace plenta::platform {
 namespace {
 
-// A system call interrupted by a signal is started again; this layer is the only
-// place that knows about EINTR.
-template <typename Call>
-auto retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
+// The one drive: the working directory's tree is C:.
+constexpr char kDrive = 'C';
+
+// Whether a full name (or pattern) lies on the one drive: "C:\WORK" -> true,
+// "D:\X" -> false. Any other drive has no directories.
+bool on_the_drive(const std::string& full_name) {
+  return full_name.size() >= 2 && full_name[0] == kDrive && full_name[1] == ':';
 }
 
 std::string join(const std::string& directory, const std::string& name) {
@@ -194,10 +194,10 @@ std::string LinuxFileSystem::working_directory() const {
   }
 }
 
-char LinuxFileSystem::current_drive() { return 'C'; }
+char LinuxFileSystem::current_drive() { return kDrive; }
 
 std::optional<std::string> LinuxFileSystem::current_directory(char drive) {
-  if (drive != 'C') return std::nullopt;
+  if (drive != kDrive) return std::nullopt;
   const std::string host = working_directory();
   std::string below_root;
   if (root_ == "/") {
@@ -233,7 +233,7 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve_directory(const std::vector<s
   // A name inside the current directory goes straight to the working directory: its
   // upper-cased components must not be looked up again and land in a sibling that
   // differs only in case.
-  if (const std::optional<std::string> current = current_directory('C')) {
+  if (const std::optional<std::string> current = current_directory(kDrive)) {
     const std::vector<std::string> current_components = directory_components(*current);
     if (!current_components.empty() && current_components.size() <= count &&
         std::equal(current_components.begin(), current_components.end(), components.begin())) {
@@ -253,7 +253,7 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve_directory(const std::vector<s
 }
 
 LinuxFileSystem::Resolved LinuxFileSystem::resolve(const std::string& full_name) {
-  if (full_name.size() < 2 || full_name[0] != 'C' || full_name[1] != ':') {
+  if (!on_the_drive(full_name)) {
     return {std::string(), Failure::kPathNotFound};  // there is no such drive
   }
   const std::vector<std::string> components = split_components(full_name);
@@ -279,7 +279,7 @@ Outcome LinuxFileSystem::open_disk_file(const std::string& full_name, Access acc
 }
 
 Outcome LinuxFileSystem::create(const std::string& full_name) {
-  if (full_name.size() < 2 || full_name[0] != 'C' || full_name[1] != ':') {
+  if (!on_the_drive(full_name)) {
     return {0, Failure::kPathNotFound};
   }
   const std::vector<std::string> components = split_components(full_name);
@@ -352,7 +352,7 @@ Failure LinuxFileSystem::remove(const std::string& full_name) {
 }
 
 std::vector<DirectoryEntry> LinuxFileSystem::find_entries(const std::string& full_pattern) {
-  if (full_pattern.size() < 2 || full_pattern[0] != 'C' || full_pattern[1] != ':') return {};
+  if (!on_the_drive(full_pattern)) return {};
   const std::vector<std::string> components = split_components(full_pattern);
   const std::size_t depth = components.size() - 1;
   const Resolved directory = resolve_directory(components, depth);
@@ -385,7 +385,7 @@ std::vector<DirectoryEntry> LinuxFileSystem::find_entries(const std::string& ful
 }
 
 std::uint64_t LinuxFileSystem::free_space(const std::string& full_pattern) {
-  if (full_pattern.size() < 2 || full_pattern[0] != 'C' || full_pattern[1] != ':') return 0;
+  if (!on_the_drive(full_pattern)) return 0;
   const std::vector<std::string> components = split_components(full_pattern);
   const Resolved directory = resolve_directory(components, components.size() - 1);
   if (directory.failure != Failure::kNone) return 0;

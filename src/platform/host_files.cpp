@@ -9,16 +9,11 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/system_calls.h"
+
 namespace plenta::platform::host_files {
 namespace {
 
-template <typename Call>
-auto retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result != -1 || errno != EINTR) return result;
-  }
-}
 
 Outcome failed(PathPart part) { return {0, failure_of_errno(errno, part)}; }
 

@@ -7,16 +7,14 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/system_calls.h"
+
 namespace plenta::platform::host_process {
 namespace {
 
+// A closed stream ends the write quietly: nothing more can be said on it.
 void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed stream: nothing more can be said on it
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  platform::write_all(fd, bytes.data(), bytes.size());
 }
 
 }  // namespace

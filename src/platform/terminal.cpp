@@ -16,6 +16,7 @@
 #include "conventions/text/sjis_char.h"
 #include "platform/command_interrupt.h"
 #include "platform/encoding.h"
+#include "platform/system_calls.h"
 #include "platform/terminal_replies.h"
 
 namespace plenta::platform {
@@ -101,17 +102,10 @@ void split_characters(std::string_view sjis, std::vector<std::string_view>& char
   }
 }
 
-// False when the reader has gone (EPIPE): nothing written there can ever be read.
+// False when the reader has gone (EPIPE, a hung-up terminal): nothing written there can
+// ever be read.
 bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno != EPIPE;  // a hung-up terminal: nothing more can be shown
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
+  return platform::write_all(fd, bytes.data(), bytes.size()) != WriteEnd::kReaderGone;
 }
 
 // True when the descriptors are one terminal (the answer to a question sent to the
@@ -618,15 +612,7 @@ int Terminal::read_redirected() {
       input_next_ = 0;
     }
     const unsigned char byte = static_cast<unsigned char>(input_[input_next_++]);
-    // CR accepts; LF accepts too unless it ends a CR LF pair, so text with CR LF and
-    // text with LF alone give the same answers.
-    const bool after_cr = after_cr_;
-    after_cr_ = byte == '\r';
-    if (byte == '\n') {
-      if (after_cr) continue;
-      return 13;
-    }
-    return byte;
+    if (const std::optional<int> key = line_ends_.key_of(byte)) return *key;
   }
 }
 

@@ -95,6 +95,7 @@
 #include "platform/encoding.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard_buffer.h"
+#include "platform/redirected_line_ends.h"
 #include "platform/terminal_owner.h"
 
 namespace plenta::platform {
@@ -227,7 +228,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   std::string input_;
   std::size_t input_next_ = 0;
   bool input_ended_ = false;
-  bool after_cr_ = false;
+  RedirectedLineEnds line_ends_;
 };
 
 }  // namespace plenta::platform

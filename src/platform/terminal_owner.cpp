@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "platform/stop_signal.h"
+#include "platform/system_calls.h"
 
 namespace plenta::platform {
 
@@ -62,18 +63,6 @@ struct sigaction g_previous_other[kOtherCount];
 bool g_other_replaced[kOtherCount] = {};
 bool g_installed = false;
 
-// write() until done; async-signal-safe, errors give up quietly (a hung-up terminal).
-void write_all(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t written = write(fd, bytes, count);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-  }
-}
 
 // Async-signal-safe: the screen's modes back, once.
 void restore_terminal_screen() {

@@ -177,13 +177,7 @@ int VirtualScreen::read_key() {
     bursts_.front().erase(0, 1);
     if (input_is_keyboard_) return key;
     // Redirected input: CR LF and LF alone both end an answer once.
-    const bool after_cr = last_key_was_cr_;
-    last_key_was_cr_ = key == '\r';
-    if (key == '\n') {
-      if (after_cr) continue;
-      return '\r';
-    }
-    return key;
+    if (const std::optional<int> redirected = line_ends_.key_of(key)) return *redirected;
   }
 }
 

@@ -29,6 +29,7 @@
 #include "conventions/console/line_editor.h"
 #include "conventions/text/text.h"
 #include "platform/console_device.h"
+#include "platform/redirected_line_ends.h"
 
 namespace plenta {
 
@@ -156,7 +157,7 @@ class VirtualScreen : public platform::ConsoleDevice {
   std::size_t echo_line_start_ = 0;  // where the line being echoed starts in echoed_
   std::size_t echo_cursor_ = 0;
   std::deque<std::string> bursts_;  // keys typed, oldest burst first
-  bool last_key_was_cr_ = false;
+  platform::RedirectedLineEnds line_ends_;  // for a redirected input
   std::function<void(const VirtualScreen&)> key_wait_watcher_;
   int discards_ = 0;
   int scrolls_ = 0;

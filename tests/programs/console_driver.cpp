@@ -21,10 +21,12 @@
 #include <thread>
 
 #include "conventions/console/console.h"
+#include "conventions/console/run_program.h"
 #include "conventions/console/traps.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/text/text.h"
 #include "platform/sjis_message.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -111,4 +113,7 @@ void dialogue() {
 
 }  // namespace
 
-int main() { return plenta::run_program(dialogue); }
+int main() {
+  static plenta::platform::Terminal terminal;  // lives to the process's end, as the program's
+  return plenta::run_program(terminal, {}, dialogue);
+}

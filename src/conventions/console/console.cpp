@@ -1,6 +1,8 @@
 // The console's output operations: binding the device, clearing, printing items, the bell.
 #include "conventions/console/console.h"
 
+#include <algorithm>
+
 #include "conventions/console/console_output.h"
 #include "conventions/console/format_integer.h"
 #include "conventions/files/system_devices.h"
@@ -33,6 +35,11 @@ void detach_console(const platform::ConsoleDevice& device) {
 }
 
 platform::ConsoleDevice& console_device() { return the_console().device(); }
+
+void show_console_cursor() {
+  ConsoleOutput& console = the_console();
+  console.show_cursor(console.row(), std::min(console.column(), kConsoleWidth), false);
+}
 
 void clear_screen() {
   ConsoleOutput& console = the_console();

@@ -36,6 +36,11 @@ void print_line(std::int16_t item);
 // One bell.
 void beep();
 
+// The terminal's cursor shown where the console's next output goes, for the user's shell
+// or a command to go on from; column 81 (the line-full state) shows in column 80. Nothing
+// on a redirected output.
+void show_console_cursor();
+
 // Writes the prompt (as print_text does, nothing added), reads an answer with the line
 // editor, writes a line end and returns the scanned value (blanks around it removed,
 // quotes taken away): ask_line(p) with "  4934.MBY  " typed -> "4934.MBY". An answer

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "conventions/console/console.h"
 #include "conventions/console/fatal_report.h"
 #include "conventions/console/program_exit.h"
+#include "conventions/console/run_program.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/errors/raised_error.h"
@@ -57,14 +59,6 @@ void wait_for_a_key(platform::ConsoleDevice& device) {
   print_line();
 }
 
-// The terminal's cursor where the console's next output would go, shown: the user's
-// shell goes on from there. (Column 81, the line-full state, shows in column 80.)
-void show_cursor_at_console(platform::ConsoleDevice& device) {
-  if (device.output_is_screen()) {
-    device.show_cursor(console_row(), std::min(console_column(), kConsoleWidth), false);
-  }
-  device.flush();
-}
 
 void end_the_program(platform::ConsoleDevice& device, platform::ConsoleControl& control) {
   begin_ending();
@@ -72,7 +66,8 @@ void end_the_program(platform::ConsoleDevice& device, platform::ConsoleControl& 
   if (error_code() != 0 && device.input_is_keyboard() && device.output_is_screen()) {
     wait_for_a_key(device);
   }
-  show_cursor_at_console(device);
+  show_console_cursor();  // the user's shell goes on from there
+  device.flush();
   control.hand_back();
 }
 
@@ -100,9 +95,9 @@ int run_program_on(platform::ConsoleDevice& device, platform::ConsoleControl& co
   return 0;
 }
 
-int run_program(const std::function<void()>& dialogue) {
-  // Lives to the process's end, so that an exit from anywhere still hands it back.
-  static platform::Terminal terminal;
+int run_program(platform::Terminal& terminal, std::function<void()> close_all_files,
+                const std::function<void()>& dialogue) {
+  set_closing_hook(std::move(close_all_files));
   return run_program_on(terminal, terminal, dialogue);
 }
 

@@ -147,8 +147,7 @@ void console_release() {
   // The cursor shown where the system's output stands, for the command to go on from.
   ConsoleOutput& console = the_console();
   if (console.attached() && console.to_screen()) {
-    console.device().show_cursor(console.row(), std::min(console.column(), kConsoleWidth),
-                                 false);
+    show_console_cursor();
     console.flush();
   }
   control->release();

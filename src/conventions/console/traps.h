@@ -14,11 +14,6 @@
 
 namespace plenta {
 
-namespace platform {
-class ConsoleDevice;
-class ConsoleControl;
-}  // namespace platform
-
 using TrapHandler = std::function<void()>;
 
 // Sets the error handler and makes an Unarmed trap Armed.
@@ -74,15 +69,5 @@ void console_reclaim();
 // as closed, so that the ending, after the fatal report for that error, calls the hook
 // again to go on with the others.
 void set_closing_hook(std::function<void()> close_all_files);
-
-// The whole life of the program: start-up (console taken over), `dialogue`, the fatal
-// error report or the break when they end it, the ending. Returns the exit status, 0.
-int run_program(const std::function<void()>& dialogue);
-
-// run_program on the devices given: the console draws on `device`, the traps watch and
-// hand over `control` (the real terminal is both; tests give a virtual screen and a
-// fake keyboard).
-int run_program_on(platform::ConsoleDevice& device, platform::ConsoleControl& control,
-                   const std::function<void()>& dialogue);
 
 }  // namespace plenta

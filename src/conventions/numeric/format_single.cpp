@@ -1,3 +1,5 @@
+#include "conventions/numeric/format_single.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <stdexcept>
 
 #include "conventions/numeric/ieee.h"
-#include "conventions/numeric/number_text.h"
 #include "conventions/numeric/single_digits.h"
 
 // Digits first, then layout: rounded_seven gives seven digits d1..d7 with their trailing

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conventions/numeric/ieee.h"
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/format_single.h"
 #include "conventions/numeric/single_digits.h"
 #include "testing/format_single_reference.h"
 

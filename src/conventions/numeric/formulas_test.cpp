@@ -6,7 +6,7 @@
 
 #include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/format_single.h"
 #include "testing/raised_code.h"
 
 namespace plenta {

@@ -1,4 +1,4 @@
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/parse_number.h"
 
 #include <cstdint>
 #include <cstring>

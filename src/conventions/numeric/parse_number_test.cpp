@@ -10,7 +10,7 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/numeric/decimal_scaling.h"
 #include "conventions/numeric/ieee.h"
-#include "conventions/numeric/number_text.h"
+#include "conventions/numeric/parse_number.h"
 #include "testing/parse_number_reference.h"
 
 namespace plenta {

@@ -1,20 +1,12 @@
-// Number text: reading a number out of a text field and writing a single as text.
+// format_single: a single written as the system's number text.
 #pragma once
 
 #include <cstddef>
 #include <span>
-#include <string_view>
 
 #include "conventions/text/text.h"
 
 namespace plenta {
-
-// The value of the longest beginning of `text` that forms a number, as a double:
-// " 12" -> 12, "1 2" -> 12, "12AB" -> 12, "" -> 0, "12E3" -> 12000, "&H10" -> 16.
-// Raises 6 (overflow), 13 (a mark character that does not fit) or 2 (bad "&J"/"&K").
-double parse_number(const Text& text);
-// The same reading of the bytes of `text` (a field cut from a line without a copy).
-double parse_number(std::string_view text);
 
 // The sign position and at most seven significant digits:
 // format_single(0.1f) -> " .1", (-3.5f) -> "-3.5", (1e7f) -> " 1E+07", (0.0f) -> " 0".

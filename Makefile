@@ -36,9 +36,10 @@ test: build build-sanitize
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # clang-tidy 14 (.clang-tidy) on every source of src/, with the compile commands of build/;
-# any finding fails.
+# any finding fails. Its clang needs a stand-in for <source_location> (tools/tidy_include).
 tidy: build
-	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
+	run-clang-tidy-14 -p build -quiet -j $(JOBS) \
+	  -extra-arg-before=-isystem$(CURDIR)/tools/tidy_include '^$(CURDIR)/src/'
 
 package:
 	@tools/install_deps.sh package

@@ -70,7 +70,7 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
   try {
     write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_of(output_path));
   } catch (const MergeInputFailure& failure) {
-    throw MergedInputFailed(failure.index(), failure.cause());
+    throw MergedInputFailed{failure.index(), failure.cause()};
   } catch (const GeoWriteError& error) {
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {

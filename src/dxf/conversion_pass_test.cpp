@@ -214,7 +214,7 @@ TEST_F(ConversionPass, CoordinatesTakeTheSystemsRoundings) {
 // A mark at loop turns 49, 99, ...; this pass counts every line and ends no line.
 TEST_F(ConversionPass, ProgressMarkEvery50Lines) {
   struct Case {
-    int lines;
+    std::size_t lines;
     std::string console;
   };
   const Case cases[] = {{48, ""}, {49, "o"}, {98, "o"}, {99, "oo"}, {149, "ooo"}};

@@ -272,7 +272,7 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
   }
   // A count that is no whole number within the field's range (" 1.5", "-2E+9") has no
   // integer to show: the field is null and the count was never reached.
-  const double target = polyline.vertex_target;
+  const auto target = static_cast<double>(polyline.vertex_target);  // exact
   if (std::floor(target) == target && target >= std::numeric_limits<int>::min() &&
       target <= std::numeric_limits<int>::max()) {
     feature->SetField(kVerticesField, static_cast<int>(target));

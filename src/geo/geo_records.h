@@ -77,8 +77,8 @@ void read_geo_polylines(Source& source, const GridPlacement& placement, Observer
                         Take&& take) {
   using namespace geo_records;
   Square square;
-  square.p = placement.row_min;
-  square.u = placement.column_min;
+  square.p = static_cast<double>(placement.row_min);  // a single widens exactly
+  square.u = static_cast<double>(placement.column_min);
 
   bool taking = false;  // the vertex flag: coordinate lines belong to a line record
   float vertex_target = 0.0f;

@@ -104,7 +104,7 @@ TEST_F(ExtentPass, LargerSideWins) {
 // A mark at loop turns 199, 399, ...; turn k reads line k + 1.
 TEST_F(ExtentPass, ProgressMarkEvery200Lines) {
   struct Case {
-    int lines;
+    std::size_t lines;
     std::string console;
   };
   const Case cases[] = {

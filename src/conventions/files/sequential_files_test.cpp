@@ -359,7 +359,7 @@ TEST_F(SequentialFilesTest, ReadingAcrossBlockBoundariesFollowsTheRules) {
       "\r\n", "\r\r\n", "\n\r", "\n\n\n\n", "\0\0\0\0"s, "\x1A", "\r\x1A", "\n\x1A", "\n\0\r"s, "\r\0\n"s,
   };
   for (const std::string& pattern : patterns) {
-    for (const std::size_t offset : {509, 510, 511, 512, 513, 1021, 1023, 1024}) {
+    for (const std::size_t offset : {509u, 510u, 511u, 512u, 513u, 1021u, 1023u, 1024u}) {
       inputs.push_back(std::string(offset, 'a') + pattern + "tail\r\nend");
     }
   }
@@ -415,7 +415,7 @@ TEST_F(SequentialFilesTest, WritingLinesIntoEveryRoomLeftInTheBuffer) {
     expected += line + "\r\n";
     ASSERT_EQ(fake_.count(Kind::kWrite), static_cast<int>((expected.size() - 1) / 512));
   };
-  for (const std::size_t length : {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 100, 509, 510, 511, 512, 600}) {
+  for (const std::size_t length : {0u, 1u, 2u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 100u, 509u, 510u, 511u, 512u, 600u}) {
     for (const std::size_t room : {length, length + 1, length + 2, length + 3, std::size_t{0}, std::size_t{1}}) {
       if (room > 512) continue;
       SCOPED_TRACE(::testing::Message() << "line of " << length << " bytes, room " << room);

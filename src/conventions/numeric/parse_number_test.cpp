@@ -205,7 +205,8 @@ class ParseNumberOracle : public testing::Test {
                       Double(got.value).bits() == Double(expected.value).bits();
     if (!same && ++mismatches_ <= 10) {
       std::string shown;
-      for (unsigned char byte : text) {
+      for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F) {
           shown += static_cast<char>(byte);
         } else {
@@ -277,7 +278,7 @@ TEST_F(ParseNumberOracle, LongDigitStrings) {
   for (int n = 0; n < 300000 / kSampleDivisor; ++n) {
     Text text = random_() % 4 == 0 ? "-" : "";
     const int length = 15 + static_cast<int>(random_() % 50);
-    const int point = static_cast<int>(random_() % (length + 10));
+    const int point = static_cast<int>(random_() % static_cast<unsigned>(length + 10));
     for (int i = 0; i < length; ++i) {
       if (i == point) text += '.';
       // Runs of 9s and 0s reach the rounding boundaries.

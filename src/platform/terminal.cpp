@@ -15,6 +15,7 @@
 
 #include "platform/command_interrupt.h"
 #include "platform/encoding.h"
+#include "platform/stop_signal.h"
 #include "platform/terminal_replies.h"
 
 namespace plenta::platform {
@@ -31,9 +32,14 @@ constexpr auto kSequenceTimeout = std::chrono::milliseconds(100);
 // types; the keyboard is read at most this often between them (a STOP press from
 // SIGQUIT is seen at once).
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
-// The passes poll tens of times per vertex: the clock is read at every 64th polling
-// point only, a few microseconds of work apart, far below the pump's own interval.
-constexpr int kPollsPerClockRead = 64;
+// The passes poll tens of times per vertex: the traps look at the keyboard at every
+// 64th polling point only (polls_per_look), a few microseconds of work apart, far
+// below the pump's own interval.
+constexpr int kPollsPerLook = 64;
+// While a pass runs, what it draws (the progress marks) is sent at most this often: one
+// write for many marks, still faster than the eye. A question, a key wait, a command's
+// hand-over, a stop and the ending send everything at once.
+constexpr auto kScreenInterval = std::chrono::milliseconds(4);
 
 // How long the start-up waits for the terminal's answer about autowrap. A terminal
 // answers at once; one that answers nothing costs this much, once.
@@ -227,6 +233,10 @@ void Terminal::ask_autowrap() {
 }
 
 bool Terminal::attend_signals() {
+  if (owner_.take_stop_deferred()) {
+    flush();  // what the screen was still to show, before it is handed back
+    owner_.stop_now();
+  }
   const bool continued = owner_.take_continued();
   const bool resized = owner_.take_resized();
   if (!continued && !resized) return false;
@@ -290,7 +300,7 @@ void Terminal::hand_back() {
 
 void Terminal::release() {
   if (!held_ || released_) return;
-  pump(true);  // keys typed before the command stay in the buffer, STOP presses noted
+  pump(true, Clock::now());  // keys typed before the command stay in the buffer, STOP presses noted
   flush();
   // Ctrl+C is caught before the keyboard can send it, and until it can no more.
   begin_command_interrupts();
@@ -462,6 +472,8 @@ void Terminal::erase_from(int row, int column) {
 void Terminal::bell() { out_ += '\a'; }
 
 void Terminal::flush() {
+  last_flush_ = Clock::now();
+  owner_.note_output_waiting(false);
   if (!out_.empty()) {
     if (!output_gone_ && !write_all(kScreenFd, out_)) output_gone_ = true;
     out_.clear();
@@ -477,6 +489,11 @@ void Terminal::flush() {
 void Terminal::deliver(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& event : events) {
     if (event.kind == KeyEvent::Kind::kRefused && output_is_screen_) bell();
+    // The traps look at every 64th polling point only: a STOP press or a pause read
+    // here, at a question or before a command, is to be taken at the very next one.
+    if (event.kind == KeyEvent::Kind::kStop || event.kind == KeyEvent::Kind::kPause) {
+      stop_signal_raised = 1;
+    }
     keyboard_.accept(event);
   }
 }
@@ -501,14 +518,9 @@ void Terminal::read_bytes() {
 
 // The non-blocking pump: everything typed so far into the buffer, and a lone ESC
 // decided once its time is up.
-void Terminal::pump(bool now) {
+void Terminal::pump(bool now, Clock::time_point time) {
   // Outside the program's hold the keyboard is in the user's own mode: nothing is read.
   if (!input_is_keyboard_ || !held_ || released_ || keyboard_gone_) return;
-  if (!now) {
-    if (--polls_until_clock_ > 0) return;
-    polls_until_clock_ = kPollsPerClockRead;
-  }
-  const Clock::time_point time = Clock::now();
   if (!now && time - last_pump_ < kPumpInterval) return;
   last_pump_ = time;
   struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
@@ -571,15 +583,20 @@ int Terminal::read_key_at_question() {
 
 void Terminal::discard_keys() {
   if (!input_is_keyboard_) return;
-  pump(true);
+  pump(true, Clock::now());
   keyboard_.discard_keys();
 }
 
 bool Terminal::take_stop_presses() {
   if (!held_ || released_) return false;
   attend_signals();
-  pump(false);
-  flush();
+  const Clock::time_point time = Clock::now();
+  pump(false, time);
+  if (time - last_flush_ >= kScreenInterval) {
+    flush();
+  } else if (!out_.empty() || !echo_out_.empty()) {
+    owner_.note_output_waiting(true);  // a stop now sends them first
+  }
   bool pressed = keyboard_.take_stop_press();
   if (quit_pressed_unseen()) {
     quit_seen_ = owner_.quit_presses();
@@ -587,6 +604,8 @@ bool Terminal::take_stop_presses() {
   }
   return pressed;
 }
+
+int Terminal::polls_per_look() const { return kPollsPerLook; }
 
 bool Terminal::pause_pending() { return keyboard_.paused(); }
 

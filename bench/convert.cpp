@@ -2,6 +2,7 @@
 // a terminal against the same program redirected, and of the passes' peak memory.
 //
 //   build/convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]
+//   build/convert [vertices] --generate FILE   (only the map data file, for a profiler)
 //     vertices     of the generated map data file (default 5,000,000)
 //     --runs       pairs of each comparison (default 7)
 //     --plenta     the converter to run (default: "plenta" beside this program)
@@ -90,6 +91,7 @@ struct Options {
   int runs = 7;
   std::string plenta;
   std::size_t copy_chunk = 32768;
+  std::string generate_only;  // --generate: the data file written there, nothing run
 };
 
 // A redirected console output that keeps nothing: the progress marks cost a call each
@@ -567,6 +569,8 @@ Options parse_options(int argc, char** argv) {
       options.plenta = argv[++i];
     } else if (arg == "--copy-chunk" && has_value) {
       options.copy_chunk = static_cast<std::size_t>(std::atol(argv[++i]));
+    } else if (arg == "--generate" && has_value) {
+      options.generate_only = argv[++i];
     } else if (!arg.starts_with("-")) {
       options.vertices = std::atol(argv[i]);
     } else {
@@ -588,6 +592,10 @@ Options parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (!options.generate_only.empty()) {
+    generate(options.generate_only.c_str(), options.vertices);
+    return 0;
+  }
 
   // A short directory name: the file layer's full names stay within 129 bytes.
   const std::filesystem::path dir =

@@ -6,6 +6,8 @@
 // "  0" that the next one (or the template's last line, for the first POLYLINE) completes.
 #pragma once
 
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "conventions/numeric/number_text.h"
@@ -66,10 +68,45 @@ void write_polyline_header(Sink& sink, Observer& observer, const Text& class_cod
   put(sink, observer, "  0");
 }
 
-// "VERTEX", layer "A", " 10" X, " 20" Y (texts of format_single), "  0".
+namespace entity_lines {
+
+inline constexpr int kVertexLines = 8;
+
+// "VERTEX" to " 10", the lines between the numbers, the closing "  0".
+inline constexpr std::string_view kVertexHead = "VERTEX\r\n  8\r\nA\r\n 10\r\n";
+inline constexpr std::string_view kVertexMiddle = "\r\n 20\r\n";
+inline constexpr std::string_view kVertexEnd = "\r\n  0\r\n";
+
+// The whole VERTEX entity, its line ends included, built in `out`; its length. The
+// numbers are written in place, each with the scratch room format_single asks for.
+inline constexpr std::size_t kVertexRoom =
+    kVertexHead.size() + kSingleTextRoom + kVertexMiddle.size() + kSingleTextRoom + kVertexEnd.size();
+inline std::size_t build_vertex(char (&out)[kVertexRoom], float x, float y) {
+  std::size_t n = kVertexHead.size();
+  std::memcpy(out, kVertexHead.data(), n);
+  n += format_single(x, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
+  std::memcpy(out + n, kVertexMiddle.data(), kVertexMiddle.size());
+  n += kVertexMiddle.size();
+  n += format_single(y, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
+  std::memcpy(out + n, kVertexEnd.data(), kVertexEnd.size());
+  return n + kVertexEnd.size();
+}
+
+}  // namespace entity_lines
+
+// "VERTEX", layer "A", " 10" X, " 20" Y (texts of format_single), "  0". When none of
+// its eight polling points can do anything, the entity goes to the sink in one piece:
+// the same bytes, and so the same blocks, as eight lines.
 template <LineSink Sink, PassObserver Observer>
 void write_vertex(Sink& sink, Observer& observer, float x, float y) {
   using entity_lines::put;
+  if constexpr (TakesWholeEntities<Sink, Observer>) {
+    if (observer.poll_quietly(entity_lines::kVertexLines)) {
+      char entity[entity_lines::kVertexRoom];
+      sink.write_lines(std::string_view(entity, entity_lines::build_vertex(entity, x, y)));
+      return;
+    }
+  }
   put(sink, observer, "VERTEX");
   put(sink, observer, "  8");
   put(sink, observer, "A");

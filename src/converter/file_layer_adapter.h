@@ -22,11 +22,13 @@ struct FileLineSource {
 struct FileLineSink {
   int number;
   void write_line(std::string_view text) { plenta::write_line(number, text); }
+  void write_lines(std::string_view lines) { plenta::write_lines(number, lines); }
 };
 
 // The STOP key taken at each polling point; "o" marks and their line end on the console.
 struct ConsoleTrapObserver {
   void poll() { poll_traps(); }
+  bool poll_quietly(int count) { return pass_polling_points(count); }
   void progress_mark() { print_text("o"); }
   void end_of_marks() { print_line(Text()); }
 };

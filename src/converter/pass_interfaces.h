@@ -18,6 +18,17 @@
 //     void end_of_marks();            // the line end after the extent pass's marks
 //   };
 //
+// Two members are optional, for a sink that can take several lines in one call:
+//
+//   void MySink::write_lines(std::string_view lines);  // whole lines, each with its CR LF,
+//                                   // exactly as write_line of each would write them
+//   bool MyObserver::poll_quietly(int count);  // true when the next `count` polling
+//                                   // points would each do nothing: they are counted
+//                                   // as passed; false (nothing counted) otherwise
+//
+// With both, an entity whose polling points can do nothing goes out in one call; else
+// it goes line by line, each polled.
+//
 // Failures are the system's codes: a source or sink that fails calls raise_error (61 for
 // a full disk, 62 at the end of the text, ...), and so do the passes (6 for a field that
 // overflows a single). Nothing here keeps any state between calls.
@@ -46,9 +57,16 @@ concept PassObserver = requires(Observer& observer) {
   observer.end_of_marks();
 };
 
+template <typename Sink, typename Observer>
+concept TakesWholeEntities = requires(Sink& sink, Observer& observer, std::string_view lines) {
+  sink.write_lines(lines);
+  { observer.poll_quietly(1) } -> std::convertible_to<bool>;
+};
+
 // An observer for a caller that shows no progress and has nothing to poll.
 struct QuietObserver {
   void poll() {}
+  bool poll_quietly(int) { return true; }
   void progress_mark() {}
   void end_of_marks() {}
 };

@@ -64,6 +64,16 @@ inline void poll_traps() {
   if (--trap_polling::polls_left <= 0 || platform::stop_signal_raised) trap_polling::poll();
 }
 
+// The next `count` polling points at once when none of them would look: they are
+// counted and true is returned. False, with nothing counted, when one of them would;
+// the caller then polls them one by one. (A caller that writes a whole entity in one go
+// when nothing can stop it between its lines.)
+inline bool pass_polling_points(int count) {
+  if (trap_polling::polls_left <= count || platform::stop_signal_raised) return false;
+  trap_polling::polls_left -= count;
+  return true;
+}
+
 // Hands the console back to the user's settings before a command runs, and takes it
 // over again after it.
 void console_release();

@@ -28,7 +28,7 @@ struct FileLineSink {
 // The STOP key taken at each polling point; "o" marks and their line end on the console.
 struct ConsoleTrapObserver {
   void poll() { poll_traps(); }
-  bool poll_quietly(int count) { return pass_polling_points(count); }
+  int poll_quietly(int wanted) { return pass_polling_points(wanted); }
   void progress_mark() { print_text("o"); }
   void end_of_marks() { print_line(Text()); }
 };

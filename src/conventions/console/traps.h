@@ -64,14 +64,15 @@ inline void poll_traps() {
   if (--trap_polling::polls_left <= 0 || platform::stop_signal_raised) trap_polling::poll();
 }
 
-// The next `count` polling points at once when none of them would look: they are
-// counted and true is returned. False, with nothing counted, when one of them would;
-// the caller then polls them one by one. (A caller that writes a whole entity in one go
-// when nothing can stop it between its lines.)
-inline bool pass_polling_points(int count) {
-  if (trap_polling::polls_left <= count || platform::stop_signal_raised) return false;
-  trap_polling::polls_left -= count;
-  return true;
+// Passes up to `wanted` of the next polling points at once, as many as come before the
+// next one that would look; gives how many (0 when the very next one would). A caller
+// that writes several lines does the steps of the points passed in one go.
+inline int pass_polling_points(int wanted) {
+  if (platform::stop_signal_raised) return 0;
+  const int quiet = trap_polling::polls_left - 1 < wanted ? trap_polling::polls_left - 1 : wanted;
+  if (quiet <= 0) return 0;
+  trap_polling::polls_left -= quiet;
+  return quiet;
 }
 
 // Hands the console back to the user's settings before a command runs, and takes it

@@ -473,6 +473,7 @@ void Terminal::bell() { out_ += '\a'; }
 
 void Terminal::flush() {
   last_flush_ = Clock::now();
+  screen_throttled_ = false;
   owner_.note_output_waiting(false);
   if (!out_.empty()) {
     if (!output_gone_ && !write_all(kScreenFd, out_)) output_gone_ = true;
@@ -592,10 +593,16 @@ bool Terminal::take_stop_presses() {
   attend_signals();
   const Clock::time_point time = Clock::now();
   pump(false, time);
-  if (time - last_flush_ >= kScreenInterval) {
-    flush();
-  } else if (!out_.empty() || !echo_out_.empty()) {
-    owner_.note_output_waiting(true);  // a stop now sends them first
+  if (!out_.empty() || !echo_out_.empty()) {
+    // The first output after a flush of another kind (a question, a command) goes at
+    // once, so that a pass's first mark shows as soon as it is made; then at most one
+    // write per interval.
+    if (!screen_throttled_ || time - last_flush_ >= kScreenInterval) {
+      flush();
+      screen_throttled_ = true;
+    } else {
+      owner_.note_output_waiting(true);  // a stop now sends them first
+    }
   }
   bool pressed = keyboard_.take_stop_press();
   if (quit_pressed_unseen()) {

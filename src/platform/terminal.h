@@ -207,6 +207,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   // The screen: what flush() sends, and where the terminal's cursor is (0: unknown).
   std::string out_;
   Clock::time_point last_flush_{};
+  bool screen_throttled_ = false;  // the last flush was a polling point's
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   bool cursor_visible_ = true;

@@ -233,10 +233,7 @@ void Terminal::ask_autowrap() {
 }
 
 bool Terminal::attend_signals() {
-  if (owner_.take_stop_deferred()) {
-    flush();  // what the screen was still to show, before it is handed back
-    owner_.stop_now();
-  }
+  if (owner_.stop_deferred()) flush();  // what the screen was still to show; then the stop
   const bool continued = owner_.take_continued();
   const bool resized = owner_.take_resized();
   if (!continued && !resized) return false;
@@ -474,7 +471,6 @@ void Terminal::bell() { out_ += '\a'; }
 void Terminal::flush() {
   last_flush_ = Clock::now();
   screen_throttled_ = false;
-  owner_.note_output_waiting(false);
   if (!out_.empty()) {
     if (!output_gone_ && !write_all(kScreenFd, out_)) output_gone_ = true;
     out_.clear();
@@ -483,6 +479,9 @@ void Terminal::flush() {
     write_all(echo_fd_, echo_out_);
     echo_out_.clear();
   }
+  // A stop that waited for these bytes (or came while they went out): they are out.
+  owner_.note_output_waiting(false);
+  if (owner_.take_stop_deferred()) owner_.stop_now();
 }
 
 // ---- The keyboard -----------------------------------------------------------------

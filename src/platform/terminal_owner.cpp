@@ -336,6 +336,8 @@ int TerminalOwner::quit_presses() const { return g_quit_presses; }
 
 void TerminalOwner::note_output_waiting(bool waiting) { g_output_waiting = waiting ? 1 : 0; }
 
+bool TerminalOwner::stop_deferred() const { return g_stop_deferred != 0; }
+
 bool TerminalOwner::take_stop_deferred() {
   if (!g_stop_deferred) return false;
   g_stop_deferred = 0;

@@ -83,6 +83,7 @@ class TerminalOwner {
   // go out before the terminal is handed back; stop_now then stops as the signal would
   // have.
   void note_output_waiting(bool waiting);
+  bool stop_deferred() const;
   bool take_stop_deferred();
   void stop_now();
 

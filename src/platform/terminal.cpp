@@ -33,9 +33,10 @@ constexpr auto kSequenceTimeout = std::chrono::milliseconds(100);
 // SIGQUIT is seen at once).
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 // The passes poll tens of times per vertex: the traps look at the keyboard at every
-// 64th polling point only (polls_per_look), a few microseconds of work apart, far
-// below the pump's own interval.
-constexpr int kPollsPerLook = 64;
+// 512th polling point only (polls_per_look), a few microseconds of work apart, far
+// below the pump's own interval. (Each look reads the clock, which costs as much as
+// hundreds of polling points on a virtual machine.)
+constexpr int kPollsPerLook = 512;
 // While a pass runs, what it draws (the progress marks) is sent at most this often: one
 // write for many marks, still faster than the eye. A question, a key wait, a command's
 // hand-over, a stop and the ending send everything at once.
@@ -489,7 +490,7 @@ void Terminal::flush() {
 void Terminal::deliver(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& event : events) {
     if (event.kind == KeyEvent::Kind::kRefused && output_is_screen_) bell();
-    // The traps look at every 64th polling point only: a STOP press or a pause read
+    // The traps look at every 512th polling point only: a STOP press or a pause read
     // here, at a question or before a command, is to be taken at the very next one.
     if (event.kind == KeyEvent::Kind::kStop || event.kind == KeyEvent::Kind::kPause) {
       stop_signal_raised = 1;

@@ -45,7 +45,7 @@ namespace trap_polling {
 
 // Polling points left until the next one looks: poll_traps counts it down, and poll()
 // sets it again to 1 while a STOP press is latched (every polling point looks), to the
-// watched keyboard's polls_per_look() (the terminal reads its keys at every 64th), and
+// watched keyboard's polls_per_look() (the terminal reads its keys at every 512th), and
 // to a count no job reaches when there is nothing to watch. A STOP signal, a continue,
 // a resize and a key the terminal noted outside a look raise
 // platform::stop_signal_raised instead, which makes the very next polling point look.

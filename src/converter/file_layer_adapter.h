@@ -29,7 +29,7 @@ struct FileLineSink {
 struct ConsoleTrapObserver {
   void poll() { poll_traps(); }
   int poll_quietly(int wanted) { return pass_polling_points(wanted); }
-  void progress_mark() { print_text("o"); }
+  void progress_mark() { print_progress("o"); }
   void end_of_marks() { print_line(Text()); }
 };
 

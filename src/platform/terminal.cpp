@@ -485,6 +485,22 @@ void Terminal::flush() {
   if (owner_.take_stop_deferred()) owner_.stop_now();
 }
 
+void Terminal::flush_soon() {
+  // A redirected output gets each mark as it is made: a pipe's reader may count on
+  // them one write at a time (a pipe takes a small write whole or not at all).
+  if (!output_is_screen_) return flush();
+  if (out_.empty() && echo_out_.empty()) return;
+  // The first output after a flush of another kind (a question, a command) goes at
+  // once, so that a pass's first mark shows as soon as it is made; then at most one
+  // write per interval.
+  if (!screen_throttled_ || Clock::now() - last_flush_ >= kScreenInterval) {
+    flush();
+    screen_throttled_ = true;
+  } else {
+    owner_.note_output_waiting(true);  // a stop now sends them first
+  }
+}
+
 // ---- The keyboard -----------------------------------------------------------------
 
 void Terminal::deliver(const std::vector<KeyEvent>& events) {
@@ -593,16 +609,10 @@ bool Terminal::take_stop_presses() {
   attend_signals();
   const Clock::time_point time = Clock::now();
   pump(false, time);
-  if (!out_.empty() || !echo_out_.empty()) {
-    // The first output after a flush of another kind (a question, a command) goes at
-    // once, so that a pass's first mark shows as soon as it is made; then at most one
-    // write per interval.
-    if (!screen_throttled_ || time - last_flush_ >= kScreenInterval) {
-      flush();
-      screen_throttled_ = true;
-    } else {
-      owner_.note_output_waiting(true);  // a stop now sends them first
-    }
+  // Marks kept back go out once their interval has passed.
+  if (screen_throttled_ && time - last_flush_ >= kScreenInterval) {
+    flush();
+    screen_throttled_ = true;
   }
   bool pressed = keyboard_.take_stop_press();
   if (quit_pressed_unseen()) {

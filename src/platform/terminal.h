@@ -145,6 +145,10 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void erase_from(int row, int column) override;
   void bell() override;
   void flush() override;
+  // On the screen: at once when the last flush was not a pass's (the first mark shows
+  // as it is made) or the interval has passed since; else kept for the next. A
+  // redirected output: at once.
+  void flush_soon() override;
   // Keyboard: waits for a key; STOP presses and the pause are noted on the way, and a
   // refused character rings the bell. -1 once the terminal has gone (hang-up).
   // Redirected input: its next byte, with CR -> 13, LF -> 13 unless it comes right
@@ -207,7 +211,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   // The screen: what flush() sends, and where the terminal's cursor is (0: unknown).
   std::string out_;
   Clock::time_point last_flush_{};
-  bool screen_throttled_ = false;  // the last flush was a polling point's
+  bool screen_throttled_ = false;  // the last flush was a pass's (flush_soon)
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   bool cursor_visible_ = true;

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Runs the fuzz targets built by `make fuzz`, or minimises their findings into the saved
+# corpus.
+#   fuzz/run_fuzzers.sh run SECONDS TARGET...   each target for SECONDS, all in parallel;
+#                                               the working corpus and any crash input
+#                                               stay in build-fuzz/, the log in
+#                                               build-fuzz/<target>.log
+#   fuzz/run_fuzzers.sh merge 0 TARGET...       fuzz/corpus/<target> becomes the minimal
+#                                               set of inputs that keeps the coverage of
+#                                               it and of the working corpus
+set -eu
+mode=$1
+seconds=$2
+shift 2
+build=build-fuzz
+status=0
+for target in "$@"; do
+  program=$build/fuzz/${target}_fuzzer
+  work=$build/corpus/$target
+  saved=fuzz/corpus/$target
+  mkdir -p "$work" "$saved" "$build/artifacts"
+  case $mode in
+    run)
+      echo "fuzzing $target for $seconds s (log: $build/$target.log)"
+      "$program" "$work" "$saved" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$target-" >"$build/$target.log" 2>&1 &
+      ;;
+    merge)
+      merged=$build/merged/$target
+      rm -rf "$merged"
+      mkdir -p "$merged"
+      "$program" -merge=1 "$merged" "$saved" "$work" >"$build/$target.merge.log" 2>&1
+      rm -f "$saved"/*
+      cp "$merged"/* "$saved"/
+      echo "$target: $(ls "$saved" | wc -l) inputs kept"
+      ;;
+  esac
+done
+if [ "$mode" = run ]; then
+  for job in $(jobs -p); do
+    wait "$job" || status=1
+  done
+  for target in "$@"; do
+    echo "== $target"
+    grep -E "^#[0-9]+.*(DONE|cov:)" "$build/$target.log" | tail -n 1 || true
+    grep -E "ERROR|property broken|SUMMARY" "$build/$target.log" || true
+  done
+fi
+exit $status

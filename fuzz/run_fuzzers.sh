@@ -21,8 +21,11 @@ for target in "$@"; do
   mkdir -p "$work" "$saved" "$build/artifacts"
   case $mode in
     run)
+      # Files of many lines and blocks matter to these two from the start.
+      options=
+      case $target in passes|line_reader) options=-len_control=0 ;; esac
       echo "fuzzing $target for $seconds s (log: $build/$target.log)"
-      "$program" "$work" "$saved" -max_total_time="$seconds" -print_final_stats=1 \
+      "$program" "$work" "$saved" -max_total_time="$seconds" -print_final_stats=1 $options \
         -artifact_prefix="$build/artifacts/$target-" >"$build/$target.log" 2>&1 &
       ;;
     merge)

@@ -51,10 +51,12 @@ using Clock = std::chrono::steady_clock;
 // The template's last line is the "  0" that the first POLYLINE completes.
 constexpr std::string_view kTemplate = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\n";
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "soak: %s\n", what.c_str());
-  std::exit(1);
-}
+// A failure of the soak: thrown, so that the scratch directories are removed on the way out.
+struct SoakFailure {
+  std::string what;
+};
+
+[[noreturn]] void die(const std::string& what) { throw SoakFailure{what}; }
 
 // A fresh directory, removed with everything in it at the end.
 class ScratchDirectory {
@@ -348,7 +350,7 @@ JobsResult repeat_jobs(const std::string& binary, int jobs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int soak(int argc, char** argv) {
   std::string binary = argc > 1 ? argv[1] : (fs::canonical("/proc/self/exe").parent_path() / "plenta").string();
   const std::uint64_t largest = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
   if (!fs::exists(binary)) die("no converter at " + binary);
@@ -395,4 +397,13 @@ int main(int argc, char** argv) {
               last.hwm_kb - tenth.hwm_kb, last.hwm_kb == tenth.hwm_kb ? "ok" : "MISSED");
   ok = ok && same_descriptors && last.hwm_kb == tenth.hwm_kb;
   return ok ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return soak(argc, argv);
+  } catch (const SoakFailure& failure) {
+    std::fprintf(stderr, "soak: %s\n", failure.what.c_str());
+    return 1;
+  }
 }

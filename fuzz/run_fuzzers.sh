@@ -5,9 +5,11 @@
 #                                               the working corpus and any crash input
 #                                               stay in build-fuzz/, the log in
 #                                               build-fuzz/<target>.log
-#   fuzz/run_fuzzers.sh merge 0 TARGET...       fuzz/corpus/<target> becomes the minimal
-#                                               set of inputs that keeps the coverage of
-#                                               it and of the working corpus
+#   fuzz/run_fuzzers.sh merge 0 TARGET...       fuzz/corpus/<target> becomes a minimal
+#                                               set of inputs, smallest first, that keeps
+#                                               every edge covered by it and by the working
+#                                               corpus (edges, not hit counts: a few dozen
+#                                               files, not hundreds)
 set -eu
 mode=$1
 seconds=$2
@@ -32,7 +34,7 @@ for target in "$@"; do
       merged=$build/merged/$target
       rm -rf "$merged"
       mkdir -p "$merged"
-      "$program" -merge=1 "$merged" "$saved" "$work" >"$build/$target.merge.log" 2>&1
+      "$program" -merge=1 -use_counters=0 "$merged" "$saved" "$work" >"$build/$target.merge.log" 2>&1
       rm -f "$saved"/*
       cp "$merged"/* "$saved"/
       echo "$target: $(ls "$saved" | wc -l) inputs kept"

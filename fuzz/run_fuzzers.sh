@@ -5,11 +5,10 @@
 #                                               the working corpus and any crash input
 #                                               stay in build-fuzz/, the log in
 #                                               build-fuzz/<target>.log
-#   fuzz/run_fuzzers.sh merge 0 TARGET...       fuzz/corpus/<target> becomes a minimal
-#                                               set of inputs, smallest first, that keeps
-#                                               every edge covered by it and by the working
-#                                               corpus (edges, not hit counts: a few dozen
-#                                               files, not hundreds)
+#   fuzz/run_fuzzers.sh merge 0 TARGET...       fuzz/corpus/<target> becomes at most 40
+#                                               inputs that cover the most edges covered by
+#                                               it and by the working corpus (a greedy
+#                                               cover by fuzz/smallest_cover.py)
 set -eu
 mode=$1
 seconds=$2
@@ -32,12 +31,15 @@ for target in "$@"; do
       ;;
     merge)
       merged=$build/merged/$target
-      rm -rf "$merged"
-      mkdir -p "$merged"
-      "$program" -merge=1 -use_counters=0 "$merged" "$saved" "$work" >"$build/$target.merge.log" 2>&1
+      rm -rf "$merged" "$merged.all" "$merged.ctl"
+      mkdir -p "$merged" "$merged.all"
+      "$program" -merge=1 -use_counters=0 -merge_control_file="$merged.ctl" "$merged.all" "$saved" "$work" \
+        >"$build/$target.merge.log" 2>&1
+      /usr/bin/python3 fuzz/smallest_cover.py "$merged.ctl" 40 2>"$build/$target.cover.log" |
+        while IFS= read -r input; do cp "$input" "$merged/"; done
       rm -f "$saved"/*
       cp "$merged"/* "$saved"/
-      echo "$target: $(ls "$saved" | wc -l) inputs kept"
+      echo "$target: $(cat "$build/$target.cover.log")"
       ;;
   esac
 done

@@ -29,7 +29,8 @@ test: build build-sanitize
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= parse_number line_reader passes line_editor full_name
 
-fuzz: deps
+fuzz:
+	@tools/install_deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DPLENTA_SANITIZE=ON -DPLENTA_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers

@@ -15,6 +15,7 @@ seconds=$2
 shift 2
 build=build-fuzz
 status=0
+pids=
 for target in "$@"; do
   program=$build/fuzz/${target}_fuzzer
   work=$build/corpus/$target
@@ -28,6 +29,7 @@ for target in "$@"; do
       echo "fuzzing $target for $seconds s (log: $build/$target.log)"
       "$program" "$work" "$saved" -max_total_time="$seconds" -print_final_stats=1 $options \
         -artifact_prefix="$build/artifacts/$target-" >"$build/$target.log" 2>&1 &
+      pids="$pids $!"
       ;;
     merge)
       merged=$build/merged/$target
@@ -44,12 +46,12 @@ for target in "$@"; do
   esac
 done
 if [ "$mode" = run ]; then
-  for job in $(jobs -p); do
-    wait "$job" || status=1
+  for pid in $pids; do
+    wait "$pid" || status=1
   done
   for target in "$@"; do
     echo "== $target"
-    grep -E "^#[0-9]+.*(DONE|cov:)" "$build/$target.log" | tail -n 1 || true
+    grep -E "^#[0-9]+" "$build/$target.log" | tail -n 1 || true
     grep -E "ERROR|property broken|SUMMARY" "$build/$target.log" || true
   done
 fi

@@ -1,27 +1,45 @@
 # The two set-up commands of a fresh machine:
-#   make run   builds in Release and starts the converter in examples/ on the bundled sample
-#   make test  installs what is missing, builds, runs every test, then again under ASan+UBSan
+#   make run   builds the converter alone in Release and starts it in examples/ on the
+#              bundled sample (needs only cmake and g++)
+#   make test  installs what the tests need, builds everything, runs every test, then again
+#              under ASan+UBSan
+# and for a release:
+#   make package   the Debian package plenta_<version>_<arch>.deb, built without the tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-sanitize fuzz fuzz-run fuzz-merge
+.PHONY: run test package deps build build-sanitize fuzz fuzz-run fuzz-merge
 
 deps:
-	@tools/install_deps.sh
+	@tools/install_deps.sh test
+
+# A build directory made here for the first time is configured without the tests, so that
+# GoogleTest is not needed; one that make test configured keeps them.
+build/CMakeCache.txt:
+	@tools/install_deps.sh run
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+
+run: build/CMakeCache.txt
+	cmake --build build -j $(JOBS) --target plenta
+	cd examples && ../build/plenta
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build build-sanitize -j $(JOBS)
-
-run: build
-	cd examples && ../build/plenta
 
 test: build build-sanitize
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+package:
+	@tools/install_deps.sh package
+	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	cp build-package/plenta_*.deb .
 
 # Fuzzing with clang's libFuzzer under ASan+UBSan (build-fuzz/): `make fuzz` builds the
 # targets, `make fuzz-run FUZZ_SECONDS=600` runs each for that long (one process each, in
@@ -32,7 +50,7 @@ FUZZ_TARGETS ?= parse_number line_reader passes line_editor full_name
 fuzz:
 	@tools/install_deps.sh fuzz
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DPLENTA_SANITIZE=ON -DPLENTA_FUZZ=ON
+	      -DPLENTA_SANITIZE=ON -DPLENTA_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 
 fuzz-run: fuzz

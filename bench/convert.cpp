@@ -1,24 +1,43 @@
-// Benchmark of the two passes: a generated map data file of millions of vertices read by
-// the extent pass and the conversion pass into a drawing, timed against the I/O floor of
-// the same shape, and the peak memory of the passes at two file sizes.
+// Benchmark of the job's file work against its system calls alone, of the whole program on
+// a terminal against the same program redirected, and of the passes' peak memory.
 //
-//   build/convert [vertices]      (default 5,000,000)
+//   build/convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]
+//     vertices     of the generated map data file (default 5,000,000)
+//     --runs       pairs of each comparison (default 7)
+//     --plenta     the converter to run (default: "plenta" beside this program)
+//     --copy-chunk the built-in COPY's read and write size (default 32768, as it is today)
 //
-// (a) the passes: open_input and open_append through the real file layer, measure_extent,
-//     rewind, convert_records, write_trailer, close_all, the console on a redirected
-//     output that discards the progress marks. No terminal is watched, so each polling
-//     point is the test of a flag; at a terminal every one also asks it for the STOP key;
-// (b) the floor: the work file read and as many bytes as the drawing has written, both in
-//     blocks of 512 bytes with plain read and write, the way the file layer moves them.
-// Goal: (a) <= 1.5 x (b). The peak resident size of a child process that runs the passes
-// over 1 million and over 10 million vertices must agree within 1 MB: the passes hold
-// nothing per record.
+// (a) the job: the built-in COPY of the data file to SAGYO.MBY (run_command), open_input
+//     and open_append through the real file layer, measure_extent, rewind,
+//     convert_records, write_trailer, close_all; the console a redirected output that
+//     keeps nothing. The template is in place beforehand, as its own COPY would leave it.
+// (b) the floor: the same system calls with nothing between them: the data file copied in
+//     COPY's chunks, the work file read twice through in blocks of 512 bytes (the extent
+//     pass, then the conversion pass), and the bytes the job appended to the drawing
+//     written in blocks of 512. No file layer can do the job with fewer.
+//     (a) and (b) run by turns; each pair gives the ratio of their elapsed times, and the
+//     median of those ratios is the figure (goal: <= 1.5). A pair sees the same load of a
+//     shared machine, which the best of each series would not.
+// (c) the program: the real converter answering the dialogue for the same data file, once
+//     on a pseudo-terminal (the keys typed when the prompts show) and once with standard
+//     input and output redirected to files, by turns. The figure is the median ratio of
+//     the child's processor time (user + system from wait4) on the terminal to that
+//     redirected: what the terminal's polling and screen cost the job.
+// Peak memory: the resident size of a child that runs the passes over 1 million and over
+// 10 million vertices must agree within 1 MB: the passes hold nothing per record.
+// Every drawing made (by the passes and by the program) must be the same bytes: its
+// FNV-1a hash is printed, and a different one ends the benchmark.
 //
-// This program reaches the system calls itself for the floor, bypassing the file layer on
-// purpose: the floor is what no file layer can beat.
+// This program reaches the system calls itself, for the floor and to run the converter on
+// a terminal, bypassing the platform layer on purpose: the floor is what no file layer can
+// beat, and the converter is measured as a user starts it.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +45,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,6 +53,7 @@
 
 #include "conventions/console/console.h"
 #include "conventions/console/raised_error.h"
+#include "conventions/files/commands.h"
 #include "conventions/files/sequential_files.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
@@ -44,14 +65,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlock = 512;
-constexpr int kRepeats = 3;
 
-const char* const kWorkFile = "WORK.MBY";
-const char* const kDrawing = "OUT.DXF";
-const char* const kFloorCopy = "FLOOR.DXF";
+const char* const kDataFile = "BENCH.MBY";
+const char* const kWorkFile = "SAGYO.MBY";
+const char* const kTemplateFile = "DXFHEAD.TXT";
+const char* const kDrawing = "BENCH.DXF";
+const char* const kFloorCopy = "FLOOR.MBY";
+const char* const kFloorDrawing = "FLOOR.DXF";
+const char* const kKeysFile = "KEYS.TXT";
+const char* const kTranscript = "TRANSCRIPT.TXT";
+
+// The dialogue's answers: the data file's name, then "y" to the confirmation.
+constexpr std::string_view kNameAnswer = "BENCH.MBY\r";
+constexpr std::string_view kConfirmAnswer = "y\r";
+// What the terminal shows when each answer is awaited (UTF-8, the terminal's codeset).
+constexpr std::string_view kNamePrompt = "終了はリターンキー＝";
+constexpr std::string_view kConfirmPrompt = "これでいいですか？ (Y/N)";
 
 // The template's last line is the "  0" that the first POLYLINE completes.
 constexpr std::string_view kTemplate = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\n";
+
+struct Options {
+  long vertices = 5'000'000;
+  int runs = 7;
+  std::string plenta;
+  std::size_t copy_chunk = 32768;
+};
 
 // A redirected console output that keeps nothing: the progress marks cost a call each
 // and no memory.
@@ -111,6 +150,11 @@ class FileWriter {
   int fd_;
   std::string pending_;
 };
+
+void write_file(const char* path, std::string_view bytes) {
+  FileWriter out(path);
+  out.put(bytes);
+}
 
 // Right-aligned decimal in `width` columns, as the data files lay their numbers out.
 void put_number(std::string& line, long value, int width) {
@@ -183,11 +227,6 @@ void generate(const char* path, long vertices) {
   }
 }
 
-void write_template(const char* path) {
-  FileWriter out(path);
-  out.put(kTemplate);
-}
-
 std::int64_t file_size(const char* path) {
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
@@ -210,20 +249,15 @@ std::uint64_t file_hash(const char* path) {
   return hash;
 }
 
-// (a) The job's passes between the opening of the two files and their closing.
-void run_passes(NullConsole& console) {
-  plenta::attach_console(console);
-  try {
-    plenta::open_input(kWorkFile, 1);
-    plenta::open_append(kDrawing, 2);
-    const plenta::GridPlacement placement = plenta::measure_extent(1);
-    plenta::rewind(1);
-    plenta::convert_records(1, 2, placement);
-    plenta::write_trailer(2);
-    plenta::close_all();
-  } catch (const plenta::RaisedError& error) {
-    die("the passes raised error " + std::to_string(error.code()));
-  }
+// The passes between the opening of the two files and their closing.
+void run_passes() {
+  plenta::open_input(kWorkFile, 1);
+  plenta::open_append(kDrawing, 2);
+  const plenta::GridPlacement placement = plenta::measure_extent(1);
+  plenta::rewind(1);
+  plenta::convert_records(1, 2, placement);
+  plenta::write_trailer(2);
+  plenta::close_all();
 }
 
 // Elapsed time and the processor time it took, in user code and in the kernel.
@@ -231,6 +265,7 @@ struct Span {
   double wall = 0;
   double user = 0;
   double system = 0;
+  double cpu() const { return user + system; }
 };
 
 double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6; }
@@ -248,50 +283,76 @@ Span measure(Work&& work) {
   return {wall, seconds(after.ru_utime) - seconds(before.ru_utime), seconds(after.ru_stime) - seconds(before.ru_stime)};
 }
 
-Span time_passes(std::size_t& console_bytes) {
-  ::unlink(kDrawing);
-  write_template(kDrawing);
+// (a) The job's file work: COPY, then the passes.
+Span time_job(std::size_t& console_bytes) {
+  ::unlink(kWorkFile);
+  write_file(kDrawing, kTemplate);
   NullConsole console;
-  const Span span = measure([&] { run_passes(console); });
+  plenta::attach_console(console);
+  const Span span = measure([] {
+    try {
+      plenta::run_command(plenta::Text("COPY ") + kDataFile + " " + kWorkFile);
+      run_passes();
+    } catch (const plenta::RaisedError& error) {
+      die("the job raised error " + std::to_string(error.code()));
+    }
+  });
   console_bytes = console.bytes();
   plenta::detach_console(console);
   return span;
 }
 
-// (b) The floor: every block of the work file read once, `bytes` written in blocks.
-struct Floor {
-  Span read;
-  Span write;
-  Span total() const {
-    return {read.wall + write.wall, read.user + write.user, read.system + write.system};
+void read_through(int fd, char* block) {
+  for (;;) {
+    const ssize_t n = ::read(fd, block, kBlock);
+    if (n < 0) die("floor read failed");
+    if (n == 0) return;
   }
-};
+}
 
-Floor time_floor(std::int64_t bytes) {
+void write_all(int fd, const char* bytes, std::size_t n) {
+  if (::write(fd, bytes, n) != static_cast<ssize_t>(n)) die("floor write failed");
+}
+
+// (b) The floor: COPY's reads and writes, two reads through the work file, the
+// appended bytes in blocks.
+Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
+  std::vector<char> chunk(copy_chunk);
   char block[kBlock];
-  Floor floor{};
-  floor.read = measure([&] {
-    const int in = ::open(kWorkFile, O_RDONLY);
-    if (in < 0) die("cannot open the work file");
-    while (::read(in, block, kBlock) > 0) {
-    }
-    ::close(in);
-  });
-
-  ::unlink(kFloorCopy);
   std::fill(block, block + kBlock, 'F');
-  floor.write = measure([&] {
-    const int out = ::open(kFloorCopy, O_RDWR | O_CREAT, 0644);
-    if (out < 0) die("cannot create the floor's copy");
-    for (std::int64_t left = bytes; left > 0;) {
+  ::unlink(kFloorCopy);
+  write_file(kFloorDrawing, kTemplate);
+  const Span span = measure([&] {
+    const int from = ::open(kDataFile, O_RDONLY);
+    const int to = ::open(kFloorCopy, O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (from < 0 || to < 0) die("cannot open the floor's copy");
+    for (;;) {
+      const ssize_t n = ::read(from, chunk.data(), chunk.size());
+      if (n < 0) die("floor read failed");
+      if (n == 0) break;
+      write_all(to, chunk.data(), static_cast<std::size_t>(n));
+    }
+    ::close(from);
+    ::close(to);
+
+    const int work = ::open(kFloorCopy, O_RDONLY);
+    const int drawing = ::open(kFloorDrawing, O_RDWR);
+    if (work < 0 || drawing < 0) die("cannot open the floor's files");
+    if (::lseek(drawing, 0, SEEK_END) < 0) die("floor seek failed");
+    read_through(work, block);
+    if (::lseek(work, 0, SEEK_SET) != 0) die("floor seek failed");
+    read_through(work, block);
+    for (std::int64_t left = appended; left > 0;) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(kBlock)));
-      if (::write(out, block, n) != static_cast<ssize_t>(n)) die("floor write failed");
+      write_all(drawing, block, n);
       left -= static_cast<std::int64_t>(n);
     }
-    ::close(out);
+    ::close(work);
+    ::close(drawing);
   });
   ::unlink(kFloorCopy);
-  return floor;
+  ::unlink(kFloorDrawing);
+  return span;
 }
 
 // The peak resident size in kB of a child that runs the passes over `vertices` vertices.
@@ -300,10 +361,14 @@ long peak_rss_kb(long vertices) {
   const pid_t child = ::fork();
   if (child < 0) die("fork failed");
   if (child == 0) {
-    ::unlink(kDrawing);
-    write_template(kDrawing);
+    write_file(kDrawing, kTemplate);
     NullConsole console;
-    run_passes(console);
+    plenta::attach_console(console);
+    try {
+      run_passes();
+    } catch (const plenta::RaisedError&) {
+      std::_Exit(1);
+    }
     std::_Exit(0);
   }
   int status = 0;
@@ -312,32 +377,217 @@ long peak_rss_kb(long vertices) {
     die("the child running the passes failed");
   }
   ::unlink(kDrawing);
+  ::unlink(kWorkFile);
   return usage.ru_maxrss;
 }
 
-// The run of least elapsed time, and the median elapsed time.
-Span best(const std::vector<Span>& spans) {
-  return *std::min_element(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.wall < y.wall; });
+// ---- (c) the whole program ----
+
+// The terminal's output with its control sequences taken out: what a person reads.
+void append_printed(std::string& printed, std::string_view bytes, int& escape) {
+  for (const char c : bytes) {
+    if (escape == 1) {  // after ESC: a CSI goes on to its final byte, else one byte ends it
+      escape = c == '[' ? 2 : 0;
+    } else if (escape == 2) {
+      if (c >= '@' && c <= '~') escape = 0;
+    } else if (c == '\x1b') {
+      escape = 1;
+    } else {
+      printed += c;
+    }
+  }
 }
 
-double median_wall(const std::vector<Span>& spans) {
+void write_keys(int fd, std::string_view keys) {
+  if (::write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) die("cannot type on the terminal");
+}
+
+// The converter's environment: the caller's, with a UTF-8 locale and an xterm.
+std::vector<std::string> child_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with("LANG=") || text.starts_with("LC_") || text.starts_with("TERM=")) continue;
+    entries.emplace_back(text);
+  }
+  entries.emplace_back("LANG=C.UTF-8");
+  entries.emplace_back("LC_ALL=C.UTF-8");
+  entries.emplace_back("TERM=xterm");
+  return entries;
+}
+
+// In the child: runs the converter with the given standard input and output.
+[[noreturn]] void exec_converter(const std::string& plenta, int in, int out, int err) {
+  if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) std::_Exit(126);
+  for (const int fd : {in, out, err}) {
+    if (fd > 2) ::close(fd);
+  }
+  std::vector<std::string> environment = child_environment();
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char* const argv[] = {const_cast<char*>(plenta.c_str()), nullptr};
+  ::execve(plenta.c_str(), argv, envp.data());
+  std::_Exit(127);
+}
+
+Span child_span(const rusage& usage, double wall) { return {wall, seconds(usage.ru_utime), seconds(usage.ru_stime)}; }
+
+void check_exit(int status, const std::string& how, const std::string& output) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    die("the converter " + how + " ended with status " + std::to_string(status) + "; it showed:\n" + output);
+  }
+}
+
+// The converter redirected: the answers from a file, its output into a file.
+Span run_redirected(const std::string& plenta) {
+  write_file(kKeysFile, std::string("BENCH.MBY\r\ny\r\n"));
+  const int in = ::open(kKeysFile, O_RDONLY);
+  const int out = ::open(kTranscript, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open("/dev/null", O_WRONLY);
+  if (in < 0 || out < 0 || err < 0) die("cannot open the redirected streams");
+  const Clock::time_point start = Clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) die("fork failed");
+  if (child == 0) exec_converter(plenta, in, out, err);
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) die("wait4 failed");
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  check_exit(status, "redirected", "(see " + std::string(kTranscript) + ")");
+  return child_span(usage, wall);
+}
+
+// The converter on a pseudo-terminal of 25 rows and 80 columns, its controlling terminal;
+// each answer is typed once its prompt shows, and the output is read as it comes.
+Span run_on_terminal(const std::string& plenta) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) die("no pseudo-terminal");
+  char slave_name[128];
+  if (::ptsname_r(master, slave_name, sizeof slave_name) != 0) die("no pseudo-terminal name");
+  const int slave = ::open(slave_name, O_RDWR | O_NOCTTY);
+  if (slave < 0) die("cannot open the pseudo-terminal");
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ::ioctl(slave, TIOCSWINSZ, &size);
+  const int err = ::open("/dev/null", O_WRONLY);
+
+  const Clock::time_point start = Clock::now();
+  const pid_t child = ::fork();
+  if (child < 0) die("fork failed");
+  if (child == 0) {
+    ::close(master);
+    if (::setsid() < 0 || ::ioctl(slave, TIOCSCTTY, 0) < 0) std::_Exit(126);
+    exec_converter(plenta, slave, slave, err);
+  }
+  ::close(slave);
+  ::close(err);
+
+  std::string printed;
+  int escape = 0;
+  int answered = 0;
+  const Clock::time_point give_up = Clock::now() + std::chrono::minutes(10);
+  char buffer[65536];
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    const int n = ::poll(&ready, 1, 1000);
+    if (Clock::now() > give_up) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      die("the converter on the terminal did not end; it showed:\n" + printed);
+    }
+    if (n <= 0) continue;
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got <= 0) break;  // every end of the terminal closed: the converter has ended
+    append_printed(printed, std::string_view(buffer, static_cast<std::size_t>(got)), escape);
+    if (answered == 0 && printed.find(kNamePrompt) != std::string::npos) {
+      write_keys(master, kNameAnswer);
+      answered = 1;
+    } else if (answered == 1 && printed.find(kConfirmPrompt) != std::string::npos) {
+      write_keys(master, kConfirmAnswer);
+      answered = 2;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child) die("wait4 failed");
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  check_exit(status, "on the terminal", printed);
+  if (answered != 2) die("the converter ended before both answers were typed; it showed:\n" + printed);
+  return child_span(usage, wall);
+}
+
+// ---- figures ----
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void print_series(const char* what, const std::vector<Span>& spans) {
   std::vector<double> walls;
-  for (const Span& span : spans) walls.push_back(span.wall);
-  std::sort(walls.begin(), walls.end());
-  return walls[walls.size() / 2];
+  std::vector<double> users;
+  std::vector<double> systems;
+  for (const Span& span : spans) {
+    walls.push_back(span.wall);
+    users.push_back(span.user);
+    systems.push_back(span.system);
+  }
+  std::printf("%-26s %.3f s elapsed (%.3f - %.3f), user %.3f s, system %.3f s; medians of %zu\n", what,
+              median(walls), *std::min_element(walls.begin(), walls.end()),
+              *std::max_element(walls.begin(), walls.end()), median(users), median(systems), spans.size());
 }
 
-void print_span(const char* what, const std::vector<Span>& spans) {
-  const Span b = best(spans);
-  std::printf("%-24s %.3f s (user %.3f s, system %.3f s), median %.3f s of %zu\n", what, b.wall, b.user, b.system,
-              median_wall(spans), spans.size());
+void print_ratio(const char* what, const std::vector<double>& ratios, const char* goal) {
+  std::printf("%-26s %.2f median of %zu pairs (%.2f - %.2f)%s\n", what, median(ratios), ratios.size(),
+              *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), goal);
+}
+
+void check_drawing(std::uint64_t expected, const char* who) {
+  const std::uint64_t hash = file_hash(kDrawing);
+  if (hash != expected) {
+    die(std::string("the drawing made ") + who + " differs from the passes' drawing");
+  }
+}
+
+Options parse_options(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    const bool has_value = i + 1 < argc;
+    if (arg == "--runs" && has_value) {
+      options.runs = std::atoi(argv[++i]);
+    } else if (arg == "--plenta" && has_value) {
+      options.plenta = argv[++i];
+    } else if (arg == "--copy-chunk" && has_value) {
+      options.copy_chunk = static_cast<std::size_t>(std::atol(argv[++i]));
+    } else if (!arg.starts_with("-")) {
+      options.vertices = std::atol(argv[i]);
+    } else {
+      die("usage: convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]");
+    }
+  }
+  if (options.vertices < 1) die("the vertex count must be positive");
+  if (options.runs < 1) die("the number of runs must be positive");
+  if (options.copy_chunk < 1) die("the copy chunk must be positive");
+  if (options.plenta.empty()) {
+    options.plenta = (std::filesystem::canonical("/proc/self/exe").parent_path() / "plenta").string();
+  }
+  options.plenta = std::filesystem::absolute(options.plenta).string();
+  if (::access(options.plenta.c_str(), X_OK) != 0) die("no converter at " + options.plenta + " (give --plenta)");
+  return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long vertices = argc > 1 ? std::atol(argv[1]) : 5'000'000;
-  if (vertices < 1) die("the vertex count must be positive");
+  const Options options = parse_options(argc, argv);
 
   // A short directory name: the file layer's full names stay within 129 bytes.
   const std::filesystem::path dir =
@@ -350,42 +600,60 @@ int main(int argc, char** argv) {
   const long rss_1m = peak_rss_kb(1'000'000);
   const long rss_10m = peak_rss_kb(10'000'000);
 
-  generate(kWorkFile, vertices);
-  const std::int64_t input_bytes = file_size(kWorkFile);
+  generate(kDataFile, options.vertices);
+  write_file(kTemplateFile, kTemplate);
+  const std::int64_t input_bytes = file_size(kDataFile);
 
-  std::vector<Span> passes;
+  // (a) and (b) by turns.
+  std::vector<Span> jobs;
   std::vector<Span> floors;
-  std::vector<Span> reads;
-  std::vector<Span> writes;
+  std::vector<double> job_ratios;
   std::int64_t drawing_bytes = 0;
   std::uint64_t drawing_hash = 0;
   std::size_t console_bytes = 0;
-  for (int run = 0; run < kRepeats; ++run) {
-    passes.push_back(time_passes(console_bytes));
-    drawing_bytes = file_size(kDrawing);
-    if (run == 0) drawing_hash = file_hash(kDrawing);
-    const Floor floor = time_floor(drawing_bytes);
-    floors.push_back(floor.total());
-    reads.push_back(floor.read);
-    writes.push_back(floor.write);
+  for (int run = 0; run < options.runs; ++run) {
+    jobs.push_back(time_job(console_bytes));
+    if (run == 0) {
+      drawing_bytes = file_size(kDrawing);
+      drawing_hash = file_hash(kDrawing);
+    } else {
+      check_drawing(drawing_hash, "by the passes");
+    }
+    floors.push_back(time_floor(drawing_bytes - static_cast<std::int64_t>(kTemplate.size()), options.copy_chunk));
+    job_ratios.push_back(jobs.back().wall / floors.back().wall);
+  }
+  ::unlink(kWorkFile);
+  ::unlink(kDrawing);
+
+  // (c) the converter on a terminal and redirected, by turns.
+  std::vector<Span> on_terminal;
+  std::vector<Span> redirected;
+  std::vector<double> program_ratios;
+  for (int run = 0; run < options.runs; ++run) {
+    on_terminal.push_back(run_on_terminal(options.plenta));
+    check_drawing(drawing_hash, "by the converter on a terminal");
+    redirected.push_back(run_redirected(options.plenta));
+    check_drawing(drawing_hash, "by the converter redirected");
+    program_ratios.push_back(on_terminal.back().cpu() / redirected.back().cpu());
   }
 
-  std::printf("vertices                 %ld\n", vertices);
-  std::printf("work file                %lld bytes\n", static_cast<long long>(input_bytes));
-  std::printf("drawing                  %lld bytes, FNV-1a %016llx\n", static_cast<long long>(drawing_bytes),
-              static_cast<unsigned long long>(drawing_hash));
-  std::printf("console                  %zu bytes of progress marks\n", console_bytes);
-  print_span("(a) passes", passes);
-  print_span("(b) floor", floors);
-  print_span("    read", reads);
-  print_span("    write", writes);
-  std::printf("(a) / (b)                %.2f (goal <= 1.50)\n", best(passes).wall / best(floors).wall);
-  std::printf("peak RSS, 1 M vertices   %ld kB\n", rss_1m);
-  std::printf("peak RSS, 10 M vertices  %ld kB\n", rss_10m);
-  std::printf("10 M - 1 M               %ld kB (goal: within 1024)\n", rss_10m - rss_1m);
+  std::printf("vertices                   %ld\n", options.vertices);
+  std::printf("data file                  %lld bytes\n", static_cast<long long>(input_bytes));
+  std::printf("drawing                    %lld bytes, FNV-1a %016llx (the converter's the same)\n",
+              static_cast<long long>(drawing_bytes), static_cast<unsigned long long>(drawing_hash));
+  std::printf("console                    %zu bytes of progress marks\n", console_bytes);
+  std::printf("COPY chunk                 %zu bytes\n", options.copy_chunk);
+  print_series("(a) job: COPY + passes", jobs);
+  print_series("(b) floor", floors);
+  print_ratio("(a) / (b) elapsed", job_ratios, " (goal <= 1.50)");
+  std::printf("converter                  %s\n", options.plenta.c_str());
+  print_series("(c) on a terminal", on_terminal);
+  print_series("    redirected", redirected);
+  print_ratio("terminal / redirected CPU", program_ratios, " (user + system of the child)");
+  std::printf("peak RSS, 1 M vertices     %ld kB\n", rss_1m);
+  std::printf("peak RSS, 10 M vertices    %ld kB\n", rss_10m);
+  std::printf("10 M - 1 M                 %ld kB (goal: within 1024)\n", rss_10m - rss_1m);
 
-  ::unlink(kDrawing);
-  ::unlink(kWorkFile);
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
   return 0;

@@ -3,6 +3,9 @@
 //                  coordinates (fields 0-10000, squares 0-63, scales 100 and 33.33);
 //   parse_number   vs std::from_chars(double), on 5-byte right-aligned fields "  123".
 // Prints nanoseconds per number (best of several runs) and the ratios.
+//   numbers            the timings
+//   numbers --once     each loop run once: for instruction counts under
+//                      valgrind --tool=callgrind, which stay the same on a loaded machine
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -19,11 +22,12 @@
 namespace {
 
 volatile std::size_t sink;  // keeps the results alive
+int runs = 7;
 
 template <typename Body>
 double best_ns_per_item(std::size_t items, Body body) {
   double best = 1e30;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
     sink = sink + body();
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
@@ -34,7 +38,8 @@ double best_ns_per_item(std::size_t items, Body body) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--once") runs = 1;
   std::vector<float> coordinates;
   for (float scale : {plenta::scale_for_range(0.0f), plenta::scale_for_range(2.0f)}) {
     for (int square = 0; square < 64; ++square) {
@@ -48,6 +53,12 @@ int main() {
   const double ours = best_ns_per_item(coordinates.size(), [&] {
     std::size_t total = 0;
     for (float x : coordinates) total += plenta::format_single(x).size();
+    return total;
+  });
+  const double into_room = best_ns_per_item(coordinates.size(), [&] {
+    std::size_t total = 0;
+    char room[plenta::kSingleTextRoom];
+    for (float x : coordinates) total += plenta::format_single(x, room);
     return total;
   });
   const double to_chars = best_ns_per_item(coordinates.size(), [&] {
@@ -101,6 +112,7 @@ int main() {
 
   std::printf("format %zu vertex coordinates:\n", coordinates.size());
   std::printf("  format_single            %7.1f ns\n", ours);
+  std::printf("  format_single into room  %7.1f ns   (no text made)\n", into_room);
   std::printf("  std::to_chars general 7  %7.1f ns   (format_single takes %.2f of its time)\n",
               to_chars, ours / to_chars);
   std::printf("  snprintf %%.7G            %7.1f ns   (format_single takes %.2f of its time)\n",

@@ -13,12 +13,20 @@
 // true after the last; read_line then fails with 62 and consumes nothing; a line that
 // reaches 32,767 bytes fails with 5 at its place. After rewind a disk file gives the same
 // again. Every handle is closed at the end.
+//
+// The converter library's LineReader (lines from blocks of any size) gives the same
+// lines and failures over the same bytes of a disk file cut into blocks of a size that
+// bits 5-7 choose (1, 2, 3, 7, 64, 511, 512 or 513 bytes, every third block one byte
+// longer), before and after its rewind: nothing may depend on where a block ends.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "conventions/console/raised_code.h"
 #include "conventions/files/file_table.h"
 #include "conventions/files/sequential_files.h"
+#include "converter/line_reader.h"
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "memory_file_system.h"
@@ -27,6 +35,43 @@ namespace {
 
 using namespace plenta;
 using fuzzing::ModelLines;
+
+// The bytes in blocks of `size`, every third one a byte longer.
+class CutBlocks {
+ public:
+  CutBlocks(std::string_view bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  std::string_view next_block() {
+    const std::size_t n = std::min(bytes_.size() - at_, size_ + (++count_ % 3 == 0 ? 1 : 0));
+    const std::string_view block = bytes_.substr(at_, n);
+    at_ += n;
+    return block;
+  }
+  void restart() {
+    at_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+  unsigned count_ = 0;
+};
+
+void read_blocks_as_modelled(LineReader<CutBlocks>& reader, const ModelLines& expected) {
+  Text line = "left from before";
+  for (std::size_t k = 0;; ++k) {
+    const bool end = reader.at_end();
+    if (k == expected.lines.size()) {
+      FUZZ_REQUIRE(end == (expected.failure == 0));
+      FUZZ_REQUIRE(code_of([&] { reader.read_line(line); }) == (expected.failure != 0 ? expected.failure : 62));
+      return;
+    }
+    FUZZ_REQUIRE(!end);
+    reader.read_line(line);
+    FUZZ_REQUIRE(line == expected.lines[k]);
+  }
+}
 
 void read_as_modelled(const ModelLines& expected, bool reuse_text) {
   Text reused = "left from before";
@@ -77,5 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   close_all();
   FUZZ_REQUIRE(file_table().opening_order().empty());
   FUZZ_REQUIRE(files.open_handles() == 0);
+
+  constexpr std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 511, 512, 513};
+  const ModelLines on_disk = device ? fuzzing::model_lines(bytes, false) : expected;
+  LineReader<CutBlocks> reader(bytes, kBlockSizes[flags >> 5]);
+  read_blocks_as_modelled(reader, on_disk);
+  reader.rewind();
+  read_blocks_as_modelled(reader, on_disk);
   return 0;
 }

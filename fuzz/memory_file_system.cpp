@@ -41,6 +41,12 @@ Outcome MemoryFileSystem::open(const std::string& full_name, platform::Access) {
   return {static_cast<std::int64_t>(handles_.size() - 1), Failure::kNone};
 }
 
+Outcome MemoryFileSystem::open_disk_file(const std::string& full_name, platform::Access access) {
+  const auto found = files_.find(full_name);
+  if (found != files_.end() && found->second->device) return {0, Failure::kNotADiskFile};
+  return open(full_name, access);
+}
+
 Outcome MemoryFileSystem::create(const std::string& full_name) {
   put(full_name, {});
   return open(full_name, platform::Access::kReadWrite);
@@ -91,6 +97,13 @@ bool MemoryFileSystem::same_file(platform::Handle a, platform::Handle b) {
   const OpenHandle* ha = handle_of(a);
   const OpenHandle* hb = handle_of(b);
   return ha != nullptr && hb != nullptr && ha->file == hb->file;
+}
+
+platform::EntryStatus MemoryFileSystem::entry_status(const std::string& full_name) {
+  const auto found = files_.find(full_name);
+  if (found == files_.end()) return {Failure::kFileNotFound, platform::EntryKind::kFile, 0};
+  return {Failure::kNone, found->second->device ? platform::EntryKind::kOther : platform::EntryKind::kFile,
+          found->second->bytes.size()};
 }
 
 Failure MemoryFileSystem::remove(const std::string& full_name) {

@@ -34,6 +34,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   char current_drive() override { return drive_; }
   std::optional<std::string> current_directory(char drive) override;
   platform::Outcome open(const std::string& full_name, platform::Access access) override;
+  // A file marked a device is not a disk file.
+  platform::Outcome open_disk_file(const std::string& full_name, platform::Access access) override;
   platform::Outcome create(const std::string& full_name) override;
   platform::Outcome read(platform::Handle handle, char* buffer, std::size_t size) override;
   platform::Outcome write(platform::Handle handle, const char* bytes, std::size_t size) override;
@@ -42,6 +44,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   bool is_character_device(platform::Handle handle) override;
   bool same_file(platform::Handle a, platform::Handle b) override;
   platform::Failure remove(const std::string& full_name) override;
+  platform::EntryStatus entry_status(const std::string& full_name) override;
   std::vector<platform::DirectoryEntry> find_entries(const std::string&) override { return {}; }
   std::uint64_t free_space(const std::string&) override { return 0; }
 

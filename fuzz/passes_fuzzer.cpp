@@ -26,6 +26,8 @@
 //     line k is cut just before the field that fails (fields past a line's end read 0),
 //     and the lines after it are such records: what was written before the failure is
 //     what a run that does not fail there writes.
+//  7. The converter library over the bytes in memory (its own line reader, a string
+//     sink) gives the same code and the same drawing, up to the failure.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@
 #include "conventions/console/virtual_screen.h"
 #include "conventions/files/file_table.h"
 #include "conventions/files/sequential_files.h"
+#include "converter/converter.h"
+#include "converter/memory_lines.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
 #include "fuzz_check.h"
@@ -83,7 +87,7 @@ Run run_passes(const std::string& work, const Setup& setup) {
   VirtualScreen screen;
   screen.redirect_output();
   attach_console(screen);
-  conversion_state() = ConversionState{};
+  Converter converter;  // a first job: square and counts all 0
 
   Run run;
   try {
@@ -91,7 +95,7 @@ Run run_passes(const std::string& work, const Setup& setup) {
     open_append("OUT.DXF", 2);
     const GridPlacement placement = measure_extent(1);
     rewind(1);
-    convert_records(1, 2, placement);
+    convert_records(converter, 1, 2, placement);
     write_trailer(2);
     close_all();
   } catch (const RaisedError& e) {
@@ -133,6 +137,25 @@ std::vector<std::string_view> lines_of(std::string_view bytes) {
 bool coordinate_text(std::string_view text) {
   if (text.size() < 2 || text.size() > 13 || (text[0] != ' ' && text[0] != '-')) return false;
   return text.substr(1).find_first_not_of("0123456789.E+-") == std::string_view::npos;
+}
+
+// The converter library's run over the bytes in memory: the code and the drawing.
+Run run_library(const std::string& work) {
+  Run run;
+  Converter converter;
+  MemoryLineSource source(work);
+  StringLineSink sink;
+  QuietObserver observer;
+  try {
+    const GridPlacement placement = converter.measure_extent(source, observer);
+    source.rewind();
+    converter.convert_records(source, sink, placement, observer);
+    converter.write_trailer(sink, observer);
+  } catch (const RaisedError& e) {
+    run.code = e.code();
+  }
+  run.stream = sink.text();
+  return run;
 }
 
 // Property 2: whole entities, in an order the passes can make.
@@ -284,6 +307,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run by_device = run_passes(work, device);
   FUZZ_REQUIRE(by_device.code == code);
   FUZZ_REQUIRE(by_device.stream == base.stream);
+
+  // 7.
+  const Run library = run_library(work);
+  FUZZ_REQUIRE(library.code == code);
+  FUZZ_REQUIRE(library.stream == base.stream);
 
   // 5.
   if (base.writes > 0) {

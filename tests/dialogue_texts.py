@@ -41,3 +41,31 @@ CONVERSION = ["", WRITING, "", WRITING_STOP_HINT, ""]
 FINISHED = "　　　　　　処理が終りました。"
 STOP_PRESSED = "STOPキーが押されました。"
 STOP_LINES = [STOP_PRESSED, "処理を中断します"]
+
+# A job that cannot be done: after two bells and an empty line, what is wrong and what
+# to do, then the instructions and the prompt again.
+TEMPLATE_MISSING = "　　　DXFHEAD.TXTが見つかりません。"
+TEMPLATE_EMPTY = "　　　DXFHEAD.TXTが空です。"
+TEMPLATE_IS_DIRECTORY = "　　　DXFHEAD.TXTがディレクトリになっています。"
+TEMPLATE_NOT_A_FILE = "　　　DXFHEAD.TXTがふつうのファイルではありません。"
+TEMPLATE_UNREADABLE = "　　　DXFHEAD.TXTを読む許可がありません。"
+# What to do, for a data file in the current directory and for one elsewhere: the
+# template is always read from the directory the program was started in.
+PUT_TEMPLATE_BESIDE_DATA = "　　　MBYﾌｧｲﾙと同じディレクトリに入れてください"
+PUT_TEMPLATE_IN_START_DIRECTORY = "　　　DXFHEAD.TXTは起動したディレクトリに入れてください"
+PUT_PROPER_TEMPLATE_BESIDE_DATA = "　　　正しいDXFHEAD.TXTをMBYﾌｧｲﾙと同じディレクトリに入れてください"
+PUT_PROPER_TEMPLATE_IN_START_DIRECTORY = "　　　正しいDXFHEAD.TXTを起動したディレクトリに入れてください"
+TEMPLATE_NOT_COPIED = [
+    "　　　DXFHEAD.TXTを出力ファイルにコピーできませんでした。",
+    "　　　ディスクの空きと出力先を確かめてください",
+]
+DIRECTORY_NAME_UNUSABLE = [
+    "　　　起動したディレクトリの名前に使えない文字があります。",
+    "　　　名前が英数字かシフトJISの文字だけのディレクトリから起動してください",
+]
+DIRECTORY_TOO_LONG = [
+    "　　　起動したディレクトリのパス名が長すぎます。",
+    "　　　もっと短いパス名のディレクトリから起動してください",
+]
+# A second program's job in the same directory, before it waits for the first.
+WAITING_FOR_WORK_FILE = "　　　他の変換がSAGYO.MBYを使っています。終わるまで待ちます"

@@ -42,8 +42,8 @@ KEYS = {
 }
 
 
-def keys(notation):
-    """'ab<left><c-\\>' -> b'ab\\x1b[D\\x1c'."""
+def keys(notation, encoding="utf-8"):
+    """'ab<left><c-\\>' -> b'ab\\x1b[D\\x1c'; text in `encoding`."""
     out = bytearray()
     i = 0
     while i < len(notation):
@@ -56,16 +56,19 @@ def keys(notation):
                 out += KEYS[name]
             i = end + 1
         else:
-            out += notation[i].encode("utf-8")
+            out += notation[i].encode(encoding)
             i += 1
     return bytes(out)
 
 
 class Screen:
     """The VT100/xterm subset a full-screen program uses: cursor moves, the scrolling
-    region, erasing, autowrap and cursor modes. Anything else is kept in `unknown`."""
+    region, erasing, autowrap and cursor modes, and the answers xterm gives to DECRQM
+    for autowrap and to DA1 (collected in `replies` for the session to send back, unless
+    `answers` is false: a terminal that answers nothing). Anything else is kept in
+    `unknown`."""
 
-    def __init__(self, rows, cols):
+    def __init__(self, rows, cols, encoding="utf-8"):
         self.rows, self.cols = rows, cols
         self.cells = [[" "] * cols for _ in range(rows)]
         self.row = self.col = 0  # 0-based
@@ -77,7 +80,10 @@ class Screen:
         self.wrap_pending = False
         self.bells = 0
         self.unknown = []
-        self._decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self.answers = True
+        self.replies = bytearray()
+        self.queries = []
+        self._decoder = codecs.getincrementaldecoder(encoding)("replace")
         self._state = "ground"
         self._sequence = ""
 
@@ -93,6 +99,16 @@ class Screen:
     def cursor(self):
         """(row, column), 1-based."""
         return self.row + 1, self.col + 1
+
+    def resize(self, rows, cols):
+        """As xterm does: the cells kept from the top left, the scrolling region reset to
+        the whole screen, the cursor kept inside."""
+        self.cells = [(row + [" "] * cols)[:cols] for row in self.cells[:rows]]
+        self.cells += [[" "] * cols for _ in range(rows - len(self.cells))]
+        self.rows, self.cols = rows, cols
+        self.top, self.bottom = 0, rows - 1
+        self.row, self.col = min(self.row, rows - 1), min(self.col, cols - 1)
+        self.wrap_pending = False
 
     def modes_as_found(self):
         return (self.top, self.bottom) == (0, self.rows - 1) and self.autowrap and \
@@ -150,6 +166,18 @@ class Screen:
 
     def _csi(self, params, final):
         self.wrap_pending = False
+        if params.startswith("?") and params.endswith("$") and final == "p":
+            mode = int(params[1:-1])
+            self.queries.append("DECRQM %d" % mode)
+            state = {7: self.autowrap, 25: self.cursor_visible}.get(mode)
+            if self.answers:
+                self.replies += b"\x1b[?%d;%d$y" % (mode, 0 if state is None else 1 if state else 2)
+            return
+        if params == "" and final == "c":
+            self.queries.append("DA1")
+            if self.answers:
+                self.replies += b"\x1b[?1;2c"
+            return
         if params.startswith("?") and final in "hl":
             on = final == "h"
             for mode in self._numbers(params[1:], 0):
@@ -253,11 +281,17 @@ class Session:
     """`stdin`, `stdout`: what the program gets in place of the pseudo-terminal (a file or
     a descriptor); the terminal it has for either is its controlling terminal."""
 
-    def __init__(self, argv, rows=25, cols=80, stdin=None, env=None, cwd=None, stdout=None):
+    def __init__(self, argv, rows=25, cols=80, stdin=None, env=None, cwd=None, stdout=None,
+                 encoding="utf-8", prepare=None):
+        """`encoding`: the terminal's (the screen's and the typed keys'); `prepare`: called
+        with the screen before the program starts (a state found there)."""
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         self.stty_before = stty_settings(self.slave)
-        self.screen = Screen(rows, cols)
+        self.encoding = encoding
+        self.screen = Screen(rows, cols, encoding)
+        if prepare is not None:
+            prepare(self.screen)
         self.raw = bytearray()
         self.stderr = tempfile.TemporaryFile()
         environment = dict(os.environ)
@@ -289,6 +323,9 @@ class Session:
             return False
         self.raw += data
         self.screen.feed(data)
+        if self.screen.replies:
+            os.write(self.master, bytes(self.screen.replies))
+            self.screen.replies.clear()
         return True
 
     def expect(self, predicate, what, timeout=TIMEOUT):
@@ -319,10 +356,15 @@ class Session:
     # ---- input ----
 
     def send(self, notation):
-        os.write(self.master, keys(notation))
+        os.write(self.master, keys(notation, self.encoding))
 
     def signal(self, number):
         self.proc.send_signal(number)
+
+    def resize(self, rows, cols):
+        """The terminal's size changes (the kernel sends SIGWINCH to its foreground)."""
+        self.screen.resize(rows, cols)
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
     # ---- the end ----
 

@@ -3,7 +3,9 @@
 the files left behind."""
 import fcntl
 import os
+import pwd
 import re
+import shutil
 import resource
 import signal
 import struct
@@ -15,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import dialogue_texts as texts  # noqa: E402
-from plenta_run import BINARY, CRLF, Scratch, lines, mask_free_space, sjis  # noqa: E402
+from plenta_run import BINARY, CRLF, EXAMPLES, Scratch, lines, mask_free_space, sjis  # noqa: E402
 
 BEL = b"\x07"
 BANNER = lines(*texts.BANNER)
@@ -171,12 +173,13 @@ class ConversionTest(unittest.TestCase):
 
 class FailureTest(unittest.TestCase):
     def test_missing_data_file_lists_asks_again_and_then_converts(self):
+        # The failed first copy shows at once: the template is not copied to NONE.DXF.
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             out = mask_free_space(scratch.run(b"none.mby\r\ny\r\n4934.mby\r\ny\r\n"))
-            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      ", "NONE    .DXF      "]
+            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      "]
             self.assertEqual(out, BANNER + asked(b"none.mby")
                              + confirmation("NONE.MBY", "NONE.DXF", b"y")
-                             + NOT_FOUND + COPIED + not_found(scratch, "NONE.MBY", entries)
+                             + NOT_FOUND + not_found(scratch, "NONE.MBY", entries)
                              + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
                              + COPIED + COPIED + passes(*SAMPLE_MARKS) + completed("4934.DXF"))
 
@@ -197,14 +200,15 @@ class FailureTest(unittest.TestCase):
             self.assertEqual(out, BANNER + asked(b"map.mbyx")
                              + confirmation("MAP.MBYX", "MAP..DXF", b"y")
                              + COPIED + CANNOT_CREATE + unexpected(64))
-        # .MBY and ABCDEFGHIJ.MBY: the copy cannot take the data file's name either.
+        # .MBY and ABCDEFGHIJ.MBY: the copy cannot take the data file's name either, and
+        # the job ends there, before the template's copy.
         for answer, output_name in ((b".mby", ".DXF"), (b"abcdefghij.mby", "ABCDEFGHIJ.DXF")):
             with self.subTest(answer=answer), Scratch("DXFHEAD.TXT") as scratch:
                 out = mask_free_space(scratch.run(answer + b"\r\ny\r\n\r\n"))
                 input_name = answer.decode().upper()
                 self.assertEqual(out, BANNER + asked(answer)
                                  + confirmation(input_name, output_name, b"y")
-                                 + NOT_FOUND + CANNOT_CREATE
+                                 + NOT_FOUND
                                  + not_found(scratch, input_name, DOT_ENTRIES + ["DXFHEAD .TXT      "])
                                  + ended())
 
@@ -240,11 +244,11 @@ class SafeguardTest(unittest.TestCase):
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             scratch.write("SAGYO.MBY", scratch.read("4934.MBY"))
             out = mask_free_space(scratch.run(b"none.mby\r\ny\r\n\r\n"))
-            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      ", "NONE    .DXF      "]
+            entries = DOT_ENTRIES + ["4934    .MBY      ", "DXFHEAD .TXT      "]
             self.assertEqual(out, BANNER + asked(b"none.mby")
                              + confirmation("NONE.MBY", "NONE.DXF", b"y")
-                             + NOT_FOUND + COPIED + not_found(scratch, "NONE.MBY", entries) + ended())
-            self.assertEqual(scratch.read("NONE.DXF"), scratch.read("DXFHEAD.TXT"))
+                             + NOT_FOUND + not_found(scratch, "NONE.MBY", entries) + ended())
+            self.assertEqual(scratch.names(), ["4934.MBY", "DXFHEAD.TXT"])
 
     def test_missing_template_stops_before_any_file_changes(self):
         with Scratch("4934.MBY") as scratch:
@@ -270,6 +274,162 @@ class SafeguardTest(unittest.TestCase):
                                  + SAME_FILE + COPIED + passes(*SAMPLE_MARKS) + completed(output_name))
                 self.assertEqual(scratch.read("SAGYO.MBY"), scratch.read("4934.MBY"))
                 self.assertTrue(scratch.read("SAGYO.DXF").endswith(b"EOF\r\n"))
+
+    def test_answers_naming_the_work_file_in_any_spelling_never_lose_it(self):
+        # The copy's command line is split at blanks: a quoted leading blank or a second
+        # word still make it read SAGYO.MBY, so it is never removed as a leftover first.
+        # An output name the template's copy would read otherwise (" SAGYO.DXF" is
+        # copied as SAGYO.DXF) is not copied at all. The line editor turns a tab into
+        # blanks up to the next tab stop (the answer starts in column 25).
+        not_copied = BEL + BEL + lines("", *texts.TEMPLATE_NOT_COPIED) + ended()
+        cases = [
+            (b'" SAGYO.MBY"', b'" SAGYO.MBY"', " SAGYO.MBY", " SAGYO.DXF", SAME_FILE + not_copied),
+            (b'"\tsagyo.mby"', b'"       sagyo.mby"', "       SAGYO.MBY", "       SAGYO.DXF",
+             SAME_FILE + not_copied),
+            (b"SAGYO.MBY\t", b"SAGYO.MBY       ", "SAGYO.MBY", "SAGYO.DXF",
+             SAME_FILE + COPIED + passes(*SAMPLE_MARKS) + completed("SAGYO.DXF")),
+            (b"SAGYO.MBY X", b"SAGYO.MBY X", "SAGYO.MBY X", "SAGYO.M.DXF",
+             lines("パラメータが多すぎます") + CANNOT_CREATE + unexpected(64)),
+            (b".\\sagyo.mby", b".\\sagyo.mby", ".\\SAGYO.MBY", ".\\SAGYO.DXF",
+             SAME_FILE + COPIED + passes(*SAMPLE_MARKS) + completed(".\\SAGYO.DXF")),
+        ]
+        for keys, echo, input_name, output_name, after in cases:
+            with self.subTest(answer=keys), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                scratch.write("SAGYO.MBY", scratch.read("4934.MBY"))
+                out = scratch.run(keys + b"\r\ny\r\n\r\n")
+                self.assertEqual(out, BANNER + asked(echo)
+                                 + confirmation(input_name, output_name, b"y") + after)
+                self.assertEqual(scratch.read("SAGYO.MBY"), scratch.read("4934.MBY"))
+                if after.endswith(ended()):
+                    self.assertEqual(scratch.names(), ["4934.MBY", "DXFHEAD.TXT", "SAGYO.MBY"])
+
+    def test_an_output_name_the_copy_reads_otherwise_leaves_an_earlier_drawing(self):
+        # " 4934.MBY": the template's copy would have replaced 4934.DXF.
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            scratch.write("4934.DXF", b"an earlier drawing\r\n")
+            before = scratch.snapshot()
+            out = scratch.run(b'" 4934.mby"\r\ny\r\n\r\n')
+            self.assertEqual(out, BANNER + asked(b'" 4934.mby"')
+                             + confirmation(" 4934.MBY", " 4934.DXF", b"y") + COPIED
+                             + BEL + BEL + lines("", *texts.TEMPLATE_NOT_COPIED) + ended())
+            self.assertEqual(scratch.snapshot(), before)
+
+    def test_an_earlier_drawing_survives_a_missing_data_file(self):
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("4934.DXF", b"an earlier drawing\r\n")
+            scratch.write("SAGYO.MBY", b"left by an interrupted job\r\n")
+            out = mask_free_space(scratch.run(b"4934.mby\r\ny\r\n\r\n"))
+            entries = DOT_ENTRIES + ["4934    .DXF      ", "DXFHEAD .TXT      "]
+            self.assertEqual(out, BANNER + asked(b"4934.mby")
+                             + confirmation("4934.MBY", "4934.DXF", b"y")
+                             + NOT_FOUND + not_found(scratch, "4934.MBY", entries) + ended())
+            self.assertEqual(scratch.read("4934.DXF"), b"an earlier drawing\r\n")
+            self.assertEqual(scratch.names(), ["4934.DXF", "DXFHEAD.TXT"])
+
+    def test_template_copy_that_fails_part_way_stops_before_the_passes(self):
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (60000, 60000))
+
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("DXFHEAD.TXT", scratch.read("DXFHEAD.TXT") * 60)  # 82,500 bytes
+            scratch.write("T.MBY", b"H 4934\r\nM 493400\r\n")
+            before = scratch.snapshot()
+            out = scratch.run(b"t.mby\r\ny\r\n\r\n", preexec_fn=limit_file_size)
+            self.assertEqual(out, BANNER + asked(b"t.mby") + confirmation("T.MBY", "T.DXF", b"y")
+                             + COPIED + lines("ディスクの空き領域が足りません")
+                             + BEL + BEL + lines("", *texts.TEMPLATE_NOT_COPIED) + ended())
+            self.assertEqual(scratch.snapshot(), before)
+
+    def test_unusable_template_is_named_for_what_is_wrong_with_it(self):
+        def empty(path):
+            path.write_bytes(b"")
+
+        def directory(path):
+            path.mkdir()
+
+        def fifo(path):
+            os.mkfifo(path)
+
+        def unreadable(path):
+            path.write_bytes(b"  0\r\nSECTION\r\n")
+            path.chmod(0)
+
+        cases = [(None, texts.TEMPLATE_MISSING, False), (empty, texts.TEMPLATE_EMPTY, True),
+                 (directory, texts.TEMPLATE_IS_DIRECTORY, True),
+                 (fifo, texts.TEMPLATE_NOT_A_FILE, True), (unreadable, texts.TEMPLATE_UNREADABLE, True)]
+        answers = [  # the data file beside the template, or elsewhere
+            (b"4934.mby", "4934.MBY", "4934.DXF", texts.PUT_TEMPLATE_BESIDE_DATA,
+             texts.PUT_PROPER_TEMPLATE_BESIDE_DATA),
+            (b"sub\\t.mby", "SUB\\T.MBY", "SUB\\T.DXF", texts.PUT_TEMPLATE_IN_START_DIRECTORY,
+             texts.PUT_PROPER_TEMPLATE_IN_START_DIRECTORY),
+        ]
+        for make, why, proper in cases:
+            for answer, input_name, output_name, put, put_proper in answers:
+                with self.subTest(why=why, answer=answer), Scratch("4934.MBY") as scratch:
+                    (scratch.path / "sub").mkdir()
+                    (scratch.path / "sub" / "T.MBY").write_bytes(scratch.read("4934.MBY"))
+                    scratch.write("SAGYO.MBY", b"left by an earlier job\r\n")
+                    if make:
+                        make(scratch.path / "DXFHEAD.TXT")
+                    preexec_fn = None
+                    if make is unreadable and os.geteuid() == 0:
+                        preexec_fn = as_nobody(scratch)
+                        if preexec_fn is None:
+                            self.skipTest("no unprivileged user to run as")
+                    before = sorted(p.name for p in scratch.path.rglob("*"))
+                    out = scratch.run(answer + b"\r\ny\r\n\r\n", preexec_fn=preexec_fn)
+                    self.assertEqual(out, BANNER + asked(answer)
+                                     + confirmation(input_name, output_name, b"y")
+                                     + BEL + BEL + lines("", why, put_proper if proper else put)
+                                     + ended())
+                    self.assertEqual(sorted(p.name for p in scratch.path.rglob("*")), before)
+                    self.assertEqual(scratch.read("SAGYO.MBY"), b"left by an earlier job\r\n")
+
+    def test_current_directory_that_can_hold_no_job_is_named_once(self):
+        with Scratch() as scratch:
+            # A name with no Shift_JIS form; a path so long that DXFHEAD.TXT in it passes
+            # 129 bytes, and one byte shorter, where it just fits and the job runs.
+            room = 129 - len(scratch.dos_directory() + "\\" + "\\DXFHEAD.TXT")
+            cases = [("café", texts.DIRECTORY_NAME_UNUSABLE),
+                     ("D" * (room + 1), texts.DIRECTORY_TOO_LONG), ("D" * room, None)]
+            for name, message in cases:
+                with self.subTest(directory=name):
+                    directory = scratch.path / name
+                    directory.mkdir()
+                    for example in ("4934.MBY", "DXFHEAD.TXT"):
+                        shutil.copy(EXAMPLES / example, directory / example)
+                    done = subprocess.run([str(BINARY)], cwd=directory, input=b"4934.mby\r\ny\r\n\r\n",
+                                          capture_output=True, timeout=60)
+                    self.assertEqual(done.returncode, 0)
+                    prefix = BANNER + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
+                    if message is None:
+                        self.assertEqual(done.stdout, prefix + COPIED + COPIED + passes(*SAMPLE_MARKS)
+                                         + completed("4934.DXF"))
+                    else:
+                        self.assertEqual(done.stdout, prefix + BEL + BEL + lines("", *message) + ended())
+                        self.assertEqual(sorted(p.name for p in directory.iterdir()),
+                                         ["4934.MBY", "DXFHEAD.TXT"])
+
+
+def as_nobody(scratch: Scratch):
+    """For a test run as root: the scratch directory opened to all, and the function that
+    makes the program's process the unprivileged user nobody (None when there is none)."""
+    try:
+        nobody = pwd.getpwnam("nobody")
+    except KeyError:
+        return None
+    scratch.path.chmod(0o777)
+    for path in scratch.path.rglob("*"):
+        if path.is_dir():
+            path.chmod(0o777)
+        elif path.name != "DXFHEAD.TXT":
+            path.chmod(0o666)
+
+    def drop():
+        os.setgid(nobody.pw_gid)
+        os.setuid(nobody.pw_uid)
+    return drop
 
 
 def big_data_file(coordinate_lines: int) -> bytes:

@@ -139,11 +139,10 @@ class DialogueScreens(ProgramOnTerminal):
         screen = session.screen
         self.assertEqual(screen.bells, 2)
         listed = screen_rows(session, 1, row).index(scratch.dos_directory()) + 1
-        # The second copy has already made NOSUCH.DXF from the template when the
-        # work file's opening fails.
+        # The work file's opening fails right after the first copy: the template has
+        # not been copied to NOSUCH.DXF.
         self.assertEqual(screen_rows(session, listed + 1, listed + 2), [
-            "        .   <DIR>         ..  <DIR> 4934    .MBY      DXFHEAD .TXT",
-            "NOSUCH  .DXF"])
+            "        .   <DIR>         ..  <DIR> 4934    .MBY      DXFHEAD .TXT", ""])
         self.assertRegex(screen.line(listed + 3), r"^ \d+ バイトが未使用です$")
         self.assertEqual(screen_rows(session, listed + 4, row), [
             "",
@@ -152,8 +151,7 @@ class DialogueScreens(ProgramOnTerminal):
         session.send("<enter>")
         session.expect_text(NAME_PROMPT + "\n\n　*******　終了します　******")
         self.assert_ended_by_itself(session)
-        self.assertEqual(scratch.names(), ["4934.MBY", "DXFHEAD.TXT", "NOSUCH.DXF"])
-        self.assertEqual(scratch.read("NOSUCH.DXF"), TEMPLATE)
+        self.assertEqual(scratch.names(), ["4934.MBY", "DXFHEAD.TXT"])
 
     def test_line_editor_at_the_name_prompt(self):
         # (keys, what the row shows then, the cursor's index in the answer, the key that

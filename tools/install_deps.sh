@@ -1,11 +1,24 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when any is missing;
-# with the argument "fuzz" also clang and libFuzzer for `make fuzz`.
+# Installs the Debian packages that one use of the tree needs, when any is missing:
+#   tools/install_deps.sh run      building the converter alone (make run)
+#   tools/install_deps.sh test     building and running every test (make test; the default)
+#   tools/install_deps.sh package  building the Debian package (make package)
+#   tools/install_deps.sh fuzz     building the fuzz targets with clang and libFuzzer (make fuzz)
 set -eu
-packages="cmake make g++ libgtest-dev libgmock-dev python3 python3-ezdxf gdal-bin"
-if [ "${1:-}" = fuzz ]; then
-  packages="$packages clang-14 libclang-rt-14-dev"
-fi
+build="cmake make g++"
+case "${1:-test}" in
+  run) packages="$build" ;;
+  # GDAL (libgdal-dev) for the batch command's geographic formats; GoogleTest for the unit
+  # tests; ezdxf and GDAL read the converted drawing back;
+  # matplotlib renders it (tools/render_drawing.py); mandoc and groff check the manual page.
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib gdal-bin mandoc groff" ;;
+  # The package holds the batch command too (GDAL). CPack's run-time dependency search
+  # calls dpkg-shlibdeps (dpkg-dev) and file.
+  package) packages="$build libgdal-dev dpkg-dev file" ;;
+  # The fuzz targets are built without the tests, with clang 14 and its libFuzzer runtime.
+  fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
+  *) echo "usage: $0 [run|test|package|fuzz]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"

@@ -6,6 +6,7 @@
 #include "conventions/console/traps.h"
 #include "conventions/files/commands.h"
 #include "conventions/files/sequential_files.h"
+#include "conventions/files/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
 
 namespace plenta {
@@ -16,11 +17,15 @@ void say(const Text& line) {
   print_line(line);
 }
 
-// Back to the file-name prompt: the failed job's files are closed and the trap is armed
-// again; the instructions (not the banner) are shown anew by the prompt.
+// Back to the file-name prompt: the failed job's files are closed, its hold on the work
+// file let go (only once they are closed, so that another program's job starts on none
+// of them; the next job here takes it again) and the trap is armed again; the
+// instructions (not the banner) are shown anew by the prompt.
 void restart() {
   poll_traps();
   close_all();
+  poll_traps();
+  release_work_file();
   poll_traps();
   leave_error_handler();
 }

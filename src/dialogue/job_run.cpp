@@ -1,10 +1,14 @@
 #include "dialogue/job_run.h"
 
+#include <vector>
+
 #include "conventions/console/console.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/commands.h"
 #include "conventions/files/file_checks.h"
+#include "conventions/files/full_name.h"
 #include "conventions/files/sequential_files.h"
+#include "conventions/files/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
@@ -23,21 +27,120 @@ void say(const Text& line) {
   print_line(line);
 }
 
-// Without the template the output would be entities without a header, announced as a
-// finished drawing: stop before anything is copied and let the user put it in place.
-bool template_missing() {
-  poll_traps();
-  if (file_exists(kTemplate)) return false;
+// A job that cannot go on: two bells, an empty line and the two lines saying why; the
+// dialogue then asks again.
+void refuse(const Text& why, const Text& what_to_do) {
   poll_traps();
   beep();
   beep();
   say(Text());
-  say(sjis("　　　DXFHEAD.TXTが見つかりません。"));
-  say(sjis("　　　MBYﾌｧｲﾙと同じディレクトリに入れてください"));
+  say(why);
+  say(what_to_do);
+}
+
+// The job's files are all in the current directory. One that has no name the system
+// can use (a character with no Shift_JIS form), or so long a name that DXFHEAD.TXT in it
+// would pass 129 bytes, can hold no job: say so before anything is touched.
+bool current_directory_unusable() {
+  poll_traps();
+  switch (try_full_name(kTemplate, NameUse::kOpen).error) {
+    case 0:
+      return false;
+    case 64:
+      refuse(sjis("　　　起動したディレクトリのパス名が長すぎます。"),
+             sjis("　　　もっと短いパス名のディレクトリから起動してください"));
+      return true;
+    default:
+      refuse(sjis("　　　起動したディレクトリの名前に使えない文字があります。"),
+             sjis("　　　名前が英数字かシフトJISの文字だけのディレクトリから起動してください"));
+      return true;
+  }
+}
+
+// Whether the data file lies in the current directory, where the template is read from.
+bool data_beside_template(const Text& input_name) {
+  const FullNameOutcome data = try_full_name(input_name, NameUse::kOpen);
+  const FullNameOutcome header = try_full_name(kTemplate, NameUse::kOpen);
+  if (data.error != 0 || header.error != 0 || data.name.device != DeviceName::kNone) return false;
+  const std::size_t data_end = data.name.text.rfind('\\');
+  const std::size_t header_end = header.name.text.rfind('\\');
+  return data_end == header_end &&
+         data.name.text.compare(0, data_end, header.name.text, 0, header_end) == 0;
+}
+
+// Without a usable template the output would be entities without a header, announced
+// as a finished drawing: stop before anything is copied and let the user put it in
+// place. A FIFO of that name is never opened.
+bool template_unusable(const Text& input_name) {
+  poll_traps();
+  const FileCondition condition = file_condition(kTemplate);
+  if (condition == FileCondition::kReadable) return false;
+  poll_traps();
+  const bool beside = data_beside_template(input_name);
+  if (condition == FileCondition::kMissing || condition == FileCondition::kNoPath ||
+      condition == FileCondition::kNoName) {
+    refuse(sjis("　　　DXFHEAD.TXTが見つかりません。"),
+           beside ? sjis("　　　MBYﾌｧｲﾙと同じディレクトリに入れてください")
+                  : sjis("　　　DXFHEAD.TXTは起動したディレクトリに入れてください"));
+    return true;
+  }
+  Text why;
+  switch (condition) {
+    case FileCondition::kEmpty:
+      why = sjis("　　　DXFHEAD.TXTが空です。");
+      break;
+    case FileCondition::kDirectory:
+      why = sjis("　　　DXFHEAD.TXTがディレクトリになっています。");
+      break;
+    case FileCondition::kNotAFile:
+      why = sjis("　　　DXFHEAD.TXTがふつうのファイルではありません。");
+      break;
+    default:
+      why = sjis("　　　DXFHEAD.TXTを読む許可がありません。");
+      break;
+  }
+  refuse(why, beside ? sjis("　　　正しいDXFHEAD.TXTをMBYﾌｧｲﾙと同じディレクトリに入れてください")
+                     : sjis("　　　正しいDXFHEAD.TXTを起動したディレクトリに入れてください"));
   return true;
 }
 
-void prepare(const DialogueNames& names, bool data_is_work_file) {
+// Whether the user's data file is the work file itself. Decided on the words the
+// interpreter will read from the copy's command line: every word between COPY and the
+// destination could be the one it takes for its source, and a work file that is read
+// must not be removed as a leftover first.
+bool copy_reads_work_file(const Text& copy_line) {
+  const std::vector<Text> arguments = command_arguments(copy_line);
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (names_same_file(arguments[i], kWorkFile)) return true;
+  }
+  return false;
+}
+
+// Whether the template's copy writes the output file itself: an output name with blanks
+// or tabs in it would make the command write another file, or none.
+bool copy_writes_output(const Text& copy_line, const Text& output_name) {
+  const std::vector<Text> arguments = command_arguments(copy_line);
+  return arguments.size() == 2 && arguments[0] == kTemplate && arguments[1] == output_name;
+}
+
+// The template did not become the output file: the job ends before the passes, leaving
+// no output file and none of its own work file, and the dialogue asks again.
+void template_copy_failed(bool data_is_work_file) {
+  poll_traps();
+  close_all();
+  if (!data_is_work_file) {
+    poll_traps();
+    remove_file_quietly(kWorkFile);
+  }
+  poll_traps();
+  release_work_file();
+  refuse(sjis("　　　DXFHEAD.TXTを出力ファイルにコピーできませんでした。"),
+         sjis("　　　ディスクの空きと出力先を確かめてください"));
+}
+
+// True when the job is ready for its passes; false when it has stopped (the template
+// could not be copied) and the dialogue is to ask again.
+bool prepare(const DialogueNames& names, bool data_is_work_file) {
   // A work file left by an interrupted job must never be converted in place of a data
   // file that does not exist: with it gone, a failed copy shows as "not found".
   if (!data_is_work_file) {
@@ -46,10 +149,24 @@ void prepare(const DialogueNames& names, bool data_is_work_file) {
   }
   poll_traps();
   run_command(concat(concat("COPY ", names.input_name), " SAGYO.MBY"));
-  poll_traps();
-  run_command(concat("COPY DXFHEAD.TXT ", names.output_name));
+  // The work file is opened before the template is copied: a failed first copy shows
+  // here, before anything of the user's (an earlier drawing) has been replaced.
   poll_traps();
   open_input(kWorkFile, kWorkFileNumber);
+  poll_traps();
+  const Text template_copy = concat("COPY DXFHEAD.TXT ", names.output_name);
+  if (!copy_writes_output(template_copy, names.output_name)) {
+    template_copy_failed(data_is_work_file);
+    return false;
+  }
+  run_command(template_copy);
+  // A copy that failed part-way has been removed by the command: the output file is
+  // then missing from its directory.
+  poll_traps();
+  if (file_condition(names.output_name) == FileCondition::kMissing) {
+    template_copy_failed(data_is_work_file);
+    return false;
+  }
   poll_traps();
   open_append(names.output_name, kOutputFileNumber);
 
@@ -61,6 +178,7 @@ void prepare(const DialogueNames& names, bool data_is_work_file) {
   say(Text());
   say(sjis("　　　　ハードディスクの電源を切らないでください。"));
   say(Text());
+  return true;
 }
 
 void run_passes() {
@@ -87,6 +205,8 @@ void complete(const DialogueNames& names, bool data_is_work_file) {
     poll_traps();
     run_command("del sagyo.mby");
   }
+  poll_traps();
+  release_work_file();
   say(Text());
   say(Text());
   say(sjis("　　　　　　処理が終りました。"));
@@ -105,9 +225,15 @@ void complete(const DialogueNames& names, bool data_is_work_file) {
 
 void run_job() {
   const DialogueNames& names = dialogue_names();
-  if (template_missing()) return;
-  const bool data_is_work_file = names_same_file(names.input_name, kWorkFile);
-  prepare(names, data_is_work_file);
+  if (current_directory_unusable()) return;
+  if (template_unusable(names.input_name)) return;
+  // From here to the deletion of the work file this job holds it: another program in
+  // the same directory would remove or replace it under the passes.
+  hold_work_file([] { say(sjis("　　　他の変換がSAGYO.MBYを使っています。終わるまで待ちます")); });
+  poll_traps();
+  const bool data_is_work_file =
+      copy_reads_work_file(concat(concat("COPY ", names.input_name), " SAGYO.MBY"));
+  if (!prepare(names, data_is_work_file)) return;
   run_passes();
   complete(names, data_is_work_file);
 }

@@ -5,8 +5,9 @@
 namespace plenta {
 
 // Converts the confirmed names of the dialogue. Ends the program on completion; leaves
-// through the error trap on a failure. Returns (to the prompt) only when the header
-// template is missing, before any file has been changed.
+// through the error trap on a failure. Returns (to the prompt) only when the job cannot
+// be done and nothing of the user's has been changed: the current directory cannot hold
+// a job, the header template is missing or unusable, or it could not be copied.
 void run_job();
 
 }  // namespace plenta

@@ -64,7 +64,7 @@ class ConversionPass : public testing::PassTest {
  protected:
   void SetUp() override {
     PassTest::SetUp();
-    conversion_state() = ConversionState{};
+    converter_ = Converter{};
   }
 
   // The pass over `lines`, with the drawing file's bytes afterwards.
@@ -73,7 +73,7 @@ class ConversionPass : public testing::PassTest {
     write_lines("WORK.MBY", lines);
     open_input("WORK.MBY", 1);
     open_append("OUT.DXF", 2);
-    convert_records(1, 2, placement);
+    convert_records(converter_, 1, 2, placement);
     close_all();
     return file_bytes("OUT.DXF");
   }
@@ -84,11 +84,14 @@ class ConversionPass : public testing::PassTest {
     write_lines("WORK.MBY", lines);
     open_input("WORK.MBY", 1);
     open_append("OUT.DXF", 2);
-    const int code = code_of([] { convert_records(1, 2, kOneSquare); });
+    const int code = code_of([this] { convert_records(converter_, 1, 2, kOneSquare); });
     close_all();
     drawing = file_bytes("OUT.DXF");
     return code;
   }
+
+  // One converter for every pass of a test, as the dialogue keeps one for the run.
+  Converter converter_;
 };
 
 TEST_F(ConversionPass, WorkedExample) {
@@ -96,8 +99,8 @@ TEST_F(ConversionPass, WorkedExample) {
   // 10000 x 100 / 10000 + 2 x 100 = 300.
   EXPECT_EQ(convert({"H 4934", "M 493425", line_record(" 5", "     1"), " 250010000"}),
             lines_text(joined({header(), vertex(" 525", " 300"), seqend()})));
-  EXPECT_EQ(conversion_state().square_column, 5.0f);
-  EXPECT_EQ(conversion_state().square_row, 2.0f);
+  EXPECT_EQ(converter_.state().square_column, 5.0f);
+  EXPECT_EQ(converter_.state().square_row, 2.0f);
 }
 
 TEST_F(ConversionPass, NineVerticesOverTwoLines) {
@@ -128,7 +131,7 @@ TEST_F(ConversionPass, CountNeverReachedWritesNoSeqend) {
                                header({"  6", "DOT", " 62", "     6"}),
                                repeated(vertex(" 501", " 201"), 3),
                                repeated(vertex(" 500", " 200"), 4)})));
-  EXPECT_EQ(conversion_state().vertex_count, 7.0f);
+  EXPECT_EQ(converter_.state().vertex_count, 7.0f);
 }
 
 TEST_F(ConversionPass, LinesBeyondTheCountGiveVerticesWithoutSeqend) {
@@ -191,10 +194,10 @@ TEST_F(ConversionPass, SquareAndCountsOutliveThePass) {
   EXPECT_EQ(convert({"M 493425", line_record(" 5", "     0"), " 2500 2500"}),
             lines_text(joined({header(), vertex(" 525", " 225"),
                                repeated(vertex(" 500", " 200"), 6)})));
-  EXPECT_EQ(conversion_state().vertex_count, 7.0f);
+  EXPECT_EQ(converter_.state().vertex_count, 7.0f);
   EXPECT_EQ(convert({line_record(" 5", "     1"), " 250010000"}),
             lines_text(joined({header(), vertex(" 525", " 300"), seqend()})));
-  EXPECT_EQ(conversion_state().vertex_target, 1.0f);
+  EXPECT_EQ(converter_.state().vertex_target, 1.0f);
 }
 
 TEST_F(ConversionPass, CoordinatesTakeTheSystemsRoundings) {
@@ -237,7 +240,7 @@ TEST_F(ConversionPass, OverflowingFieldRaises6AndKeepsWhatWasWritten) {
                             drawing),
             6);
   EXPECT_EQ(drawing, lines_text(joined({header(), vertex(" 525", " 225"), seqend()})));
-  EXPECT_EQ(conversion_state().vertex_target, 1.0f);
+  EXPECT_EQ(converter_.state().vertex_target, 1.0f);
 }
 
 }  // namespace

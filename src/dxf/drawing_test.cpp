@@ -30,14 +30,14 @@ class Drawing : public testing::PassTest {
  protected:
   // The job's order: both files open, the two passes, the trailer, every file closed.
   std::string drawing(const std::string& template_bytes, const std::vector<Text>& work) {
-    conversion_state() = ConversionState{};
+    Converter converter;
     write_bytes("OUT.DXF", template_bytes);
     write_lines("WORK.MBY", work);
     open_input("WORK.MBY", 1);
     open_append("OUT.DXF", 2);
     const GridPlacement placement = measure_extent(1);
     rewind(1);
-    convert_records(1, 2, placement);
+    convert_records(converter, 1, 2, placement);
     write_trailer(2);
     close_all();
     return file_bytes("OUT.DXF");

@@ -1,5 +1,6 @@
-// The DXF entity stream: the exact lines of POLYLINE, VERTEX and SEQEND entities and of
-// the drawing's closing groups, written after the header template.
+// The DXF entity stream on a numbered file: the exact lines of POLYLINE, VERTEX and
+// SEQEND entities and of the drawing's closing groups, written after the header template
+// (the dialogue's adapter of converter/entity_lines.h).
 #pragma once
 
 #include "conventions/text/text.h"

@@ -1,7 +1,9 @@
 #include "platform/command_interpreter.h"
 
+#include <utility>
 #include <vector>
 
+#include "platform/command_words.h"
 #include "platform/dos_names.h"
 #include "platform/encoding.h"
 
@@ -12,21 +14,70 @@ constexpr std::size_t kCopyChunk = 32768;
 
 void say(const InterpreterHost& host, std::string_view utf8) { host.print_line(utf8_to_sjis_strict(utf8)); }
 
-// The command line split at runs of blanks and tabs.
-std::vector<std::string> words_of(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.emplace_back(line.substr(start, i - start));
+// A handle of the copy, closed on every way out. Only the close of a complete
+// destination can change what the command reports (NewDestination::complete).
+class CopyHandle {
+ public:
+  CopyHandle(FileSystem& files, Handle handle) : files_(files), handle_(handle) {}
+  ~CopyHandle() { close(); }
+  CopyHandle(const CopyHandle&) = delete;
+  CopyHandle& operator=(const CopyHandle&) = delete;
+
+  Handle get() const { return handle_; }
+
+  Failure close() {
+    if (handle_ < 0) return Failure::kNone;
+    const Handle handle = handle_;
+    handle_ = -1;
+    return files_.close(handle);
   }
-  return words;
+
+ private:
+  FileSystem& files_;
+  Handle handle_;
+};
+
+// The destination from its creation until the copy is complete. Whichever way the copy
+// stops before that (a read, write or close that fails, an interruption), the file is
+// closed and removed, as a DOS copy removes what did not fit: no half file is left to
+// be taken for the whole.
+class NewDestination {
+ public:
+  NewDestination(FileSystem& files, std::string full_name, Handle handle)
+      : files_(files), full_name_(std::move(full_name)), handle_(files, handle) {}
+  ~NewDestination() {
+    handle_.close();
+    if (!complete_) files_.remove(full_name_);
+  }
+  NewDestination(const NewDestination&) = delete;
+  NewDestination& operator=(const NewDestination&) = delete;
+
+  Handle get() const { return handle_.get(); }
+
+  // Closes the whole copy and keeps it; false when the close fails (the bytes may not
+  // all be on the disk), and the file is removed.
+  bool complete() {
+    complete_ = handle_.close() == Failure::kNone;
+    return complete_;
+  }
+
+ private:
+  FileSystem& files_;
+  std::string full_name_;
+  CopyHandle handle_;
+  bool complete_ = false;
+};
+
+// What COPY says when its source cannot be opened.
+std::string_view source_refusal(Failure failure) {
+  switch (failure) {
+    case Failure::kAccessDenied: return "アクセスできません";
+    case Failure::kNotADiskFile: return "通常のファイルではありません";
+    default: return "ファイルが見つかりません";
+  }
 }
 
-// Closes a handle whose close cannot change what the command reports.
-void close_quietly(FileSystem& files, Handle handle) { files.close(handle); }
+bool interrupted(const InterpreterHost& host) { return host.interrupted && host.interrupted(); }
 
 void copy_file(const std::vector<std::string>& words, const InterpreterHost& host) {
   if (words.size() < 3) return say(host, "必要なパラメータがありません");
@@ -34,57 +85,39 @@ void copy_file(const std::vector<std::string>& words, const InterpreterHost& hos
   FileSystem& files = host.files;
   const std::optional<std::string> source_name = host.full_name(words[1]);
   if (!source_name) return say(host, "ファイルが見つかりません");
-  const Outcome source = files.open(*source_name, Access::kRead);
-  if (!source.ok()) return say(host, "ファイルが見つかりません");
-  const auto from = static_cast<Handle>(source.value);
+  // Only a regular file is copied: a device such as /dev/zero would be copied without
+  // end, and a FIFO would hold the copy until something wrote to it.
+  const Outcome source = files.open_disk_file(*source_name, Access::kRead);
+  if (!source.ok()) return say(host, source_refusal(source.failure));
+  const CopyHandle from(files, static_cast<Handle>(source.value));
 
   const std::optional<std::string> destination_name = host.full_name(words[2]);
-  if (!destination_name) {
-    close_quietly(files, from);
-    return say(host, "コピー先のファイルが作成できません");
-  }
+  if (!destination_name) return say(host, "コピー先のファイルが作成できません");
   // Emptying the destination when it is the source itself would lose the file.
-  const Outcome existing = files.open(*destination_name, Access::kRead);
+  const Outcome existing = files.open_disk_file(*destination_name, Access::kRead);
   if (existing.ok()) {
-    const bool same = files.same_file(from, static_cast<Handle>(existing.value));
-    close_quietly(files, static_cast<Handle>(existing.value));
-    if (same) {
-      close_quietly(files, from);
-      return say(host, "同じファイルにはコピーできません");
-    }
+    const CopyHandle other(files, static_cast<Handle>(existing.value));
+    if (files.same_file(from.get(), other.get())) return say(host, "同じファイルにはコピーできません");
   }
-  const Outcome destination = files.create(*destination_name);
-  if (!destination.ok()) {
-    close_quietly(files, from);
-    return say(host, "コピー先のファイルが作成できません");
-  }
-  const auto to = static_cast<Handle>(destination.value);
+  const Outcome created = files.create(*destination_name);
+  if (!created.ok()) return say(host, "コピー先のファイルが作成できません");
+  NewDestination to(files, *destination_name, static_cast<Handle>(created.value));
 
   std::vector<char> chunk(kCopyChunk);
   for (;;) {
-    const Outcome got = files.read(from, chunk.data(), chunk.size());
-    if (!got.ok()) {
-      close_quietly(files, from);
-      close_quietly(files, to);
-      return say(host, "ファイルが読めません");
-    }
+    // Ctrl+C stops the copy between two chunks, as it stops a DOS command.
+    if (interrupted(host)) return say(host, "^C");
+    const Outcome got = files.read(from.get(), chunk.data(), chunk.size());
+    if (!got.ok()) return say(host, "ファイルが読めません");
     if (got.value == 0) break;
-    const Outcome wrote = files.write(to, chunk.data(), static_cast<std::size_t>(got.value));
-    if (!wrote.ok()) {
-      // A copy that did not fit is removed, as a DOS copy does: no half file is left
-      // to be taken for the whole.
-      close_quietly(files, from);
-      close_quietly(files, to);
-      files.remove(*destination_name);
-      return say(host, wrote.failure == Failure::kDiskFull ? "ディスクの空き領域が足りません"
-                                                           : "コピー先のファイルが作成できません");
+    const Outcome wrote = files.write(to.get(), chunk.data(), static_cast<std::size_t>(got.value));
+    // Fewer bytes written than read is a full disk, whether reported or not.
+    if (wrote.failure == Failure::kDiskFull || (wrote.ok() && wrote.value < got.value)) {
+      return say(host, "ディスクの空き領域が足りません");
     }
+    if (!wrote.ok()) return say(host, "コピー先のファイルが作成できません");
   }
-  close_quietly(files, from);
-  if (files.close(to) != Failure::kNone) {
-    files.remove(*destination_name);
-    return say(host, "ディスクの空き領域が足りません");
-  }
+  if (!to.complete()) return say(host, "ディスクの空き領域が足りません");
   say(host, "        1 個のファイルをコピーしました");
 }
 
@@ -113,7 +146,7 @@ void run_interpreter(std::string_view tail, const InterpreterHost& host) {
   // Only "/C command" is run; without it the interpreter would stay for typed commands.
   if (body.size() < 2 || body[0] != '/' || (body[1] != 'C' && body[1] != 'c')) return;
   body.remove_prefix(2);
-  const std::vector<std::string> words = words_of(body);
+  const std::vector<std::string> words = command_words(body);
   if (words.empty()) return;
   const std::string command = upper_case_letters(words[0]);
   if (command == "COPY") return copy_file(words, host);

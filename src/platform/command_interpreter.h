@@ -2,7 +2,10 @@
 // Linux has not. It knows the two commands the job needs, matched without case:
 //
 //   COPY source destination   the destination becomes a byte-for-byte copy of the
-//                             source (0x1A, NUL and CR bytes included), replacing it
+//                             source (0x1A, NUL and CR bytes included), replacing it;
+//                             both must be regular files, and a copy that stops before
+//                             its end (any failure, an interruption) removes the
+//                             destination it created
 //   DEL name                  deletes the file
 //
 // Words are separated by blanks and tabs only; no other byte has a meaning to it (no
@@ -14,11 +17,16 @@
 // caller (a failed copy shows only in what the next step finds):
 //   "        1 個のファイルをコピーしました"    a file was copied
 //   "ファイルが見つかりません"                  the source (COPY) or the file (DEL) is not there
-//   "コピー先のファイルが作成できません"        the destination cannot be created
+//   "通常のファイルではありません"              the source is no disk file (a device, a FIFO,
+//                                               a socket): only a regular file is copied
+//   "コピー先のファイルが作成できません"        the destination cannot be created (also
+//                                               when a device, FIFO or socket has its name)
 //   "同じファイルにはコピーできません"          source and destination are one file
 //   "ディスクの空き領域が足りません"            the disk filled during the copy
-//   "ファイルが読めません"                      the source could not be read
-//   "アクセスできません"                        DEL was refused (a directory, no permission)
+//   "ファイルが読めません"                      a read of the source failed
+//   "アクセスできません"                        the source may not be opened (no permission
+//                                               to read it, a directory) or DEL was refused
+//   "^C"                                        the copy was interrupted (Ctrl+C)
 //   "必要なパラメータがありません"              a file name is missing
 //   "パラメータが多すぎます"                    more file names than the command takes
 //   "コマンドまたはファイル名が違います"        any other command
@@ -41,6 +49,9 @@ struct InterpreterHost {
   std::function<std::optional<std::string>(const std::string& name)> full_name;
   // Shows one line of the interpreter's messages (Shift_JIS) on the console.
   std::function<void(const std::string& line)> print_line;
+  // True once the user has interrupted the running command (Ctrl+C); asked between the
+  // chunks of a copy. Empty: the command cannot be interrupted.
+  std::function<bool()> interrupted = {};
 };
 
 // Runs the command in a command tail: a length byte, then "/C " and the command line,

@@ -67,6 +67,17 @@ class ConsoleDevice {
   // -1 when redirected input has reached its end.
   virtual int read_key() = 0;
 
+  // read_key for a question, which may also be told to draw itself again: the terminal
+  // gave its screen away for a while (a stop) and has been taken back, so what the
+  // question showed may be gone. A device whose screen cannot be lost reads a key.
+  static constexpr int kRedrawQuestion = -2;
+  virtual int read_key_at_question() { return read_key(); }
+
+  // Screen: every cell from (row, column) to the end of row L, and every row below,
+  // becomes a blank (a question drawing itself again). A device whose screen is never
+  // lost needs nothing here.
+  virtual void erase_from(int /*row*/, int /*column*/) {}
+
   // Empties the keyboard buffer (before the key wait, and at the break).
   virtual void discard_keys() = 0;
 };

@@ -38,6 +38,14 @@ Outcome FakeFileSystem::open(const std::string& full_name, Access access) {
   return logged(Kind::kOpen, outcome.ok() ? static_cast<Handle>(outcome.value) : -1, 0, outcome);
 }
 
+Outcome FakeFileSystem::open_disk_file(const std::string& full_name, Access access) {
+  if (const std::optional<Fault> fault = due(Kind::kOpen)) {
+    return logged(Kind::kOpen, -1, 0, {0, fault->failure});
+  }
+  const Outcome outcome = inner_.open_disk_file(full_name, access);
+  return logged(Kind::kOpen, outcome.ok() ? static_cast<Handle>(outcome.value) : -1, 0, outcome);
+}
+
 Outcome FakeFileSystem::create(const std::string& full_name) {
   if (const std::optional<Fault> fault = due(Kind::kCreate)) {
     return logged(Kind::kCreate, -1, 0, {0, fault->failure});

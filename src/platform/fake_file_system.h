@@ -59,6 +59,8 @@ class FakeFileSystem final : public FileSystem {
   char current_drive() override;
   std::optional<std::string> current_directory(char drive) override;
   Outcome open(const std::string& full_name, Access access) override;
+  // Logged and failed as an open (Kind::kOpen).
+  Outcome open_disk_file(const std::string& full_name, Access access) override;
   Outcome create(const std::string& full_name) override;
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;
@@ -67,6 +69,9 @@ class FakeFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   bool same_file(Handle a, Handle b) override { return inner_.same_file(a, b); }
   Failure remove(const std::string& full_name) override;
+  EntryStatus entry_status(const std::string& full_name) override {
+    return inner_.entry_status(full_name);
+  }
   std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override {
     return inner_.find_entries(full_pattern);
   }

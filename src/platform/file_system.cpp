@@ -93,6 +93,57 @@ std::vector<std::string> directory_components(const std::string& directory) {
   return split_components("C:\\" + directory);
 }
 
+// What an open takes besides a regular file.
+enum class Takes : std::uint8_t { kFileOrDevice, kFileOnly };
+
+bool taken(mode_t mode, Takes takes) { return S_ISREG(mode) || (takes == Takes::kFileOrDevice && S_ISCHR(mode)); }
+
+// Why a file of a type the open does not take is refused: a directory is access
+// denied, as DOS answers for one; a FIFO, a socket or a device is no disk file.
+Failure refusal(mode_t mode) { return S_ISDIR(mode) ? Failure::kAccessDenied : Failure::kNotADiskFile; }
+
+int access_flags(Access access) {
+  switch (access) {
+    case Access::kRead: return O_RDONLY;
+    case Access::kWrite: return O_WRONLY;
+    case Access::kReadWrite: return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+// Opens `path` without ever waiting. The type is looked at before the open, so that a
+// FIFO, socket or device that is not taken is not opened at all (opening a FIFO would
+// release a writer waiting at its other end); the open itself does not wait
+// (O_NONBLOCK), and the descriptor's own type is looked at again, since the entry may
+// have been replaced in between. Only a file that is taken gets its waiting reads and
+// writes back; every other way out closes the descriptor.
+Outcome open_without_waiting(const std::string& path, int flags, Takes takes) {
+  struct stat st;
+  if (retrying([&] { return ::stat(path.c_str(), &st); }) == 0 && !taken(st.st_mode, takes)) {
+    return {0, refusal(st.st_mode)};
+  }
+  // A failed look is left to the open, which reports the condition itself (a file not
+  // there is created or not found).
+  const int fd = retrying([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666); });
+  if (fd == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+  Failure failure = Failure::kNone;
+  if (::fstat(fd, &st) != 0) {
+    failure = failure_of_errno(errno, PathPart::kFile);
+  } else if (!taken(st.st_mode, takes)) {
+    failure = refusal(st.st_mode);
+  } else {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+      failure = failure_of_errno(errno, PathPart::kFile);
+    }
+  }
+  if (failure != Failure::kNone) {
+    ::close(fd);
+    return {0, failure};
+  }
+  return {fd, Failure::kNone};
+}
+
 FileSystem* installed = nullptr;
 
 }  // namespace
@@ -214,20 +265,13 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve(const std::string& full_name)
 Outcome LinuxFileSystem::open(const std::string& full_name, Access access) {
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
-  int flags = O_CLOEXEC | O_NOCTTY;
-  switch (access) {
-    case Access::kRead: flags |= O_RDONLY; break;
-    case Access::kWrite: flags |= O_WRONLY; break;
-    case Access::kReadWrite: flags |= O_RDWR; break;
-  }
-  const int fd = retrying([&] { return ::open(file.path.c_str(), flags); });
-  if (fd == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return {0, Failure::kAccessDenied};  // a directory is no file to open
-  }
-  return {fd, Failure::kNone};
+  return open_without_waiting(file.path, access_flags(access), Takes::kFileOrDevice);
+}
+
+Outcome LinuxFileSystem::open_disk_file(const std::string& full_name, Access access) {
+  const Resolved file = resolve(full_name);
+  if (file.failure != Failure::kNone) return {0, file.failure};
+  return open_without_waiting(file.path, access_flags(access), Takes::kFileOnly);
 }
 
 Outcome LinuxFileSystem::create(const std::string& full_name) {
@@ -249,12 +293,7 @@ Outcome LinuxFileSystem::create(const std::string& full_name) {
     if (!utf8) return {0, Failure::kBadName};
     host_name = *utf8;  // a new file is spelled as the full name spells it
   }
-  const std::string path = join(directory.path, host_name);
-  if (is_directory_path(path)) return {0, Failure::kAccessDenied};
-  const int fd = retrying(
-      [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666); });
-  if (fd == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
-  return {fd, Failure::kNone};
+  return open_without_waiting(join(directory.path, host_name), O_RDWR | O_CREAT | O_TRUNC, Takes::kFileOnly);
 }
 
 Outcome LinuxFileSystem::read(Handle handle, char* buffer, std::size_t size) {

@@ -13,6 +13,13 @@
 // A failed call answers with a Failure, the file layer's condition, never with errno:
 // the file layer decides which numbered code each condition raises in each step.
 // EINTR is retried here and nowhere else.
+//
+// No open waits: a FIFO would hold open() until its other end came, a device until its
+// line did. Every open is made without waiting, and the file's type decides: a regular
+// file is the disk file the system expects; a character device is taken only by open,
+// for the file layer's devices (never by open_disk_file or create); a directory is
+// access denied; a FIFO, a socket or a block device is no disk file and is refused.
+// A descriptor is never left open by a call that reports a failure.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +40,7 @@ enum class Failure : std::uint8_t {
   kNoFreeHandle,
   kHardwareFault,   // an I/O error of the device (57)
   kBadName,         // the name cannot be handed to the kernel (64)
+  kNotADiskFile,    // a FIFO, a socket or a device where a disk file is expected
   kOther,
 };
 
@@ -68,6 +76,16 @@ struct DirectoryEntry {
   bool operator==(const DirectoryEntry&) const = default;
 };
 
+// What a name leads to, looked at without opening it: a FIFO is never waited on.
+enum class EntryKind : std::uint8_t { kFile, kDirectory, kOther };  // kOther: FIFO, socket, device
+
+struct EntryStatus {
+  Failure failure = Failure::kNone;  // file or path not found, ...: nothing is there
+  EntryKind kind = EntryKind::kFile;
+  std::uint64_t size = 0;  // of a file
+  bool ok() const { return failure == Failure::kNone; }
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -80,11 +98,19 @@ class FileSystem {
   // drive has none (every drive but C:, or a directory that has no Shift_JIS name).
   virtual std::optional<std::string> current_directory(char drive) = 0;
 
-  // Opens an existing file. A directory is access denied.
+  // Opens an existing file or character device. A directory is access denied; a FIFO,
+  // a socket or a block device is not a disk file.
   virtual Outcome open(const std::string& full_name, Access access) = 0;
 
+  // Opens an existing regular file only, as COPY takes its source: a directory is
+  // access denied, anything else (a device, a FIFO, a socket) is not a disk file and is
+  // refused without being opened.
+  virtual Outcome open_disk_file(const std::string& full_name, Access access) = 0;
+
   // Creates the file empty, or empties an existing one, and opens it for reading and
-  // writing. A new file gets the last component as the full name spells it.
+  // writing. A new file gets the last component as the full name spells it. Only a
+  // regular file is emptied: a directory is access denied, and a device, FIFO or socket
+  // of that name is not a disk file.
   virtual Outcome create(const std::string& full_name) = 0;
 
   // Up to `size` bytes; a count of 0 is the end of the file.
@@ -109,6 +135,9 @@ class FileSystem {
   // Deletes the file. A directory is access denied.
   virtual Failure remove(const std::string& full_name) = 0;
 
+  // What the full name leads to, without opening it.
+  virtual EntryStatus entry_status(const std::string& full_name) = 0;
+
   // The entries of the pattern's directory that match its last component, in the
   // listing's order: "." and ".." first (below the root), then the 8.3 names in byte
   // order. Empty when nothing matches or the directory cannot be searched.
@@ -131,6 +160,7 @@ class LinuxFileSystem final : public FileSystem {
   char current_drive() override;
   std::optional<std::string> current_directory(char drive) override;
   Outcome open(const std::string& full_name, Access access) override;
+  Outcome open_disk_file(const std::string& full_name, Access access) override;
   Outcome create(const std::string& full_name) override;
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;
@@ -139,6 +169,7 @@ class LinuxFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   bool same_file(Handle a, Handle b) override;
   Failure remove(const std::string& full_name) override;
+  EntryStatus entry_status(const std::string& full_name) override;  // in entry_status.cpp
   std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override;
   std::uint64_t free_space(const std::string& full_pattern) override;
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <functional>
 
 #include "platform/encoding.h"
 #include "platform/test_fixtures.h"
@@ -181,12 +184,119 @@ TEST_F(LinuxFileSystemTest, SearchListsShortNamesUpperCasedInByteOrder) {
   EXPECT_GT(files_.free_space("C:\\WORK\\*.*"), 0u);
 }
 
+// Nothing that is no disk file is waited on or emptied: a FIFO, a socket and (for a
+// regular-file-only open or a creation) a character device are refused at once, and no
+// call that fails leaves a descriptor open.
+TEST_F(LinuxFileSystemTest, OpensNeverWaitAndTakeOnlyFilesAndDevices) {
+  const HangGuard guard(30);  // a FIFO opened the old way would wait for a writer forever
+  dir_.make_fifo("work/fifo.mby");
+  dir_.make_socket("work/sock.mby");
+  dir_.make_symlink("work/zero.mby", "/dev/zero");
+  dir_.make_directory("work/sub");
+  using Call = std::function<Outcome(LinuxFileSystem&, const std::string&)>;
+  const Call read = [](LinuxFileSystem& f, const std::string& n) { return f.open(n, Access::kRead); };
+  const Call write = [](LinuxFileSystem& f, const std::string& n) { return f.open(n, Access::kWrite); };
+  const Call both = [](LinuxFileSystem& f, const std::string& n) { return f.open(n, Access::kReadWrite); };
+  const Call disk_file = [](LinuxFileSystem& f, const std::string& n) { return f.open_disk_file(n, Access::kRead); };
+  const Call create = [](LinuxFileSystem& f, const std::string& n) { return f.create(n); };
+  struct Case {
+    const char* name;
+    const char* call;
+    Call make;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"FIFO.MBY", "open read", read, Failure::kNotADiskFile},
+      {"FIFO.MBY", "open write", write, Failure::kNotADiskFile},
+      {"FIFO.MBY", "open read-write", both, Failure::kNotADiskFile},
+      {"FIFO.MBY", "disk file", disk_file, Failure::kNotADiskFile},
+      {"FIFO.MBY", "create", create, Failure::kNotADiskFile},
+      {"SOCK.MBY", "open read", read, Failure::kNotADiskFile},
+      {"SOCK.MBY", "open read-write", both, Failure::kNotADiskFile},
+      {"SOCK.MBY", "disk file", disk_file, Failure::kNotADiskFile},
+      {"SOCK.MBY", "create", create, Failure::kNotADiskFile},
+      {"ZERO.MBY", "disk file", disk_file, Failure::kNotADiskFile},
+      {"ZERO.MBY", "create", create, Failure::kNotADiskFile},
+      {"SUB", "open read-write", both, Failure::kAccessDenied},
+      {"SUB", "disk file", disk_file, Failure::kAccessDenied},
+      {"NONE.MBY", "disk file", disk_file, Failure::kFileNotFound},
+  };
+  const int before = open_descriptors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.call);
+    const Outcome outcome = c.make(files_, std::string("C:\\WORK\\") + c.name);
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(open_descriptors(), before);
+  }
+  EXPECT_TRUE(dir_.is_fifo("work/fifo.mby"));  // neither replaced nor emptied
+}
+
+// A file that is taken waits again in its reads and writes like any descriptor, and the
+// file layer's character device is still one.
+TEST_F(LinuxFileSystemTest, TakenFilesAreOpenedForWaitingTransfers) {
+  dir_.write_file("work/data.mby", "data");
+  dir_.make_symlink("work/zero.mby", "/dev/zero");
+  struct Case {
+    Outcome outcome;
+    bool device;
+  };
+  const Case cases[] = {
+      {files_.open("C:\\WORK\\DATA.MBY", Access::kRead), false},
+      {files_.open_disk_file("C:\\WORK\\DATA.MBY", Access::kRead), false},
+      {files_.create("C:\\WORK\\NEW.DXF"), false},
+      {files_.open("C:\\WORK\\ZERO.MBY", Access::kReadWrite), true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.outcome.ok());
+    const auto handle = static_cast<Handle>(c.outcome.value);
+    EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(files_.is_character_device(handle), c.device);
+    EXPECT_EQ(files_.close(handle), Failure::kNone);
+  }
+}
+
 TEST(LinuxCharacterDevice, PathToACharacterDeviceIsOne) {
   LinuxFileSystem files;
   const Outcome null = files.open("C:\\DEV\\NULL", Access::kReadWrite);
   ASSERT_TRUE(null.ok());
   EXPECT_TRUE(files.is_character_device(static_cast<Handle>(null.value)));
   files.close(static_cast<Handle>(null.value));
+}
+
+}  // namespace
+}  // namespace plenta::platform
+
+namespace plenta::platform {
+namespace {
+
+TEST(LinuxEntryStatus, KindAndSizeWithoutOpening) {
+  ScopedTempDir dir;
+  LinuxFileSystem files(dir.path(), dir.make_directory("work"));
+  dir.write_file("work/DxfHead.txt", "12345");
+  dir.write_file("work/EMPTY", "");
+  dir.make_directory("work/SUB");
+  dir.make_fifo("work/FIFO");  // an open for reading would wait for a writer
+  struct Case {
+    const char* full_name;
+    EntryStatus status;
+  };
+  const Case cases[] = {
+      {"C:\\WORK\\DXFHEAD.TXT", {Failure::kNone, EntryKind::kFile, 5}},
+      {"C:\\WORK\\EMPTY", {Failure::kNone, EntryKind::kFile, 0}},
+      {"C:\\WORK\\SUB", {Failure::kNone, EntryKind::kDirectory, 0}},
+      {"C:\\WORK\\FIFO", {Failure::kNone, EntryKind::kOther, 0}},
+      {"C:\\WORK\\NONE", {Failure::kFileNotFound, EntryKind::kFile, 0}},
+      {"C:\\NODIR\\NONE", {Failure::kPathNotFound, EntryKind::kFile, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full_name);
+    const EntryStatus status = files.entry_status(c.full_name);
+    EXPECT_EQ(status.failure, c.status.failure);
+    if (status.ok()) {
+      EXPECT_EQ(status.kind, c.status.kind);
+      EXPECT_EQ(status.size, c.status.size);
+    }
+  }
 }
 
 }  // namespace

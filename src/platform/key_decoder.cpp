@@ -26,6 +26,9 @@ constexpr int kBackspace = 8;
 // to its final byte and dropped.
 constexpr std::size_t kMaxParameters = 16;
 
+// No character of a terminal's codeset takes more bytes than this.
+constexpr std::size_t kMaxCharacterBytes = 8;
+
 KeyEvent key(int code) { return KeyEvent{KeyEvent::Kind::kKey, code}; }
 
 // The final byte shared by ESC [ and ESC O: the arrows, Home and End.
@@ -124,6 +127,10 @@ void KeyDecoder::feed(unsigned char byte, std::vector<KeyEvent>& out) {
       return;
 
     case State::kCharacter:
+      if (codeset_ == KeyboardCodeset::kOther) {
+        other_character(byte, out);
+        return;
+      }
       if (codeset_ == KeyboardCodeset::kUtf8 && (byte < 0x80 || byte > 0xBF)) {
         // A UTF-8 character cut short by a byte that cannot continue it.
         state_ = State::kGround;
@@ -148,6 +155,10 @@ void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
     out.push_back(key(kBackspace));
   } else if (byte < 0x80) {
     out.push_back(key(byte));
+  } else if (codeset_ == KeyboardCodeset::kOther) {
+    state_ = State::kCharacter;
+    pending_.clear();
+    other_character(byte, out);
   } else if (codeset_ == KeyboardCodeset::kShiftJis) {
     if (is_sjis_lead(byte)) {
       state_ = State::kCharacter;
@@ -163,6 +174,28 @@ void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
   } else {
     out.push_back(KeyEvent{KeyEvent::Kind::kRefused});
   }
+}
+
+// One more byte of a character of the terminal's own codeset: "漢" in EUC-JP (B4 C1)
+// -> key 0x8A 0xBF once both bytes are there.
+void KeyDecoder::other_character(unsigned char byte, std::vector<KeyEvent>& out) {
+  pending_.push_back(static_cast<char>(byte));
+  std::string sjis;
+  const TerminalCodeset::Typed typed =
+      other_ == nullptr ? TerminalCodeset::Typed::kRefused : other_->typed_to_sjis(pending_, sjis);
+  if (typed == TerminalCodeset::Typed::kIncomplete && pending_.size() < kMaxCharacterBytes) {
+    return;
+  }
+  state_ = State::kGround;
+  if (typed != TerminalCodeset::Typed::kCharacter || sjis.empty() || sjis.size() > 2) {
+    out.push_back(KeyEvent{KeyEvent::Kind::kRefused});
+    // A byte that cannot continue the character starts afresh when it is one of its own.
+    if (pending_.size() > 1 && byte < 0x80) ground(byte, out);
+    return;
+  }
+  KeyEvent event = key(static_cast<unsigned char>(sjis[0]));
+  if (sjis.size() == 2) event.second = static_cast<unsigned char>(sjis[1]);
+  out.push_back(event);
 }
 
 void KeyDecoder::finish_character(std::vector<KeyEvent>& out) {

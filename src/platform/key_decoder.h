@@ -20,11 +20,15 @@
 // 0x1C (Ctrl+\) is the STOP key and 0x13 (Ctrl+S) the pause key; 28 comes only from the
 // arrow. Bytes of 0x80 and above are characters of the terminal's codeset: UTF-8 is
 // converted to Shift_JIS, whose one or two bytes arrive as keys (a character with no
-// Shift_JIS form is refused); under a Shift_JIS terminal they pass unchanged.
+// Shift_JIS form is refused); under a Shift_JIS terminal they pass unchanged; under any
+// other codeset (EUC-JP ...) the bytes of a character are gathered until the
+// terminal's converter (platform/encoding.h) makes one character of them.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/encoding.h"
 
 namespace plenta::platform {
 
@@ -44,11 +48,17 @@ struct KeyEvent {
 };
 
 // What the terminal's locale says typed characters are.
-enum class KeyboardCodeset { kUtf8, kShiftJis };
+enum class KeyboardCodeset { kUtf8, kShiftJis, kOther };
 
 class KeyDecoder {
  public:
   explicit KeyDecoder(KeyboardCodeset codeset) : codeset_(codeset) {}
+  // The terminal's codeset, which outlives the decoder.
+  explicit KeyDecoder(const TerminalCodeset& codeset)
+      : codeset_(codeset.kind() == TerminalCodeset::Kind::kShiftJis ? KeyboardCodeset::kShiftJis
+                 : codeset.kind() == TerminalCodeset::Kind::kUtf8   ? KeyboardCodeset::kUtf8
+                                                                    : KeyboardCodeset::kOther),
+        other_(&codeset) {}
 
   // Takes the next byte; appends the events it completes to `out` (none while a
   // sequence or a character is incomplete).
@@ -74,8 +84,10 @@ class KeyDecoder {
 
   void ground(unsigned char byte, std::vector<KeyEvent>& out);
   void finish_character(std::vector<KeyEvent>& out);
+  void other_character(unsigned char byte, std::vector<KeyEvent>& out);
 
   KeyboardCodeset codeset_;
+  const TerminalCodeset* other_ = nullptr;  // kOther's converter
   State state_ = State::kGround;
   std::string pending_;      // CSI parameter bytes, or the bytes of a character
   std::size_t awaited_ = 0;  // bytes still missing from the character

@@ -123,6 +123,27 @@ TEST(KeyDecoderTest, ShiftJisTerminalPassesBytes) {
   }
 }
 
+TEST(KeyDecoderTest, EucJpTerminalConvertsCharacters) {
+  const TerminalCodeset euc("EUC-JP");
+  const Case cases[] = {
+      {"kanji", "\xb4\xc1", false, {key(0x8A, 0xBF)}},
+      {"half-width katakana", "\x8e\xb1", false, {key(0xB1)}},
+      {"ASCII and arrows as anywhere", "a\033[D", false, {key('a'), key(29)}},
+      {"a character cut short", "\xb4", true, {kRefused}},
+      {"a character cut by a key", "\xb4" "a", false, {kRefused, key('a')}},
+      {"no Shift_JIS form (U+4E02)", "\x8f\xb0\xa1x", false, {kRefused, key('x')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(euc);
+    std::vector<KeyEvent> events;
+    for (char byte : c.bytes) decoder.feed(static_cast<unsigned char>(byte), events);
+    if (c.expire) decoder.expire(events);
+    EXPECT_FALSE(decoder.waiting());
+    EXPECT_EQ(events, c.events);
+  }
+}
+
 TEST(KeyDecoderTest, WaitingOnlyInsideASequence) {
   KeyDecoder decoder(KeyboardCodeset::kUtf8);
   std::vector<KeyEvent> events;

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/command_interrupt.h"
 #include "platform/encoding.h"
+#include "platform/terminal_replies.h"
 
 namespace plenta::platform {
 namespace {
@@ -32,15 +35,22 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(2);
 // point only, a few microseconds of work apart, far below the pump's own interval.
 constexpr int kPollsPerClockRead = 64;
 
+// How long the start-up waits for the terminal's answer about autowrap. A terminal
+// answers at once; one that answers nothing costs this much, once.
+constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
+
 bool is_lead(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
+// The codeset of the user's LC_CTYPE. The program's own character classes stay the C
+// locale's: the user's is set only to be read, then put back.
 std::string locale_codeset() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return {};
-  std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  if (setlocale(LC_CTYPE, "") == nullptr) return {};
+  std::string codeset = nl_langinfo(CODESET);
+  setlocale(LC_CTYPE, previous.c_str());
   return codeset;
 }
 
@@ -50,12 +60,14 @@ int terminal_rows() {
   return size.ws_row;
 }
 
+bool terminal_is_linux_console() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "linux", 5) == 0;
+}
+
 // The Linux console takes ESC [ n SP q for something else (it has no cursor styles of
 // this form), so the cursor keeps one shape there.
-bool terminal_has_cursor_shapes() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
-}
+bool terminal_has_cursor_shapes() { return !terminal_is_linux_console(); }
 
 // The keyboard's terminal for the echo: the standard input itself when it may be
 // written (a shell opens the terminal for reading and writing), else the same terminal
@@ -93,15 +105,26 @@ void split_characters(std::string_view sjis, std::vector<std::string_view>& char
   }
 }
 
-void write_all(int fd, std::string_view bytes) {
+// False when the reader has gone (EPIPE): nothing written there can ever be read.
+bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;  // a hung-up terminal or a closed pipe: nothing more can be shown
+      return errno != EPIPE;  // a hung-up terminal: nothing more can be shown
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return true;
+}
+
+// True when the descriptors are one terminal (the answer to a question sent to the
+// screen arrives on the keyboard).
+bool one_terminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && S_ISCHR(first.st_mode) &&
+         first.st_rdev == second.st_rdev;
 }
 
 }  // namespace
@@ -110,23 +133,6 @@ int console_line_count(int rows) {
   if (rows <= 0 || rows >= 25) return 25;
   if (rows >= 20) return 20;
   return rows < 3 ? 3 : rows;
-}
-
-bool is_shift_jis_codeset(std::string_view codeset) {
-  static constexpr std::string_view kNames[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",
-                                                "CP932",     "WINDOWS-31J", "MS_KANJI",
-                                                "CSSHIFTJIS", "IBM-943",  "PCK"};
-  for (std::string_view name : kNames) {
-    if (name.size() != codeset.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) {
-      char c = codeset[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      same = c == name[i];
-    }
-    if (same) return true;
-  }
-  return false;
 }
 
 EchoWindow echo_window(const std::vector<int>& widths, std::size_t cursor, int columns) {
@@ -153,10 +159,14 @@ EchoWindow echo_window(const std::vector<int>& widths, std::size_t cursor, int c
 Terminal::Terminal()
     : output_is_screen_(isatty(kScreenFd) == 1),
       input_is_keyboard_(isatty(kKeyboardFd) == 1),
-      shift_jis_terminal_(is_shift_jis_codeset(locale_codeset())),
+      codeset_(locale_codeset()),
       cursor_shapes_(terminal_has_cursor_shapes()),
       rows_(output_is_screen_ ? console_line_count(terminal_rows()) : 25),
-      decoder_(shift_jis_terminal_ ? KeyboardCodeset::kShiftJis : KeyboardCodeset::kUtf8) {
+      // The Linux console would end DECRQM's sequence early and show its last byte; its
+      // autowrap is taken as on, as on any terminal that does not answer.
+      asks_autowrap_(output_is_screen_ && input_is_keyboard_ && !terminal_is_linux_console() &&
+                     one_terminal(kKeyboardFd, kScreenFd)),
+      decoder_(codeset_) {
   if (!output_is_screen_ && input_is_keyboard_) echo_fd_ = open_echo_terminal(echo_fd_opened_);
 }
 
@@ -171,10 +181,82 @@ void Terminal::take_over() {
   if (held_) return;
   owner_.install_signal_handlers();
   quit_seen_ = owner_.quit_presses();
-  if (input_is_keyboard_) owner_.hold_keyboard(kKeyboardFd);
-  if (output_is_screen_) set_up_screen();
+  hold_modes();
   held_ = true;
   released_ = false;
+  if (asks_autowrap_) ask_autowrap();
+  if (output_is_screen_) set_up_screen();
+}
+
+void Terminal::hold_modes() {
+  if (input_is_keyboard_) {
+    owner_.hold_keyboard(kKeyboardFd);
+  } else if (output_is_screen_) {
+    owner_.hold_quiet_output(kScreenFd);
+  }
+}
+
+// DECRQM for autowrap, then DA1 to know when no answer is coming; what else arrives
+// meanwhile is keys.
+void Terminal::ask_autowrap() {
+  if (!write_all(kScreenFd, "\033[?7$p\033[c")) return;
+  TerminalReplies replies;
+  std::string bytes;
+  std::string keys;
+  const Clock::time_point deadline = Clock::now() + kReplyTimeout;
+  while (!replies.attributes) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
+    const int ready = poll(&keyboard, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[256];
+    const ssize_t count = read(kKeyboardFd, chunk, sizeof chunk);
+    if (count <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(count));
+    keys += take_terminal_replies(bytes, replies, false);
+  }
+  keys += take_terminal_replies(bytes, replies, true);
+  if (replies.autowrap == false) owner_.note_autowrap_found_off();
+  std::vector<KeyEvent> events;
+  for (const char byte : keys) decoder_.feed(static_cast<unsigned char>(byte), events);
+  if (decoder_.waiting()) sequence_deadline_ = Clock::now() + kSequenceTimeout;
+  deliver(events);
+}
+
+bool Terminal::attend_signals() {
+  const bool continued = owner_.take_continued();
+  const bool resized = owner_.take_resized();
+  if (!continued && !resized) return false;
+  owner_.drain_wake_fd();
+  if (!held_ || released_) return false;  // the reclaim takes the terminal anew
+  if (continued) {
+    retake();
+    return true;
+  }
+  if (output_is_screen_) {
+    // The region again, with the cursor where the terminal left it; the next output is
+    // placed by absolute position.
+    out_ += "\0337\033[1;";
+    append_number(rows_ - 1);
+    out_ += "r\0338";
+    cursor_row_ = 0;
+    flush();
+  }
+  return false;
+}
+
+// The terminal after a stop: its modes the program's again, the screen set up as at
+// start-up; what the screen shows is the question's to draw again.
+void Terminal::retake() {
+  hold_modes();
+  if (output_is_screen_) {
+    insert_shape_ = false;  // the hand-back gave the terminal its own shape
+    set_up_screen();
+  }
+  redraw_due_ = true;
 }
 
 // The text window, the function-key line hidden, no autowrap, no cursor.
@@ -198,6 +280,7 @@ void Terminal::hand_back() {
     owner_.hand_back_screen();
     owner_.hand_back_keyboard();
   }
+  end_command_interrupts();
   owner_.remove_signal_handlers();
   held_ = false;
   released_ = false;
@@ -209,6 +292,8 @@ void Terminal::release() {
   if (!held_ || released_) return;
   pump(true);  // keys typed before the command stay in the buffer, STOP presses noted
   flush();
+  // Ctrl+C is caught before the keyboard can send it, and until it can no more.
+  begin_command_interrupts();
   owner_.hand_back_screen();
   owner_.hand_back_keyboard();
   cursor_visible_ = true;
@@ -219,7 +304,12 @@ void Terminal::release() {
 void Terminal::reclaim() {
   if (!held_ || !released_) return;
   released_ = false;
-  if (input_is_keyboard_) owner_.hold_keyboard(kKeyboardFd);
+  // A stop or a resize during the command: taken care of by taking the terminal anew.
+  owner_.take_continued();
+  owner_.take_resized();
+  owner_.drain_wake_fd();
+  hold_modes();
+  end_command_interrupts();
   if (output_is_screen_) set_up_screen();
   quit_seen_ = owner_.quit_presses();  // STOP during the command was the command's
 }
@@ -241,6 +331,7 @@ void Terminal::move_to(int row, int column) {
 
 void Terminal::draw(int row, int column, std::string_view sjis) {
   if (!output_is_screen_) return;
+  attend_signals();
   move_to(row, column);
   cursor_column_ = append_text(out_, sjis, column);
 }
@@ -253,10 +344,10 @@ int Terminal::append_text(std::string& out, std::string_view sjis, int column) c
     const unsigned char byte = static_cast<unsigned char>(sjis[i]);
     if (is_lead(byte) && i + 1 < sjis.size()) {
       const std::string_view pair = sjis.substr(i, 2);
-      if (shift_jis_terminal_) {
+      if (codeset_.kind() == TerminalCodeset::Kind::kShiftJis) {
         out += pair;
-      } else if (std::optional<std::string> utf8 = sjis_to_utf8(pair)) {
-        out += *utf8;
+      } else if (std::optional<std::string> shown = codeset_.from_sjis(pair)) {
+        out += *shown;
       } else {
         out += "??";  // a pair with no character: two cells all the same
       }
@@ -269,10 +360,10 @@ int Terminal::append_text(std::string& out, std::string_view sjis, int column) c
     }
     if (byte < 0x20 || byte == 0x7F) {
       out += '?';
-    } else if (byte < 0x80 || shift_jis_terminal_) {
+    } else if (byte < 0x80 || codeset_.kind() == TerminalCodeset::Kind::kShiftJis) {
       out += static_cast<char>(byte);
-    } else if (std::optional<std::string> utf8 = sjis_to_utf8(sjis.substr(i, 1))) {
-      out += *utf8;  // one-byte katakana
+    } else if (std::optional<std::string> shown = codeset_.from_sjis(sjis.substr(i, 1))) {
+      out += *shown;  // one-byte katakana
     } else {
       out += '?';  // a lone lead byte, or a byte with no character
     }
@@ -284,6 +375,7 @@ int Terminal::append_text(std::string& out, std::string_view sjis, int column) c
 
 void Terminal::scroll_window() {
   if (!output_is_screen_) return;
+  attend_signals();
   // While released the whole screen is the region: the window's is set for the one
   // scroll and given back after it.
   if (released_) {
@@ -302,6 +394,7 @@ void Terminal::scroll_window() {
 
 void Terminal::clear() {
   if (!output_is_screen_) return;
+  attend_signals();
   out_ += "\033[H\033[2J";
   cursor_row_ = 1;
   cursor_column_ = 1;
@@ -309,6 +402,7 @@ void Terminal::clear() {
 
 void Terminal::show_cursor(int row, int column, bool insert_shape) {
   if (!output_is_screen_) return;
+  attend_signals();
   move_to(row, column);
   if (cursor_shapes_ && insert_shape != insert_shape_) {
     out_ += insert_shape ? "\033[6 q" : "\033[0 q";
@@ -359,11 +453,17 @@ void Terminal::echo_line_end() {
   if (echo_fd_ >= 0) echo_out_ += "\r\n";
 }
 
+void Terminal::erase_from(int row, int column) {
+  if (!output_is_screen_) return;
+  move_to(row, column);
+  out_ += "\033[J";
+}
+
 void Terminal::bell() { out_ += '\a'; }
 
 void Terminal::flush() {
   if (!out_.empty()) {
-    write_all(kScreenFd, out_);
+    if (!output_gone_ && !write_all(kScreenFd, out_)) output_gone_ = true;
     out_.clear();
   }
   if (!echo_out_.empty()) {
@@ -420,7 +520,8 @@ void Terminal::pump(bool now) {
   }
 }
 
-// Blocks until bytes arrive, a started sequence runs out of time, or a signal comes.
+// Blocks until bytes arrive, a started sequence runs out of time, or a signal comes
+// (the latched ones wake it through the owner's pipe).
 void Terminal::wait_for_bytes() {
   int timeout_ms = -1;
   if (decoder_.waiting()) {
@@ -428,9 +529,11 @@ void Terminal::wait_for_bytes() {
         sequence_deadline_ - Clock::now());
     timeout_ms = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
   }
-  struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
-  const int ready = poll(&keyboard, 1, timeout_ms);
-  if (ready > 0) {
+  struct pollfd fds[2] = {{kKeyboardFd, POLLIN, 0}, {owner_.wake_fd(), POLLIN, 0}};
+  const int ready = poll(fds, fds[1].fd < 0 ? 1 : 2, timeout_ms);
+  if (ready > 0 && fds[0].revents == 0) {
+    owner_.drain_wake_fd();  // a signal to attend to
+  } else if (ready > 0) {
     read_bytes();
   } else if (ready == 0 && decoder_.waiting() && Clock::now() >= sequence_deadline_) {
     std::vector<KeyEvent> events;
@@ -442,13 +545,26 @@ void Terminal::wait_for_bytes() {
 }
 
 int Terminal::read_key() {
-  flush();
-  if (!input_is_keyboard_) return read_redirected();
   for (;;) {
+    const int key = read_key_at_question();
+    if (key != kRedrawQuestion) return key;
+  }
+}
+
+int Terminal::read_key_at_question() {
+  attend_signals();
+  flush();
+  for (;;) {
+    if (redraw_due_) {
+      redraw_due_ = false;
+      return kRedrawQuestion;
+    }
+    if (!input_is_keyboard_) return read_redirected();
     if (keyboard_.paused() && quit_pressed_unseen()) keyboard_.end_pause();
     if (std::optional<int> key = keyboard_.take_key()) return *key;
     if (keyboard_gone_) return -1;
     wait_for_bytes();
+    attend_signals();
     flush();  // the bell for a refused character
   }
 }
@@ -461,6 +577,7 @@ void Terminal::discard_keys() {
 
 bool Terminal::take_stop_presses() {
   if (!held_ || released_) return false;
+  attend_signals();
   pump(false);
   flush();
   bool pressed = keyboard_.take_stop_press();
@@ -481,6 +598,7 @@ void Terminal::wait_for_resume() {
       return;
     }
     wait_for_bytes();
+    attend_signals();
     flush();
   }
 }

@@ -11,9 +11,30 @@
 // 1..L-1 are the text window, a scrolling region; row L stands for the PC-9800's
 // function-key line, kept blank. The program wraps at 80 columns itself, so autowrap is
 // off, and the cursor is hidden except while the line editor waits. Text goes out in
-// the locale's codeset: Shift_JIS bytes unchanged under a Shift_JIS (CP932) locale,
-// converted to UTF-8 under any other. Control bytes inside a text (a Ctrl+letter entered
-// into an answer) are shown as "?" so that they cannot act on the terminal.
+// the locale's codeset (platform/encoding.h): Shift_JIS bytes unchanged under a
+// Shift_JIS (CP932) locale, UTF-8 under a UTF-8 or the C/POSIX locale, converted to the
+// locale's own codeset (EUC-JP ...) under any other; typed characters come back the
+// same way. Control bytes inside a text (a Ctrl+letter entered into an answer) are
+// shown as "?" so that they cannot act on the terminal.
+//
+// At start-up, when the keyboard and the screen are one terminal (not the Linux console,
+// which cannot parse the question), the terminal is asked whether its autowrap is on
+// (platform/terminal_replies.h), and waited for at most half a second; the hand-back
+// leaves autowrap as it was found (on when no answer came). The answers never reach
+// the keys.
+//
+// When the keys come from a file and the screen is a terminal, that terminal's echo is
+// off while the program holds it (TerminalOwner::hold_quiet_output).
+//
+// A standard output that has gone (EPIPE: the pipe's reader ended) gets no more writes;
+// the program goes on without it.
+//
+// Stop, continue and resize (the signals latched by TerminalOwner) are taken at the next
+// call that draws, reads a key or polls: after a continue the terminal is taken again
+// as at start-up (the keyboard's mode, the window, autowrap off, the cursor hidden, row
+// L blank) and a question waiting for a key is told to draw itself again
+// (read_key_at_question); after a resize the window is set again, the cursor left where
+// it was, and the next output placed by absolute position.
 //
 // When the standard output is redirected but the keys come from a terminal, the person
 // typing would see nothing of a question: its prompt and the answer being edited are
@@ -71,6 +92,7 @@
 
 #include "platform/console_control.h"
 #include "platform/console_device.h"
+#include "platform/encoding.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard_buffer.h"
 #include "platform/terminal_owner.h"
@@ -81,10 +103,6 @@ namespace plenta::platform {
 // below that but at least 3 (a window of two rows is the least that can scroll), and 25
 // when the size is unknown (0).
 int console_line_count(int rows);
-
-// True for the names the C library gives Shift_JIS and code page 932 as a locale's
-// codeset ("SHIFT_JIS", "CP932", "WINDOWS-31J" ...), in any case.
-bool is_shift_jis_codeset(std::string_view codeset);
 
 // The characters of an echoed line that a terminal row of `columns` columns shows.
 // `widths` are the line's characters' widths (1 or 2), `cursor` the index of the
@@ -124,6 +142,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void echo_answer(std::string_view prompt, std::string_view answer,
                    std::size_t cursor) override;
   void echo_line_end() override;
+  void erase_from(int row, int column) override;
   void bell() override;
   void flush() override;
   // Keyboard: waits for a key; STOP presses and the pause are noted on the way, and a
@@ -131,6 +150,9 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   // Redirected input: its next byte, with CR -> 13, LF -> 13 unless it comes right
   // after a CR (then it is skipped), every other byte unchanged; -1 at its end.
   int read_key() override;
+  // As read_key, or kRedrawQuestion once the terminal has been taken again after a
+  // stop.
+  int read_key_at_question() override;
   void discard_keys() override;
 
   // ConsoleControl.
@@ -147,6 +169,13 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   using Clock = std::chrono::steady_clock;
 
   void set_up_screen();
+  // The keyboard in raw mode, or the screen's echo off when the keys come from a file.
+  void hold_modes();
+  // Asks the terminal whether autowrap is on; keys typed meanwhile are kept.
+  void ask_autowrap();
+  // Takes the latched stop, continue and resize; true when the terminal was taken again.
+  bool attend_signals();
+  void retake();
   void move_to(int row, int column);
   // Appends `sjis` to `out` in the terminal's codeset as drawn from `column` on; gives
   // the column after it.
@@ -162,11 +191,14 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   TerminalOwner owner_;
   bool output_is_screen_;
   bool input_is_keyboard_;
-  bool shift_jis_terminal_;
+  TerminalCodeset codeset_;
   bool cursor_shapes_;  // the terminal understands DECSCUSR
   int rows_;            // L
 
+  bool asks_autowrap_;  // the keyboard and the screen are one terminal that can answer
   bool held_ = false;      // between take_over and hand_back
+  bool redraw_due_ = false;  // taken again: the question has to draw itself again
+  bool output_gone_ = false;  // the standard output's reader has gone
   bool released_ = false;  // between release and reclaim
 
   // The screen: what flush() sends, and where the terminal's cursor is (0: unknown).

@@ -1,5 +1,6 @@
 #include "platform/terminal_owner.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,29 +27,39 @@ volatile sig_atomic_t g_keyboard_held = 0;
 volatile sig_atomic_t g_screen_held = 0;
 volatile sig_atomic_t g_shape_changed = 0;
 volatile sig_atomic_t g_quit_presses = 0;
+volatile sig_atomic_t g_autowrap_found_off = 0;
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_resized = 0;
+int g_wake_pipe[2] = {-1, -1};
 bool g_owner_exists = false;
 
-// The screen as the program found it. The program never reads the terminal's modes
-// back; it takes the usual state of a shell's terminal as the one found:
+// The screen as the program found it. Of its modes the terminal is asked for autowrap
+// only (a user may have switched it off); for the rest the usual state of a shell's
+// terminal is the one found:
 //   ESC 7        save the cursor position (ESC [ r below moves the cursor home)
 //   ESC [ r      the scrolling region is the whole screen again
 //   ESC 8        the cursor back where it was
-//   ESC [ ? 7 h  autowrap on
+//   ESC [ ? 7 h  autowrap on (ESC [ ? 7 l when it was found off)
 //   ESC [ ? 25 h the cursor shown
 constexpr char kScreenRestore[] = "\0337\033[r\0338\033[?7h\033[?25h";
+constexpr char kScreenRestoreNoWrap[] = "\0337\033[r\0338\033[?7l\033[?25h";
 //   ESC [ 0 SP q the cursor shape the terminal's user chose
 constexpr char kShapeRestore[] = "\033[0 q";
 
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGTERM, SIGPIPE,   SIGALRM,
-                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF,
-                                  SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT,
-                                  SIGTRAP, SIGSYS};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGTERM,   SIGALRM, SIGUSR1,
+                                  SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV,
+                                  SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP,
+                                  SIGSYS};
 constexpr std::size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// The signals with a handler or a disposition of the program's own besides the endings.
+constexpr int kOtherSignals[] = {SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::size_t kOtherCount = sizeof kOtherSignals / sizeof kOtherSignals[0];
 
 struct sigaction g_previous[kEndingCount];
 bool g_replaced[kEndingCount] = {};
-struct sigaction g_previous_quit;
-bool g_quit_replaced = false;
+struct sigaction g_previous_other[kOtherCount];
+bool g_other_replaced[kOtherCount] = {};
 bool g_installed = false;
 
 // write() until done; async-signal-safe, errors give up quietly (a hung-up terminal).
@@ -67,7 +78,11 @@ void write_all(int fd, const char* bytes, std::size_t count) {
 // Async-signal-safe: the screen's modes back, once.
 void restore_terminal_screen() {
   if (!g_screen_held) return;
-  write_all(g_screen_fd, kScreenRestore, sizeof kScreenRestore - 1);
+  if (g_autowrap_found_off) {
+    write_all(g_screen_fd, kScreenRestoreNoWrap, sizeof kScreenRestoreNoWrap - 1);
+  } else {
+    write_all(g_screen_fd, kScreenRestore, sizeof kScreenRestore - 1);
+  }
   if (g_shape_changed) write_all(g_screen_fd, kShapeRestore, sizeof kShapeRestore - 1);
   g_shape_changed = 0;
   g_screen_held = 0;
@@ -84,7 +99,24 @@ void restore_terminal(int keyboard_when) {
   errno = saved_errno;
 }
 
-void on_ending_signal(int signal_number) {
+// A Ctrl+C that the terminal turned into SIGINT while a command ran can arrive a moment
+// after the keyboard is raw again: the kernel may send it after the mode has changed
+// under it. From the terminal (SI_KERNEL) while the keyboard takes no signal from keys,
+// it was the command's, and the command is over: it ends nothing.
+bool late_ctrl_c(int signal_number, const siginfo_t* info) {
+  if (signal_number != SIGINT || info == nullptr || info->si_code != SI_KERNEL) return false;
+  if (!g_keyboard_held) return false;
+  struct termios now;
+  if (tcgetattr(g_keyboard_fd, &now) != 0) return false;
+  return (now.c_lflag & ISIG) == 0;
+}
+
+void on_ending_signal(int signal_number, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  if (late_ctrl_c(signal_number, info)) {
+    errno = saved_errno;
+    return;
+  }
   restore_terminal(TCSANOW);
   // Let the signal do what it would have done without this program's handler: the
   // disposition found at start-up, the signal raised again. It is blocked while this
@@ -99,6 +131,57 @@ void on_ending_signal(int signal_number) {
 void on_quit_signal(int) {
   g_quit_presses = g_quit_presses + 1;
   stop_signal_raised = 1;
+}
+
+// Async-signal-safe: a wait for a key returns (the byte is read and dropped there).
+void wake_up() {
+  if (g_wake_pipe[1] < 0) return;
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);  // full: awake
+  errno = saved_errno;
+}
+
+// The terminal as found, then the stop the signal asked for: its default action, raised
+// again while it is blocked and taking effect when it is unblocked. The process goes on
+// from here after the continue, or at once where the kernel drops the stop (a process
+// group with no parent in the session to continue it): either way the terminal is to
+// be taken again, as after a SIGCONT.
+void on_stop_signal(int) {
+  const int saved_errno = errno;
+  restore_terminal(TCSANOW);
+  struct sigaction stop {};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  struct sigaction mine {};
+  sigaction(SIGTSTP, &stop, &mine);
+  raise(SIGTSTP);
+  sigset_t just_stop;
+  sigemptyset(&just_stop);
+  sigaddset(&just_stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  g_continued = 1;
+  stop_signal_raised = 1;
+  wake_up();
+  errno = saved_errno;
+}
+
+void on_continue_signal(int) {
+  g_continued = 1;
+  stop_signal_raised = 1;  // a polling point with no keyboard to watch looks too
+  wake_up();
+}
+
+void on_resize_signal(int) {
+  g_resized = 1;
+  stop_signal_raised = 1;
+  wake_up();
+}
+
+void make_wake_pipe() {
+  if (g_wake_pipe[0] >= 0) return;
+  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
 }
 
 bool ignored_at_start(int signal_number, struct sigaction& previous) {
@@ -124,22 +207,37 @@ void TerminalOwner::install_signal_handlers() {
   g_installed = true;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
-  action.sa_handler = on_ending_signal;
+  action.sa_sigaction = on_ending_signal;
+  action.sa_flags = SA_SIGINFO;
   for (std::size_t i = 0; i < kEndingCount; ++i) {
     if (ignored_at_start(kEndingSignals[i], g_previous[i])) continue;
     sigaction(kEndingSignals[i], &action, nullptr);
     g_replaced[i] = true;
   }
-  // SA_RESTART: a STOP press interrupts no file operation; a wait for a key (poll)
-  // still wakes up for it. SIGQUIT is the STOP key even where the program was started
-  // with it ignored (a background job of a shell without job control): a press only
-  // latches the STOP trap, it never ends the program on its own.
-  struct sigaction quit {};
-  sigemptyset(&quit.sa_mask);
-  quit.sa_handler = on_quit_signal;
-  quit.sa_flags = SA_RESTART;
-  sigaction(SIGQUIT, &quit, &g_previous_quit);
-  g_quit_replaced = true;
+  make_wake_pipe();
+  // SA_RESTART: a STOP press, a continue or a resize interrupts no file operation; a
+  // wait for a key (poll) still wakes up for them. SIGQUIT is the STOP key even where
+  // the program was started with it ignored (a background job of a shell without job
+  // control): a press only latches the STOP trap, it never ends the program on its
+  // own. SIGTSTP ignored at start (a shell without job control) stays ignored.
+  for (std::size_t i = 0; i < kOtherCount; ++i) {
+    const int number = kOtherSignals[i];
+    struct sigaction other {};
+    sigemptyset(&other.sa_mask);
+    other.sa_flags = SA_RESTART;
+    switch (number) {
+      case SIGQUIT: other.sa_handler = on_quit_signal; break;
+      case SIGPIPE: case SIGXFSZ: other.sa_handler = SIG_IGN; break;
+      case SIGTSTP:
+        if (ignored_at_start(number, g_previous_other[i])) continue;
+        other.sa_handler = on_stop_signal;
+        break;
+      case SIGCONT: other.sa_handler = on_continue_signal; break;
+      default: other.sa_handler = on_resize_signal; break;
+    }
+    sigaction(number, &other, &g_previous_other[i]);
+    g_other_replaced[i] = true;
+  }
 }
 
 void TerminalOwner::remove_signal_handlers() {
@@ -148,8 +246,10 @@ void TerminalOwner::remove_signal_handlers() {
     if (g_replaced[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
     g_replaced[i] = false;
   }
-  if (g_quit_replaced) sigaction(SIGQUIT, &g_previous_quit, nullptr);
-  g_quit_replaced = false;
+  for (std::size_t i = 0; i < kOtherCount; ++i) {
+    if (g_other_replaced[i]) sigaction(kOtherSignals[i], &g_previous_other[i], nullptr);
+    g_other_replaced[i] = false;
+  }
   g_installed = false;
 }
 
@@ -184,6 +284,20 @@ void TerminalOwner::hold_keyboard(int fd) {
   tcsetattr(fd, TCSADRAIN, &raw);
 }
 
+void TerminalOwner::hold_quiet_output(int fd) {
+  if (!g_keyboard_modes_saved) {
+    if (tcgetattr(fd, &g_keyboard_modes) != 0) return;
+    g_keyboard_modes_saved = true;
+    g_keyboard_fd = fd;
+  }
+  struct termios quiet = g_keyboard_modes;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  quiet.c_lflag |= NOFLSH;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_keyboard_held = 1;
+  tcsetattr(fd, TCSADRAIN, &quiet);
+}
+
 void TerminalOwner::hand_back_keyboard() {
   if (!g_keyboard_held) return;
   tcsetattr(g_keyboard_fd, TCSADRAIN, &g_keyboard_modes);
@@ -198,11 +312,34 @@ void TerminalOwner::hold_screen(int fd) {
 
 void TerminalOwner::note_cursor_shape_changed() { g_shape_changed = 1; }
 
+void TerminalOwner::note_autowrap_found_off() { g_autowrap_found_off = 1; }
+
 void TerminalOwner::hand_back_screen() {
   if (!g_screen_held) return;
   restore_terminal_screen();
 }
 
 int TerminalOwner::quit_presses() const { return g_quit_presses; }
+
+bool TerminalOwner::take_continued() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  return true;
+}
+
+bool TerminalOwner::take_resized() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  return true;
+}
+
+int TerminalOwner::wake_fd() const { return g_wake_pipe[0]; }
+
+void TerminalOwner::drain_wake_fd() {
+  if (g_wake_pipe[0] < 0) return;
+  char bytes[64];
+  while (read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 }  // namespace plenta::platform

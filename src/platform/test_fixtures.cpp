@@ -1,14 +1,19 @@
 #include "platform/test_fixtures.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -70,6 +75,59 @@ std::optional<std::string> ScopedTempDir::read_file(const std::string& relative)
 bool ScopedTempDir::exists(const std::string& relative) const {
   struct stat st;
   return ::lstat(host(relative).c_str(), &st) == 0;
+}
+
+void ScopedTempDir::make_fifo(const std::string& relative) const {
+  if (::mkfifo(host(relative).c_str(), 0666) != 0) throw std::runtime_error("mkfifo failed");
+}
+
+void ScopedTempDir::make_socket(const std::string& relative) const {
+  const std::string path = host(relative);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd == -1) throw std::runtime_error("socket failed");
+  const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  ::close(fd);
+  if (bound != 0) throw std::runtime_error("bind failed");
+}
+
+void ScopedTempDir::make_symlink(const std::string& relative, const std::string& target) const {
+  if (::symlink(target.c_str(), host(relative).c_str()) != 0) throw std::runtime_error("symlink failed");
+}
+
+bool ScopedTempDir::is_fifo(const std::string& relative) const {
+  struct stat st;
+  return ::lstat(host(relative).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+int open_descriptors() {
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) throw std::runtime_error("cannot list /proc/self/fd");
+  int count = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+struct HangGuard::Previous {
+  struct sigaction action;
+};
+
+HangGuard::HangGuard(unsigned seconds) : previous_(std::make_unique<Previous>()) {
+  struct sigaction ending {};
+  ending.sa_handler = SIG_DFL;
+  ::sigaction(SIGALRM, &ending, &previous_->action);
+  ::alarm(seconds);
+}
+
+HangGuard::~HangGuard() {
+  ::alarm(0);
+  ::sigaction(SIGALRM, &previous_->action, nullptr);
 }
 
 void limit_file_size(std::uint64_t bytes) {

@@ -1,9 +1,11 @@
 // Fixtures for the tests of the file layer: a scoped temporary directory with helpers to
-// make and read its files (host names in UTF-8), and a limit on the size of the files
+// make and read its files (host names in UTF-8) and entries that are no files, a count
+// of the open descriptors, a guard against a test that hangs, and a limit on the size of the files
 // a process may write (a full disk that the kernel itself reports).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,8 +36,35 @@ class ScopedTempDir {
 
   bool exists(const std::string& relative) const;
 
+  // Entries that are no disk files: a FIFO (nobody writes to it: an open for reading would
+  // wait), a bound Unix socket (its descriptor closed, the entry left), a symbolic link
+  // to `target`.
+  void make_fifo(const std::string& relative) const;
+  void make_socket(const std::string& relative) const;
+  void make_symlink(const std::string& relative, const std::string& target) const;
+
+  // True when the entry (not followed) is a FIFO.
+  bool is_fifo(const std::string& relative) const;
+
  private:
   std::string path_;
+};
+
+// How many descriptors the process has open now (the entries of /proc/self/fd).
+int open_descriptors();
+
+// Ends the process with SIGALRM if it is still inside the guarded scope after
+// `seconds`: a test of something that must not wait fails instead of hanging the run.
+class HangGuard {
+ public:
+  explicit HangGuard(unsigned seconds);
+  ~HangGuard();
+  HangGuard(const HangGuard&) = delete;
+  HangGuard& operator=(const HangGuard&) = delete;
+
+ private:
+  struct Previous;  // the SIGALRM disposition it replaced, given back at the end
+  std::unique_ptr<Previous> previous_;
 };
 
 // From now on this process may not grow a file beyond `bytes`; a write past the limit

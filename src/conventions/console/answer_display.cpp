@@ -83,6 +83,28 @@ void AnswerDisplay::draw_lines(const Text& answer, const Layout& layout, int lin
   }
 }
 
+void AnswerDisplay::redraw(const Text& prompt) {
+  platform::ConsoleDevice& screen = console_.device();
+  int prompt_width = 0;
+  for (std::size_t i = 0; i < prompt.size();) {
+    const std::size_t width =
+        is_lead_byte(static_cast<unsigned char>(prompt[i])) && i + 1 < prompt.size() ? 2 : 1;
+    prompt_width += static_cast<int>(width);
+    i += width;
+  }
+  // The rows below the answer are blank for the console (its output goes on downwards),
+  // whatever the terminal showed there meanwhile.
+  const int prompt_column = start_column_ - prompt_width;
+  const bool prompt_fits = prompt_column >= 1 && start_column_ <= kConsoleWidth + 1;
+  if (start_row_ >= 1) {
+    screen.erase_from(start_row_,
+                      prompt_fits ? prompt_column : std::min(start_column_, kConsoleWidth));
+    if (prompt_fits && prompt_width > 0) screen.draw(start_row_, prompt_column, prompt);
+  }
+  shown_ = Text();
+  lines_shown_ = 1;
+}
+
 void AnswerDisplay::place_console_after_answer() {
   const Place end = lay_out(shown_).end;
   console_.place_cursor(start_row_ + end.line, end.column);

@@ -24,6 +24,11 @@ class AnswerDisplay {
   // the cursor at index `cursor` (in the insert shape in insert mode).
   void show(const Text& answer, std::size_t cursor, bool insert_mode, bool show_cursor);
 
+  // The screen lost what it showed: `prompt` (when it ends on the answer's first row,
+  // where it was written) is drawn again before the answer, everything after it
+  // erased, and the next show draws the answer anew.
+  void redraw(const Text& prompt);
+
   // Puts the console's cursor right after the answer shown, as writing it would have
   // left it (column 81 when it ends in column 80).
   void place_console_after_answer();

@@ -42,8 +42,14 @@ Text read_answer(ConsoleOutput& console, const Text& prompt) {
       display->show(editor.answer(), editor.cursor(), editor.insert_mode(), waits_for_a_person);
     if (echoes) device.echo_answer(prompt, editor.answer(), editor.cursor());
     console.flush();
-    const int key = device.read_key();
+    const int key = device.read_key_at_question();
     console.hide_cursor();
+    if (key == platform::ConsoleDevice::kRedrawQuestion) {
+      // The terminal was given away during a stop and has been taken back: the
+      // question's row is drawn again (the echo's is at the loop's top anyway).
+      if (display) display->redraw(prompt);
+      continue;
+    }
     if (key < 0) {
       if (display) display->place_console_after_answer();
       if (echoes) device.echo_line_end();

@@ -10,6 +10,8 @@
 #include "conventions/console/traps.h"
 #include "conventions/files/full_name.h"
 #include "platform/command_interpreter.h"
+#include "platform/command_interrupt.h"
+#include "platform/command_words.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -56,13 +58,22 @@ void run_command(const Text& command_line) {
   // The interpreter's lines are shown once the console is the system's again, so they
   // are drawn by the system's own rules at the cursor it keeps.
   std::vector<Text> lines;
+  // Ctrl+C while the command has the console stops that command alone (a copy removes
+  // what it had written); the job goes on with its next step.
   platform::InterpreterHost host{platform::file_system(), file_of,
-                                 [&lines](const std::string& line) { lines.push_back(line); }};
+                                 [&lines](const std::string& line) { lines.push_back(line); },
+                                 platform::take_command_interrupt};
   {
     const ConsoleHandOver hand_over;
     platform::run_interpreter(tail, host);
   }
   for (const Text& line : lines) print_line(line);
+}
+
+std::vector<Text> command_arguments(const Text& command_line) {
+  std::vector<Text> words = platform::command_words(command_line);
+  if (!words.empty()) words.erase(words.begin());
+  return words;
 }
 
 }  // namespace plenta

@@ -17,16 +17,37 @@ std::optional<std::string> disk_file_name(const Text& name) {
   return outcome.name.text;
 }
 
+bool is_disk_file(const std::string& full_name) {
+  const platform::EntryStatus status = platform::file_system().entry_status(full_name);
+  return status.ok() && status.kind == platform::EntryKind::kFile;
+}
+
 }  // namespace
 
-bool file_exists(const Text& name) {
+FileCondition file_condition(const Text& name) {
   const std::optional<std::string> full = disk_file_name(name);
-  if (!full) return false;
+  if (!full) return FileCondition::kNoName;
   platform::FileSystem& files = platform::file_system();
+  const platform::EntryStatus status = files.entry_status(*full);
+  switch (status.failure) {
+    case platform::Failure::kNone:
+      break;
+    case platform::Failure::kFileNotFound:
+      return FileCondition::kMissing;
+    case platform::Failure::kPathNotFound:
+      return FileCondition::kNoPath;
+    case platform::Failure::kAccessDenied:
+      return FileCondition::kUnreadable;
+    default:
+      return FileCondition::kNoName;
+  }
+  if (status.kind == platform::EntryKind::kDirectory) return FileCondition::kDirectory;
+  if (status.kind != platform::EntryKind::kFile) return FileCondition::kNotAFile;
+  // A disk file: opening it cannot wait.
   const platform::Outcome opened = files.open(*full, platform::Access::kRead);
-  if (!opened.ok()) return false;
+  if (!opened.ok()) return FileCondition::kUnreadable;
   files.close(static_cast<platform::Handle>(opened.value));
-  return true;
+  return status.size == 0 ? FileCondition::kEmpty : FileCondition::kReadable;
 }
 
 bool names_same_file(const Text& a, const Text& b) {
@@ -34,6 +55,8 @@ bool names_same_file(const Text& a, const Text& b) {
   const std::optional<std::string> second = disk_file_name(b);
   if (!first || !second) return false;
   if (*first == *second) return true;
+  // Only disk files are opened to be compared: a FIFO would wait for a writer.
+  if (!is_disk_file(*first) || !is_disk_file(*second)) return false;
   platform::FileSystem& files = platform::file_system();
   const platform::Outcome one = files.open(*first, platform::Access::kRead);
   if (!one.ok()) return false;

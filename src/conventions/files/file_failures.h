@@ -14,7 +14,7 @@ namespace plenta {
 int fault_code(platform::Failure failure);
 
 // open_input's open: path not found 76, access denied 75, every other failure (file not
-// found, no free handle, ...) 53.
+// found, no free handle, a FIFO or socket that is no disk file, ...) 53.
 int open_input_code(platform::Failure failure);
 
 // open_append's creation of a missing file: no directory entry can be made (the disk is

@@ -194,6 +194,11 @@ TEST_F(SequentialFilesTest, NumbersAndModes) {
 
 TEST_F(SequentialFilesTest, OpenFailures) {
   dir_.make_directory("work/sub");
+  // A FIFO or socket is no disk file: refused at once, never waited on.
+  const platform::HangGuard guard(30);
+  dir_.make_fifo("work/fifo.mby");
+  dir_.make_socket("work/sock.dxf");
+  const int descriptors = platform::open_descriptors();
   struct Case {
     const char* what;
     int code;
@@ -210,12 +215,19 @@ TEST_F(SequentialFilesTest, OpenFailures) {
       {"append .DXF", code_of([] { open_append(".DXF", 2); }), 64},
       {"append ABCDEFGHIJ.DXF", code_of([] { open_append("ABCDEFGHIJ.DXF", 2); }), 64},
       {"system device", code_of([] { open_input("COM1:", 1); }), 68},
+      {"input FIFO", code_of([] { open_input("FIFO.MBY", 1); }), 53},
+      {"input socket", code_of([] { open_input("SOCK.DXF", 1); }), 53},
+      {"append FIFO", code_of([] { open_append("FIFO.MBY", 2); }), 75},
+      {"append socket", code_of([] { open_append("SOCK.DXF", 2); }), 75},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.code, c.expected);
   }
   EXPECT_TRUE(file_table().opening_order().empty());
+  EXPECT_TRUE(dir_.is_fifo("work/fifo.mby"));
+  EXPECT_TRUE(handles_balanced(fake_));
+  EXPECT_EQ(platform::open_descriptors(), descriptors);
 }
 
 TEST_F(SequentialFilesTest, ConditionsOfTheServicesBecomeCodes) {

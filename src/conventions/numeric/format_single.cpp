@@ -1,98 +1,117 @@
-#include "conventions/numeric/number_text.h"
-
+#include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 
 #include "conventions/numeric/ieee.h"
+#include "conventions/numeric/number_text.h"
 #include "conventions/numeric/single_digits.h"
 
-// Digits first, then layout: single_digits gives seven digits d1..d7, of which n are shown,
-// and the position of the point (value = 0.d1...dn x 10^point); this file lays them out.
-//   point 3, "1234567"  -> " 123.4567"        point 0, "5"   -> " .5"
-//   point -6, "1"       -> " .0000001"        point 8, "1"   -> " 1E+07"
-//   point -1, "1234567" -> " 1.234567E-02"    point 4, "12"  -> " 1200"
-// The pieces are copied in blocks of seven or eight bytes, and the end of the text is then
-// set by its length: no byte loop whose count varies from number to number.
+// Digits first, then layout: rounded_seven gives seven digits d1..d7 with their trailing
+// zeros and the position of the point (value = 0.d1...d7 x 10^point); this file shows the
+// first n of them, n counting up to the last digit that is not 0.
+//   point 3, "1234567"  -> " 123.4567"        point 0, "5000000" -> " .5"
+//   point -6, "1000000" -> " .0000001"        point 8, "1000000" -> " 1E+07"
+//   point -1, "1234567" -> " 1.234567E-02"    point 4, "1200000" -> " 1200"
+// The seven digits are held as the eight bytes of one 64-bit word, d1 in its lowest byte
+// and a 0 after d7: the count comes from the word's highest byte that is not 0, and the
+// pieces of the text are shifts of the word stored eight bytes at a time, the end of the
+// text being set by its length. No byte loop and no branch whose way varies from number
+// to number of a drawing.
 
 namespace plenta {
 namespace {
 
+// The word's bytes go to memory lowest first: d1 leads the text.
+static_assert(std::endian::native == std::endian::little, "digit words are stored lowest byte first");
+
+constexpr std::uint64_t kZeroDigits = 0x3030303030303030u;  // "00000000"
+
 // Fixed notation holds values whose last digit stands at most seven places after the point
 // and that have at most seven digits before it; everything else takes the exponent form.
-constexpr bool uses_fixed_form(const ShownDigits& shown) {
-  return shown.point - shown.count >= -7 && shown.point <= 7;
+constexpr bool uses_fixed_form(int point, int count) { return point - count >= -7 && point <= 7; }
+
+// d1..d7 of 1000000 .. 9999999 as one byte each, d1 lowest and a 0 above d7, worked in
+// lanes of one word: two halves of four digits, four pairs, eight digits.
+// 1234567 -> bytes 01 02 03 04 05 06 07 00.
+std::uint64_t digit_bytes(std::uint32_t digits) {
+  const std::uint64_t eight = std::uint64_t{digits} * 10;  // d1..d7 and a 0
+  const std::uint64_t halves = eight / 10000 | (eight % 10000) << 32;
+  // x / 100 is x * 10486 >> 20 for x below 10^4, x / 10 is x * 103 >> 10 below 100;
+  // no lane's product reaches the lane above it.
+  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Fu;
+  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000Fu;
+  return tens | (pairs - tens * 10) << 8;
 }
 
-// The longest text is 13 bytes ("-1.234567E-38"); 15 fit a short string without allocation.
-constexpr std::size_t kTextRoom = 15;
+void store(char* to, std::uint64_t bytes) { std::memcpy(to, &bytes, sizeof bytes); }
 
-// "00" "01" ... "99": two digits at a time.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The text at `text`, kSingleTextRoom bytes of room; its length. Both forms of
+// format_single take it whole, without a call.
+inline __attribute__((always_inline)) std::size_t format_into(char* const text, float value) {
+  const Single single(value);
+  if (single.is_zero()) {  // 0, -0 and every subnormal pattern
+    text[0] = ' ';
+    text[1] = '0';
+    return 2;
+  }
+  // Every operation raises 6 rather than make an infinity or a NaN.
+  assert(!single.is_special());
 
-void write_pair(char* out, unsigned pair) { std::memcpy(out, kDigitPairs + 2 * pair, 2); }
+  const SevenDigits seven = rounded_seven(Single::from_bits(single.bits() & ~Single::kSignMask));
+  const std::uint64_t bytes = digit_bytes(seven.digits);
+  // d1 is never 0: the lowest bit set below it changes no count and spares a test for 0.
+  const int count = 8 - (std::countl_zero(bytes | 1u) >> 3);
+  const std::uint64_t digits = bytes | kZeroDigits;
+  const int point = seven.point;
+  text[0] = single.sign() ? '-' : ' ';
 
-// d1..d7 of 1000000 .. 9999999.
-void write_seven(char* out, std::uint32_t digits) {
-  out[0] = static_cast<char>('0' + digits / 1000000);
-  const unsigned rest = digits % 1000000;
-  write_pair(out + 1, rest / 10000);
-  write_pair(out + 3, rest / 100 % 100);
-  write_pair(out + 5, rest % 100);
+  if (uses_fixed_form(point, count)) {
+    // The whole part is the first `whole` digits (zeros past d7 reach a point at 7); after
+    // the point stand -point zeros and the digits from d(whole + 1) up to dn: at most 7.
+    const int whole = point > 0 ? point : 0;
+    const int zeros = point < 0 ? -point : 0;
+    const std::uint64_t fraction = (digits >> (8 * whole)) << (8 * zeros) |
+                                   (kZeroDigits & ((std::uint64_t{1} << (8 * zeros)) - 1));
+    store(text + 1, digits);
+    text[1 + whole] = '.';
+    store(text + 2 + whole, fraction);
+    const int after = count - point;
+    return static_cast<std::size_t>(1 + whole + (after > 0 ? 1 + after : 0));
+  }
+
+  // d1, then "." and d2..dn when n is above 1, then "E", the sign, two digits: "E-38" to "E+38".
+  text[1] = static_cast<char>(digits);
+  text[2] = '.';
+  store(text + 3, digits >> 8);
+  char* const out = text + (count > 1 ? count + 2 : 2);
+  const int exponent = point - 1;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  out[0] = 'E';
+  out[1] = exponent < 0 ? '-' : '+';
+  out[2] = static_cast<char>('0' + magnitude / 10);
+  out[3] = static_cast<char>('0' + magnitude % 10);
+  return static_cast<std::size_t>(out + 4 - text);
 }
 
 }  // namespace
 
+std::size_t format_single(float value, std::span<char, kSingleTextRoom> room) {
+  return format_into(room.data(), value);
+}
+
+// The text is made in the room and moved into a text of 15 bytes, which a text holds
+// without allocating, in two blocks of fixed size; the length then cuts it.
 Text format_single(float value) {
-  const Single single(value);
-  if (single.is_zero()) return " 0";  // 0, -0 and every subnormal pattern
-  // Every operation raises 6 rather than make an infinity or a NaN.
-  assert(!single.is_special());
-
-  const ShownDigits shown =
-      seven_digits(sixteen_digits(Single::from_bits(single.bits() & ~Single::kSignMask)));
-  const int point = shown.point;
-  const int count = shown.count;
-  char digits[16];
-  write_seven(digits, shown.digits);
-  std::memcpy(digits + 7, "000000000", 9);
-
-  // Written straight into the result's own small buffer: 15 bytes hold the longest text
-  // (13) and every block copy below stays inside them.
-  Text result(kTextRoom, ' ');
-  char* const text = result.data();
-  text[0] = single.sign() ? '-' : ' ';
-  char* out = text + 1;
-  if (uses_fixed_form(shown)) {
-    if (point <= 0) {  // ".", then -point zeros (at most 6), then the digits
-      std::memcpy(out, ".0000000", 8);
-      out += 1 - point;
-      std::memcpy(out, digits, 7);
-      out += count;
-    } else if (point < count) {  // the first point digits, ".", the others
-      std::memcpy(out, digits, 8);
-      out[point] = '.';
-      std::memcpy(out + point + 1, digits + point, 7);
-      out += count + 1;
-    } else {  // whole: d1..d7 already end in the zeros that fill up to the point
-      std::memcpy(out, digits, 8);
-      out += point;
-    }
-  } else {
-    out[0] = digits[0];
-    out[1] = '.';
-    std::memcpy(out + 2, digits + 1, 8);
-    out += count > 1 ? count + 1 : 1;
-    const int exponent = point - 1;  // "E-38" to "E+38"
-    out[0] = 'E';
-    out[1] = exponent < 0 ? '-' : '+';
-    write_pair(out + 2, static_cast<unsigned>(exponent < 0 ? -exponent : exponent));
-    out += 4;
-  }
-  result.resize(static_cast<std::size_t>(out - text));
-  return result;
+  constexpr std::size_t kShortText = 15;
+  char room[kSingleTextRoom];
+  const std::size_t length = format_into(room, value);
+  Text text(kShortText, ' ');
+  std::memcpy(text.data(), room, kShortText);
+  text.resize(std::min(length, kShortText));  // the bound spares the path that would grow it
+  return text;
 }
 
 }  // namespace plenta

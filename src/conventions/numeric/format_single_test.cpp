@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conventions/numeric/format_single_reference.h"
 #include "conventions/numeric/ieee.h"
@@ -129,6 +130,71 @@ TEST(FormatSingle, FixedOrExponentFormAtTheEdges) {
       {0xCB189680, "-1E+07"},
   };
   expect_texts(std::begin(cases), std::end(cases));
+}
+
+// rounded_seven takes the point of a binade that holds a power of ten from one comparison:
+// the singles on both sides of each power of ten, and the ends of the binades where the
+// quick path starts and stops, against the oracle.
+TEST(FormatSingle, BothSidesOfEachPowerOfTen) {
+  const reference::SingleFormatReference reference;
+  std::vector<std::uint32_t> patterns = {
+      0x38FFFFFF, 0x39000000,  // field 113 to 114: the quick path begins
+      0x59FFFFFF, 0x5A000000,  // field 179 to 180: it ends (2^53)
+  };
+  float power = 1e-6f;
+  for (int p = -6; p <= 18; ++p, power *= 10.0f) {
+    // The single nearest to 10^p and its neighbours: one of them is the last below 10^p.
+    const std::uint32_t bits = Single(power).bits();
+    for (std::uint32_t near = bits - 2; near <= bits + 2; ++near) patterns.push_back(near);
+  }
+  for (const std::uint32_t bits : patterns) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << (bits | sign));
+      EXPECT_EQ(format_single(Single::from_bits(bits | sign).value()), reference.format(bits | sign));
+    }
+  }
+}
+
+TEST(FormatSingle, OneStepGivesTheDigitsOfTheTwoSteps) {
+  std::mt19937 random(20261221);
+  for (std::uint32_t field = 1; field < 255; ++field) {
+    for (std::uint32_t i = 0; i < 2048 / kSampleDivisor; ++i) {
+      const std::uint32_t fraction = i < 2 ? i * 0x7FFFFF : random() & 0x7FFFFF;
+      const Single magnitude = Single::from_bits(field << 23 | fraction);
+      SCOPED_TRACE(testing::Message() << std::hex << magnitude.bits());
+      const ShownDigits two_steps = seven_digits(sixteen_digits(magnitude));
+      const SevenDigits one_step = rounded_seven(magnitude);
+      ASSERT_EQ(one_step.digits, two_steps.digits);
+      ASSERT_EQ(one_step.point, two_steps.point);
+    }
+  }
+}
+
+// Every seven-digit pattern goes through the digit bytes: the whole numbers of seven
+// digits are singles, each shown as its own decimal digits.
+TEST(FormatSingle, EverySevenDigitWholeNumber) {
+  for (std::uint32_t n = 1000000; n <= 9999999; n += kSampleDivisor) {
+    std::string expected(1, ' ');
+    expected += std::to_string(n);
+    if (format_single(static_cast<float>(n)) != expected) {
+      ADD_FAILURE() << n << ": \"" << format_single(static_cast<float>(n)) << '"';
+      return;
+    }
+  }
+}
+
+// The room form writes the same text and says its length; the longest text fills 13 bytes.
+TEST(FormatSingle, IntoTheCallersRoom) {
+  const Case cases[] = {
+      {0x00000000, " 0"}, {0x3DCCCCCD, " .1"}, {0xC0600000, "-3.5"}, {0x4447FFFF, " 799.9999"},
+      {0x33D6BF95, " .0000001"}, {0x4B3C614E, " 1.234568E+07"}, {0x80800000, "-1.175494E-38"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.bits);
+    char room[kSingleTextRoom];
+    const std::size_t length = format_single(Single::from_bits(c.bits).value(), room);
+    EXPECT_EQ(std::string_view(room, length), c.text);
+  }
 }
 
 // Compares format_single, and the 16-digit significand under it, with the big-integer

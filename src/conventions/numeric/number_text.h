@@ -1,6 +1,8 @@
 // Number text: reading a number out of a text field and writing a single as text.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "conventions/text/text.h"
@@ -19,5 +21,13 @@ double parse_number(std::string_view text);
 // The value is finite (the arithmetic raises 6 instead of making an infinity); a subnormal
 // pattern counts as 0.
 Text format_single(float value);
+
+// Room for format_single's text (13 bytes at most) and the scratch of its block writes.
+inline constexpr std::size_t kSingleTextRoom = 24;
+
+// format_single written at the start of `room`, its length returned; the bytes after the
+// text are scratch. Nothing is allocated: for a caller that puts the text into a buffer of
+// its own.   char room[kSingleTextRoom]; format_single(0.1f, room) -> 3, room holds " .1".
+std::size_t format_single(float value, std::span<char, kSingleTextRoom> room);
 
 }  // namespace plenta

@@ -10,9 +10,16 @@
 //   e < 0:  (m x 10^s + 2^(k-1)) >> k with k = -e, an exact shift of an exact product.
 // m x 10^s fits 128 bits down to point -15 (s = 31), which holds every value of a drawing;
 // smaller values hand over to the same computation in 256 bits.
+// rounded_seven goes further for the binades of a drawing's numbers (single_digits.h):
+// the point from one comparison, and the seven digits from one product, with no 16-digit
+// value formed in between; the table of those binades is worked out here when compiled.
 
 namespace plenta {
 namespace {
+
+using single_digits::QuickBinade;
+using single_digits::kFirstQuickField;
+using single_digits::kLastQuickField;
 
 constexpr std::uint64_t kSixteenDigits = 10000000000000000u;  // 10^16
 constexpr std::uint64_t kFifteenDigits = 1000000000000000u;   // 10^15
@@ -123,6 +130,48 @@ DecimalSignificand whole_digits(std::uint64_t m, int e, int point) {
   return {digits, point};
 }
 
+// m x 2^e >= 10^p, both sides made whole numbers (exact in 128 bits over these binades).
+constexpr bool reaches_power_of_ten(std::uint64_t m, int e, int p) {
+  Uint128 left = m;
+  Uint128 right = 1;
+  if (e >= 0) left <<= e; else right <<= -e;
+  if (p >= 0) right *= kPowersOfTen[static_cast<std::size_t>(p)];
+  else left *= kPowersOfTen[static_cast<std::size_t>(-p)];
+  return left >= right;
+}
+
+// Each binade's lowest point by counting up, its threshold by halving the range of m, both
+// with the exact comparison above.
+constexpr auto kQuickBinadeTable = [] {
+  std::array<QuickBinade, kLastQuickField - kFirstQuickField + 1> binades{};
+  for (int field = kFirstQuickField; field <= kLastQuickField; ++field) {
+    QuickBinade& binade = binades[static_cast<std::size_t>(field - kFirstQuickField)];
+    const int e = field - 150;
+    // 0.d1d2... x 10^point: the point of a value is the least p with value < 10^p.
+    int point = -20;
+    while (reaches_power_of_ten(Single::kHiddenBit, e, point)) ++point;
+    binade.low_point = point;
+    std::uint32_t low = Single::kHiddenBit;  // the least m reaching 10^point, by halving
+    std::uint32_t high = 2 * Single::kHiddenBit;
+    while (low < high) {
+      const std::uint32_t middle = low + (high - low) / 2;
+      if (reaches_power_of_ten(middle, e, point)) high = middle; else low = middle + 1;
+    }
+    binade.threshold = low;
+    binade.shift = e < 0 ? -e : 0;
+    for (int higher = 0; higher < 2; ++higher) {
+      const int s = 16 - (point + higher);
+      if (s < 0) continue;  // only the highest binade, which holds no power of ten
+      const Uint128 multiplier = kPowersOfTen[static_cast<std::size_t>(s)] << (e > 0 ? e : 0);
+      if ((multiplier >> 64) != 0) throw "a multiplier does not fit 64 bits";
+      binade.multiplier[higher] = static_cast<std::uint64_t>(multiplier);
+    }
+    const int k = binade.shift;
+    binade.round = (k > 0 ? Uint128{1} << (k - 1) : Uint128{0}) + (Uint128{500000000} << k);
+  }
+  return binades;
+}();
+
 }  // namespace
 
 DecimalSignificand sixteen_digits(Single magnitude) {
@@ -159,5 +208,16 @@ ShownDigits seven_digits(DecimalSignificand significand) {
                     (digits % 10000 == 0) + (digits % 100000 == 0) + (digits % 1000000 == 0);
   return {digits, 7 - zeros, point};
 }
+
+namespace single_digits {
+
+const std::array<QuickBinade, kLastQuickField - kFirstQuickField + 1> kQuickBinades = kQuickBinadeTable;
+
+SevenDigits rounded_seven_in_two_steps(Single magnitude) {
+  const ShownDigits shown = seven_digits(sixteen_digits(magnitude));
+  return {shown.digits, shown.point};
+}
+
+}  // namespace single_digits
 
 }  // namespace plenta

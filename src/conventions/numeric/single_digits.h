@@ -2,9 +2,11 @@
 // decimal significand, then that significand rounded half up to at most seven digits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "conventions/numeric/ieee.h"
+#include "conventions/numeric/uint128.h"
 
 namespace plenta {
 
@@ -31,5 +33,67 @@ struct ShownDigits {
 // later are not looked at); a carry out of the first digit leaves 1 with point one higher.
 // {1234567500000000, 7} -> {1234568, 7, 7}; {9999999500000000, -8} -> {1000000, 1, -7}.
 ShownDigits seven_digits(DecimalSignificand significand);
+
+// seven_digits(sixteen_digits(magnitude)) in one step, trailing zeros kept in the digits:
+// value = digits x 10^(point - 7), digits 10^6 .. 10^7 - 1.
+// 0.1f -> {1000000, 0}; 799.99994f -> {7999999, 3}; 99999997952.0f -> {1000000, 12}.
+struct SevenDigits {
+  std::uint32_t digits;
+  int point;
+};
+inline SevenDigits rounded_seven(Single magnitude);
+
+namespace single_digits {
+
+// From field 114 (2^-13, point -3) to field 179 (2^52 to 2^53, below 10^16), which hold
+// every coordinate of a drawing, the 16 digits are m x 10^(16 - point) x 2^e with
+// 10^(16 - point), times 2^e when e > 0, below 2^64: one product of at most 88 bits. A
+// binade holds at most one power of ten, so its point is the point of its lowest value or
+// one more, told by one comparison of m.
+constexpr int kFirstQuickField = 114;
+constexpr int kLastQuickField = 179;
+
+// With higher = (m >= threshold) the point is low_point + higher, and
+//   digits = ((m x multiplier[higher] + round) >> shift) / 10^9
+// are the seven digits before their carry. The 16 digits are the whole number nearest to
+// m x multiplier / 2^shift, a tie going up: the 2^(shift - 1) in round. The seven are
+// those 16 and 5 x 10^8, over 10^9: the 5 x 10^8 x 2^shift in round, so that an eighth
+// digit 5 to 9 adds one and nothing after it counts. A carry of the 16 digits to 10^16
+// gives 10^7, the same carry as the seventh digit's.
+struct QuickBinade {
+  Uint128 round;
+  std::uint64_t multiplier[2];  // 10^(16 - point) x 2^max(e, 0), for the two points
+  std::uint32_t threshold;      // the least m whose value reaches 10^low_point; 2^24 if none
+  int low_point;
+  int shift;                    // -e when e < 0, else 0
+};
+
+// One binade for each field from kFirstQuickField on, worked out when compiled.
+extern const std::array<QuickBinade, kLastQuickField - kFirstQuickField + 1> kQuickBinades;
+
+// rounded_seven outside those binades: the two steps one after the other.
+SevenDigits rounded_seven_in_two_steps(Single magnitude);
+
+}  // namespace single_digits
+
+// Inline: it is most of what format_single does for a coordinate.
+inline SevenDigits rounded_seven(Single magnitude) {
+  using namespace single_digits;
+  const int field = magnitude.exponent_field();
+  if (field < kFirstQuickField || field > kLastQuickField) [[unlikely]] {
+    return rounded_seven_in_two_steps(magnitude);
+  }
+  const QuickBinade& binade = kQuickBinades[static_cast<std::size_t>(field - kFirstQuickField)];
+  const std::uint32_t m = magnitude.significand();
+  const bool higher = m >= binade.threshold;
+  const Uint128 scaled = static_cast<Uint128>(m) * binade.multiplier[higher] + binade.round;
+  std::uint32_t digits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(scaled >> binade.shift) / 1000000000u);
+  int point = binade.low_point + higher;
+  if (digits == 10000000u) {  // 9999999.5 and up: 1 and six zeros, one place higher
+    digits = 1000000u;
+    point += 1;
+  }
+  return {digits, point};
+}
 
 }  // namespace plenta

@@ -1,0 +1,65 @@
+// The batch run: every data file converted by a pool of worker threads, each output
+// written under a temporary name and renamed into place when complete, each failure one
+// line on standard error while the other files go on.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/file_lines.h"
+#include "batch/output_format.h"
+#include "platform/file_system.h"
+#include "batch/output_names.h"
+
+namespace plenta::batch {
+
+struct RunSettings {
+  std::vector<std::string> files;
+  std::optional<std::string> output_directory;
+  unsigned jobs = 1;
+  bool progress_bar = false;
+};
+
+struct RunResult {
+  std::size_t failed = 0;
+  int signal = 0;  // SIGINT or SIGTERM when one stopped the run, else 0
+};
+
+// Converts each file with `format`. A file whose output would be the input itself, or
+// the output of an earlier file of the list, fails with 55 (already open) and is left
+// alone.
+RunResult run_batch(const RunSettings& settings, const OutputFormat& format);
+
+// One file: `input` into its place, nothing left behind on failure; the bytes read
+// are counted in `bytes_read` (nullptr: not counted). Raises the system's code; throws
+// Cancelled when a termination signal has come.
+void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
+                  std::atomic<std::uint64_t>* bytes_read);
+
+// An input file open for reading with the file layer's line rules, closed when this
+// goes. Raises the code open_input would (53 not found, 76, 75, ...).
+class OpenInputLines {
+ public:
+  explicit OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read = nullptr);
+  ~OpenInputLines();
+  OpenInputLines(const OpenInputLines&) = delete;
+  OpenInputLines& operator=(const OpenInputLines&) = delete;
+  InputLines& lines() { return *lines_; }
+
+ private:
+  platform::Handle handle_ = -1;
+  std::unique_ptr<InputLines> lines_;
+};
+
+// --merge: every file into `merge_file` with `format` (which merges()). A failing input
+// is reported as a failed file would be and leaves no output; so does the library's
+// refusal. The merge file may not be one of the inputs (55). 0 files failed or 1.
+RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file);
+
+}  // namespace plenta::batch

@@ -1,0 +1,27 @@
+// The batch command's lines on standard error: one per failed file, naming it, the
+// system's code and its message in the codeset of the user's locale.
+//
+//   plenta-convert: empty.mby: error 62: ファイルの終わりに達しました(ERR=62)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plenta::batch {
+
+inline constexpr std::string_view kCommandName = "plenta-convert";
+
+// The line for `subject` (a file name as given) failing with `code`, ending in "\n".
+// One thread at a time: the message's Shift_JIS text comes through the process's one
+// converter.
+std::string failure_line(const std::string& subject, std::uint16_t code);
+
+// A failure that has no code of the system (the output library's own), in its words:
+//   plenta-convert: 4934.MBY: cannot create 'out/4934.gpkg': Permission denied
+std::string failure_message_line(const std::string& subject, std::string_view message);
+
+// "plenta-convert: MESSAGE\n".
+std::string command_line_message(std::string_view message);
+
+}  // namespace plenta::batch

@@ -1,0 +1,67 @@
+#include "batch/file_lines.h"
+
+#include <algorithm>
+
+#include "conventions/console/raised_error.h"
+#include "conventions/files/file_failures.h"
+#include "platform/host_files.h"
+#include "platform/termination_signals.h"
+
+namespace plenta::batch {
+namespace {
+
+// A failed read or write: a hardware fault or a write-protected medium raise their own
+// code, a full disk 61, everything else 75.
+[[noreturn]] void raise_transfer_failure(platform::Failure failure) {
+  if (failure == platform::Failure::kDiskFull) raise_error(61);
+  if (const int code = fault_code(failure)) raise_error(code);
+  raise_error(transfer_code(failure, false));
+}
+
+}  // namespace
+
+void check_cancelled() {
+  if (platform::termination_signal() != 0) throw Cancelled{};
+}
+
+namespace file_lines {
+
+InputBlocks::InputBlocks(platform::Handle handle, std::atomic<std::uint64_t>* bytes_read)
+    : handle_(handle), bytes_read_(bytes_read), buffer_(new char[kBlockSize]) {}
+
+std::string_view InputBlocks::next_block() {
+  check_cancelled();
+  const platform::Outcome got = platform::host_files::read(handle_, buffer_.get(), kBlockSize);
+  if (!got.ok()) raise_transfer_failure(got.failure);
+  if (bytes_read_ != nullptr) bytes_read_->fetch_add(static_cast<std::uint64_t>(got.value), std::memory_order_relaxed);
+  return {buffer_.get(), static_cast<std::size_t>(got.value)};
+}
+
+void InputBlocks::restart() {
+  if (platform::host_files::seek_to_start(handle_) != platform::Failure::kNone) raise_error(63);
+}
+
+}  // namespace file_lines
+
+OutputLines::OutputLines(platform::Handle handle) : handle_(handle), buffer_(new char[file_lines::kBlockSize]) {}
+
+void OutputLines::write_bytes(std::string_view bytes) {
+  written_ += bytes.size();
+  while (!bytes.empty()) {
+    if (filled_ == file_lines::kBlockSize) flush();
+    const std::size_t n = std::min(bytes.size(), file_lines::kBlockSize - filled_);
+    std::memcpy(buffer_.get() + filled_, bytes.data(), n);
+    filled_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void OutputLines::flush() {
+  check_cancelled();
+  if (filled_ == 0) return;
+  const platform::Outcome wrote = platform::host_files::write(handle_, buffer_.get(), filled_);
+  if (!wrote.ok()) raise_transfer_failure(wrote.failure);
+  filled_ = 0;
+}
+
+}  // namespace plenta::batch

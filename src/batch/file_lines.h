@@ -1,0 +1,95 @@
+// The batch command's line source and sink: an input file read in large blocks with the
+// file layer's line rules, and the temporary output written through a large buffer.
+//
+// Neither is bound to the dialogue's 512-byte blocks: the lines and the drawing are the
+// same bytes whatever the block size. Both look at the termination signals between
+// blocks and throw Cancelled when one has come.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "conventions/files/sequential_files.h"
+#include "converter/line_reader.h"
+#include "platform/file_system.h"
+
+namespace plenta::batch {
+
+// Thrown when SIGINT or SIGTERM has come: the file's work is abandoned.
+struct Cancelled {};
+
+// Throws Cancelled when a termination signal has been noted.
+void check_cancelled();
+
+namespace file_lines {
+
+inline constexpr std::size_t kBlockSize = 256 * 1024;
+
+// The input's bytes in blocks of kBlockSize. A read failure raises 75 (57 for a
+// hardware fault); restart moves to the first byte (63 when the file cannot be moved,
+// a pipe). Every block read is added to `bytes_read`.
+class InputBlocks {
+ public:
+  InputBlocks(platform::Handle handle, std::atomic<std::uint64_t>* bytes_read);
+  std::string_view next_block();
+  void restart();
+
+ private:
+  platform::Handle handle_;
+  std::atomic<std::uint64_t>* bytes_read_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+}  // namespace file_lines
+
+// An input file: at_end, read_line, rewind as the file layer gives them.
+using InputLines = LineReader<file_lines::InputBlocks>;
+
+// The output: lines (and raw bytes) into a buffer written out as it fills; a full disk
+// raises 61, another write failure 75 (57, 70). `handle` stays the caller's to close.
+class OutputLines {
+ public:
+  explicit OutputLines(platform::Handle handle);
+
+  void write_line(std::string_view text) {
+    constexpr std::size_t kLineEnd = 2;
+    constexpr std::size_t kShortLine = 16;
+    if (text.size() + kLineEnd <= file_lines::kBlockSize - filled_) {
+      char* const at = buffer_.get() + filled_;
+      // Eight lines of a few bytes per vertex: those go in without a call.
+      if (text.size() <= kShortLine) {
+        plenta::file_lines::copy_short(at, text.data(), text.size());
+      } else {
+        std::memcpy(at, text.data(), text.size());
+      }
+      at[text.size()] = '\r';
+      at[text.size() + 1] = '\n';
+      filled_ += text.size() + kLineEnd;
+      written_ += text.size() + kLineEnd;
+      return;
+    }
+    write_bytes(text);
+    write_bytes("\r\n");
+  }
+
+  // The bytes as they stand, no line end added.
+  void write_bytes(std::string_view bytes);
+
+  // Everything buffered to the file.
+  void flush();
+
+  // Bytes given so far (lines with their line ends, and raw bytes).
+  std::uint64_t bytes_written() const { return written_; }
+
+ private:
+  platform::Handle handle_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t filled_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace plenta::batch

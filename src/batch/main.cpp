@@ -1,0 +1,74 @@
+// plenta-convert: the batch command. Converts each data file named on the command line
+// without a dialogue; see options.h for the command line and batch_run.h for the run.
+#include <string>
+
+#include "batch/batch_run.h"
+#include "batch/failure_report.h"
+#include "batch/options.h"
+#include "batch/output_format.h"
+#include "platform/host_process.h"
+#include "platform/locale_text.h"
+#include "platform/termination_signals.h"
+
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace plenta;
+namespace host_process = platform::host_process;
+
+constexpr int kAllConverted = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kUsage = 2;
+
+int usage_error(const std::string& message) {
+  host_process::write_standard_error(batch::command_line_message(message) +
+                                     "Try 'plenta-convert --help' for more information.\n");
+  return kUsage;
+}
+
+int run(int argc, char** argv) {
+  platform::use_environment_locale();
+  batch::Options options;
+  std::unique_ptr<batch::OutputFormat> format;
+  try {
+    options = batch::parse_options(argc, argv);
+    if (options.help) {
+      host_process::write_standard_output(batch::help_text());
+      return kAllConverted;
+    }
+    if (options.version) {
+      host_process::write_standard_output(std::string("plenta-convert ") + PROJECT_VERSION + "\n");
+      return kAllConverted;
+    }
+    batch::FormatOptions format_options{options.template_file, options.datum, options.target_srs,
+                                        options.merge_file};
+    format = batch::make_output_format(options.format, format_options);
+    if (options.merge_file && options.output_directory) {
+      throw batch::UsageError("--merge names its output file: -o does not apply");
+    }
+  } catch (const batch::UsageError& error) {
+    return usage_error(error.what());
+  } catch (const batch::FormatSetupError& error) {
+    // What the format needs cannot be read (the template): nothing can be converted.
+    host_process::write_standard_error(batch::failure_line(error.subject, error.code));
+    return kSomeFailed;
+  }
+
+  platform::latch_termination_signals();
+  batch::RunSettings settings;
+  settings.files = options.files;
+  settings.output_directory = options.output_directory;
+  settings.jobs = options.jobs != 0 ? options.jobs : host_process::processor_count();
+  settings.progress_bar = !options.quiet && host_process::standard_error_is_terminal();
+  const batch::RunResult result = options.merge_file ? batch::run_merge(settings, *format, *options.merge_file)
+                                                     : batch::run_batch(settings, *format);
+  if (result.signal != 0) platform::end_by_signal(result.signal);
+  return result.failed == 0 ? kAllConverted : kSomeFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

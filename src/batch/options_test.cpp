@@ -1,0 +1,73 @@
+#include "batch/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace plenta::batch {
+namespace {
+
+Options parsed(std::vector<std::string> words) {
+  words.insert(words.begin(), "plenta-convert");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return parse_options(static_cast<int>(words.size()), argv.data());
+}
+
+std::string usage_message(std::vector<std::string> words) {
+  try {
+    parsed(std::move(words));
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(BatchOptions, GnuStyleForms) {
+  // Combined short options, -jN and -j N, long options with = or a separate argument,
+  // options after the files, and "--" before a file that looks like an option.
+  const Options options = parsed({"-qj3", "A.MBY", "--format=dxf", "-o", "out", "--template", "T.TXT",
+                                  "--datum", "tokyo", "--t-srs=EPSG:4612", "--merge", "all", "--", "-B.MBY"});
+  EXPECT_EQ(options.files, (std::vector<std::string>{"A.MBY", "-B.MBY"}));
+  EXPECT_TRUE(options.quiet);
+  EXPECT_EQ(options.jobs, 3u);
+  EXPECT_EQ(options.format, "dxf");
+  EXPECT_EQ(options.output_directory, "out");
+  EXPECT_EQ(options.template_file, "T.TXT");
+  EXPECT_EQ(options.datum, "tokyo");
+  EXPECT_EQ(options.target_srs, "EPSG:4612");
+  EXPECT_EQ(options.merge_file, "all");
+  EXPECT_EQ(parsed({"-j", "12", "A.MBY"}).jobs, 12u);
+  EXPECT_EQ(parsed({"A.MBY"}).jobs, 0u);  // one per processor
+  EXPECT_TRUE(parsed({"--help"}).help);
+  EXPECT_TRUE(parsed({"--version"}).version);
+}
+
+TEST(BatchOptions, UsageErrors) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "no data file given"},
+      {{"-q"}, "no data file given"},
+      {{"-j0", "A.MBY"}, "invalid job count '0'"},
+      {{"-j", "-2", "A.MBY"}, "invalid job count '-2'"},
+      {{"-j", "3x", "A.MBY"}, "invalid job count '3x'"},
+      {{"-j", "99999", "A.MBY"}, "invalid job count '99999'"},
+      {{"A.MBY", "-t"}, "option '-t' requires an argument"},
+      {{"A.MBY", "--merge"}, "option '--merge' requires an argument"},
+      {{"-z", "A.MBY"}, "unrecognized option '-z'"},
+      {{"--jobz=2", "A.MBY"}, "unrecognized option '--jobz=2'"},
+      {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo or jgd2000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(usage_message(c.words), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace plenta::batch

@@ -1,0 +1,37 @@
+// The formats this build has, by name.
+#include "batch/output_format.h"
+
+#include <algorithm>
+
+#include "batch/dxf_format.h"
+#include "batch/geo_format.h"
+#include "batch/usage_error.h"
+#include "conventions/console/raised_error.h"
+
+namespace plenta::batch {
+
+std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options) {
+  std::string upper(name);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  if (upper != "DXF") return make_geo_format(name, options);
+  // A drawing is in drawing units, one file per input: no target system, no merging.
+  if (options.target_srs) throw UsageError("--t-srs is not supported by the DXF format");
+  if (options.merge_file) throw UsageError("--merge is not supported by the DXF format");
+  const std::string path = header_template_path(options.template_file);
+  try {
+    return std::make_unique<DxfFormat>(load_header_template(path));
+  } catch (const RaisedError& error) {
+    throw FormatSetupError{path, error.code()};
+  }
+}
+
+void OutputFormat::convert_to_file(InputLines&, const std::string&) const {
+  throw std::logic_error("this format writes through convert");
+}
+
+void OutputFormat::merge(const std::vector<std::string>&, unsigned, const std::string&) const {
+  throw std::logic_error("this format does not merge");
+}
+
+}  // namespace plenta::batch

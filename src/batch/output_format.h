@@ -1,0 +1,88 @@
+// The batch command's output formats: what a format is given and what it must do, so
+// that formats other than DXF can be plugged in beside it.
+//
+//   FormatOptions options;  options.template_file = "my/DXFHEAD.TXT";
+//   std::unique_ptr<OutputFormat> format = make_output_format("DXF", options);
+//   format->output_extension(true);                 // ".dxf"
+//   format->convert(input_lines, output_lines);     // one file, from any thread
+//
+// A format is made once, on the main thread, and then used by every worker thread at
+// once: convert must not change the format object. It reads the input through
+// InputLines (the file layer's line rules, rewound with rewind()) and writes through
+// OutputLines; a failure raises the system's numbered code (raise_error), which the
+// command reports for that file while the others go on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/file_lines.h"
+#include "batch/usage_error.h"
+
+namespace plenta::batch {
+
+// The options a format may use; a format refuses (UsageError) what it cannot take.
+struct FormatOptions {
+  std::optional<std::string> template_file;  // -t: the DXF header template
+  std::optional<std::string> datum;          // --datum: "tokyo" or "jgd2000"
+  std::optional<std::string> target_srs;     // --t-srs
+  std::optional<std::string> merge_file;     // --merge: every input into this one output
+};
+
+class OutputFormat {
+ public:
+  virtual ~OutputFormat() = default;
+
+  // The extension that replaces the input's: ".DXF", or ".dxf" for an input whose
+  // extension is in lower case.
+  virtual std::string output_extension(bool lower_case) const = 0;
+
+  // Converts one input file into the output, from its first byte to its last.
+  virtual void convert(InputLines& input, OutputLines& output) const = 0;
+
+  // A format whose library makes the output file itself from its path (GDAL's vector
+  // formats): the run hands it the input and the output's final path instead of a
+  // temporary file, and convert_to_file writes the file whole or not at all. It raises
+  // the system's code for the input, OutputFailure for what the library refuses.
+  virtual bool writes_own_file() const { return false; }
+  virtual void convert_to_file(InputLines& input, const std::string& output_path) const;
+
+  // --merge FILE: every input into the one output `output_path`, whole or not at all;
+  // MergedInputFailed names the input that failed it, OutputFailure the library's refusal.
+  virtual bool merges() const { return false; }
+  virtual void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const;
+};
+
+// The output library's own failure, in its words: "cannot create 'out/4934.gpkg': ...".
+class OutputFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The input of a merge that failed it (its place in the list) and what it raised.
+struct MergedInputFailed {
+  std::size_t index;
+  std::exception_ptr cause;
+};
+
+// What a format needs before any file is converted cannot be had: `subject` (the file
+// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...).
+struct FormatSetupError {
+  std::string subject;
+  std::uint16_t code = 0;
+};
+
+// The format called `name` with `options`: DXF (without regard to case), else the GDAL
+// vector driver of that name (batch/geo_format.h). UsageError for a name that is
+// neither, and the format's own UsageError for options it cannot take; FormatSetupError
+// when what it needs cannot be read (the DXF header template).
+std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
+
+}  // namespace plenta::batch

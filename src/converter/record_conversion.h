@@ -1,0 +1,205 @@
+// The conversion pass over any line source and sink: dispatch on each line's kind, the
+// current square from mesh records, a polyline per line record, and the vertices of its
+// coordinate lines.
+//
+// Every number of the pass is a single and every formula goes through the numeric core,
+// so each coordinate sees exactly the system's five roundings. The observer polls before
+// each step: each read, test, assignment and group written.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "conventions/numeric/formulas.h"
+#include "converter/entity_lines.h"
+#include "converter/pass_interfaces.h"
+#include "converter/pass_state.h"
+#include "mapdata/record_fields.h"
+
+namespace plenta {
+
+namespace record_conversion {
+
+// A mark every 50 loop turns, at turns 49, 99, ...; this pass counts the first line too,
+// so a source of 49 lines shows one mark.
+inline constexpr std::int32_t kMarkPeriod = 50;
+
+// Seven vertex slots of ten columns per coordinate line.
+inline constexpr int kSlots = 7;
+inline constexpr float kXOffset = -9.0f;  // slot k: x at columns 10k - 9 to 10k - 5
+inline constexpr float kYOffset = -4.0f;  // slot k: y at columns 10k - 4 to 10k
+
+// The first columns of the x and y fields of each slot, from the slot formula in single
+// precision: slot 1 -> 1 and 6, slot 7 -> 61 and 66. They are the same for every
+// coordinate line, so they are worked out once (and never change after) rather than
+// twice per vertex.
+struct SlotColumns {
+  int x;
+  int y;
+};
+
+inline const std::array<SlotColumns, kSlots>& slot_columns() {
+  static const std::array<SlotColumns, kSlots> columns = [] {
+    std::array<SlotColumns, kSlots> starts{};
+    float slot = 1.0f;
+    for (SlotColumns& start : starts) {
+      start = {field_start(slot, kXOffset), field_start(slot, kYOffset)};
+      slot = count_up(slot);
+    }
+    return starts;
+  }();
+  return columns;
+}
+
+// What one pass works with. The vertex flag starts at 0 with each pass, like the line
+// counter, and is 1 while coordinate lines belong to a polyline whose header has been
+// written.
+template <typename Sink, typename Observer>
+struct Pass {
+  Sink& sink;
+  Observer& observer;
+  const GridPlacement& placement;
+  ConversionState& state;
+  float vertex_flag = 0.0f;
+};
+
+// "M 493425" with origin (34, 49): square column (34 - 34) x 8 + 5 = 5 and square row
+// (49 - 49) x 8 + 2 = 2. u is read before v, p before q.
+template <typename Sink, typename Observer>
+void take_mesh_record(const Text& line, Pass<Sink, Observer>& pass) {
+  pass.observer.poll();
+  const double u = primary_column_code(line);
+  const double v = secondary_column_digit(line);
+  pass.state.square_column = square_index(u, pass.placement.column_min, v);
+
+  pass.observer.poll();
+  const double p = primary_row_code(line);
+  const double q = secondary_row_digit(line);
+  pass.state.square_row = square_index(p, pass.placement.row_min, q);
+}
+
+// A new polyline: its count starts at 0 and its coordinate lines are taken, unless the
+// class is "9", whose lines are skipped and which writes nothing.
+template <typename Sink, typename Observer>
+void take_line_record(const Text& line, Pass<Sink, Observer>& pass) {
+  Observer& observer = pass.observer;
+  observer.poll();
+  const Text class_code = line_class(line);
+
+  observer.poll();
+  pass.state.vertex_target = store_single(vertex_count_field(line));
+
+  observer.poll();
+  pass.state.vertex_count = 0.0f;
+  observer.poll();
+  pass.vertex_flag = 1.0f;
+
+  observer.poll();
+  if (text_equal(class_code, "9")) {
+    observer.poll();
+    pass.vertex_flag = 0.0f;
+  } else {
+    observer.poll();
+    write_polyline_header(pass.sink, observer, class_code);
+  }
+}
+
+// Up to seven vertices. Slots after the one that reaches the target are not read; a
+// target that is never reached (0, blank) lets every slot of every line through.
+template <typename Sink, typename Observer>
+void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
+  Observer& observer = pass.observer;
+  ConversionState& state = pass.state;
+  observer.poll();
+  if (single_equal(pass.vertex_flag, 0.0f)) return;
+
+  const float scale = pass.placement.scale;
+  const std::array<SlotColumns, kSlots>& columns = slot_columns();
+  observer.poll();
+  for (int slot = 0; slot < kSlots;) {
+    // x = 2500 in square column 5 at scale 100: 2500 x 100 / 10000 + 5 x 100 = 525.
+    observer.poll();
+    const double x = coordinate_field(line, columns[static_cast<std::size_t>(slot)].x);
+    observer.poll();
+    const float drawing_x = vertex_coordinate(x, scale, state.square_column);
+
+    observer.poll();
+    const double y = coordinate_field(line, columns[static_cast<std::size_t>(slot)].y);
+    observer.poll();
+    const float drawing_y = vertex_coordinate(y, scale, state.square_row);
+
+    observer.poll();
+    write_vertex(pass.sink, observer, drawing_x, drawing_y);
+
+    observer.poll();
+    state.vertex_count = count_up(state.vertex_count);
+
+    // The flag stays 1 after SEQEND: further coordinate lines before the next record
+    // give further vertices.
+    observer.poll();
+    if (single_equal(state.vertex_target, state.vertex_count)) {
+      observer.poll();
+      write_seqend(pass.sink, observer);
+      return;
+    }
+
+    observer.poll();
+    ++slot;
+  }
+}
+
+}  // namespace record_conversion
+
+// Reads `source` from its first line to its end and writes the entities to `sink`, a
+// progress mark every 50 lines. `state` carries the square and the counts from one pass
+// to the next: a second pass starts where the first left.
+template <LineSource Source, LineSink Sink, PassObserver Observer>
+void convert_records(Source& source, Sink& sink, const GridPlacement& placement, ConversionState& state,
+                     Observer& observer) {
+  using namespace record_conversion;
+  Pass<Sink, Observer> pass{sink, observer, placement, state};
+  observer.poll();
+  pass.vertex_flag = 0.0f;
+  observer.poll();
+  float line_counter = 0.0f;
+  Text line;  // the line being read; its storage serves every line of the pass
+
+  for (;;) {
+    observer.poll();
+    if (source.at_end()) break;
+
+    observer.poll();
+    line_counter = count_up(line_counter);
+
+    observer.poll();
+    if (progress_mark_due(line_counter, kMarkPeriod)) observer.progress_mark();
+
+    observer.poll();
+    source.read_line(line);
+
+    observer.poll();
+    switch (record_kind(line)) {
+      case RecordKind::kMesh:
+        take_mesh_record(line, pass);
+        observer.poll();
+        pass.vertex_flag = 0.0f;
+        break;
+      case RecordKind::kHeader:
+      case RecordKind::kN:
+      case RecordKind::kA:
+        // These records end any vertex run and carry nothing else for this pass.
+        observer.poll();
+        pass.vertex_flag = 0.0f;
+        break;
+      case RecordKind::kLine:
+        take_line_record(line, pass);
+        break;
+      case RecordKind::kCoordinate:
+        take_coordinate_line(line, pass);
+        break;
+    }
+  }
+}
+
+}  // namespace plenta

@@ -1,0 +1,26 @@
+// The datum names of --datum and their EPSG systems.
+#include "geo/geo_datum.h"
+
+#include <string>
+
+namespace plenta {
+
+std::optional<GeoDatum> datum_named(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (lower == "tokyo") return GeoDatum::kTokyo;
+  if (lower == "jgd2000") return GeoDatum::kJgd2000;
+  return std::nullopt;
+}
+
+int datum_epsg(GeoDatum datum) {
+  switch (datum) {
+    case GeoDatum::kTokyo: return 4301;
+    case GeoDatum::kJgd2000: return 4612;
+  }
+  return 4301;
+}
+
+}  // namespace plenta

@@ -1,0 +1,27 @@
+// The geodetic datum of a map boundary file's grid squares, which the file does not say.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace plenta {
+
+// JIS X 0410 squares were drawn on the Tokyo datum until the 2002 revision of the
+// standard and on JGD2000 after it.
+enum class GeoDatum {
+  kTokyo,    // EPSG:4301
+  kJgd2000,  // EPSG:4612
+};
+
+// The files this converter reads come from the PC-9800 era, before 2002 (the bundled
+// sample's header is dated 1998): their squares are the Tokyo datum's. A file made
+// after the revision is read with --datum jgd2000.
+inline constexpr GeoDatum kDefaultDatum = GeoDatum::kTokyo;
+
+// "tokyo" -> kTokyo, "jgd2000" -> kJgd2000 (without regard to case); nullopt otherwise.
+std::optional<GeoDatum> datum_named(std::string_view name);
+
+// The EPSG code of the datum's geographic system: 4301 or 4612.
+int datum_epsg(GeoDatum datum);
+
+}  // namespace plenta

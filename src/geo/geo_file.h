@@ -1,0 +1,47 @@
+// One map boundary file into geographic polylines, and into one GDAL vector file: the
+// extent pass for the grid origin, then the record reading of geo_records.h.
+//
+//   InputLines lines(...);                   // any line source with rewind()
+//   QuietObserver observer;                  // any PassObserver
+//   write_geo_file(lines, observer, settings, "out/4934.gpkg", "4934");
+//
+// A failure leaves no output: the system's code (RaisedError) of a field or a read, as
+// the dialogue would raise it; GeoWriteError when GDAL cannot write.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "converter/extent_measure.h"
+#include "converter/pass_interfaces.h"
+#include "geo/geo_layer_writer.h"
+#include "geo/geo_records.h"
+
+namespace plenta {
+
+// Every polyline of `source` (read from its first line; rewound once) handed to `take`
+// in file order. The extent pass runs first, as in the dialogue: it finds the grid
+// origin that a line record before any mesh record lies in, and its failures (62 for an
+// empty file) come first.
+template <LineSource Source, PassObserver Observer, typename Take>
+void read_geo_file(Source& source, Observer& observer, Take&& take) {
+  const GridPlacement placement = measure_extent(source, observer);
+  source.rewind();
+  read_geo_polylines(source, placement, observer, std::forward<Take>(take));
+}
+
+// One layer `layer_name` in the file `path`, one LineString per polyline of two or more
+// vertices; the number of features written.
+template <LineSource Source, PassObserver Observer>
+std::size_t write_geo_file(Source& source, Observer& observer, const GeoLayerSettings& settings,
+                           const std::string& path, const std::string& layer_name) {
+  GeoLayerWriter writer(settings, path, layer_name, false);
+  std::size_t features = 0;
+  read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
+    if (writer.add(polyline)) ++features;
+  });
+  writer.commit();
+  return features;
+}
+
+}  // namespace plenta

@@ -1,0 +1,71 @@
+// GeoLayerWriter: one GDAL vector file of one layer of boundary lines, written whole or
+// not at all.
+//
+//   GeoLayerWriter writer(settings, "out/4934.gpkg", "4934", false);
+//   writer.add(polyline);   // one LineString feature per polyline of 2 or more vertices
+//   writer.commit();        // out/4934.gpkg appears complete; until then nothing is there
+//
+// The file (and whatever sidecar files its driver makes, a shapefile's .shx, .dbf, .prj
+// and .cpg) is written into a temporary directory made beside the target and moved into
+// place by commit; a writer destroyed before commit, or a commit that fails, removes it
+// all. A writer is used from one thread, any thread; writers on other threads are
+// independent of it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "geo/geo_datum.h"
+#include "geo/geo_polyline.h"
+#include "geo/vector_format.h"
+
+namespace plenta {
+
+struct GeoLayerSettings {
+  VectorFormat format;
+  GeoDatum datum = kDefaultDatum;       // the source system: EPSG:4301 or EPSG:4612
+  std::optional<std::string> target_srs;  // anything GDAL's SetFromUserInput takes
+};
+
+// The layer's fields, one per attribute of a boundary line.
+inline constexpr const char* kClassField = "class";        // text: "1", "5", ...
+inline constexpr const char* kMeshField = "mesh_code";     // text: "493425"; null before any
+inline constexpr const char* kVerticesField = "vertices";  // the line record's vertex count
+inline constexpr const char* kReachedField = "reached";    // boolean: the count was reached
+inline constexpr const char* kLineField = "line_no";       // the line record's line, from 1
+inline constexpr const char* kSourceField = "source";      // merged layers: the data file
+
+// The system the layer is in, as WKT, and the transformation checked: GeoSettingError
+// when the target system is no coordinate system, PROJ has no way to it, or the format is
+// GeoJSON and the target is not WGS 84 (RFC 7946 has no other). Called once before any
+// file is read, so a bad setting fails the run rather than every file.
+std::string check_geo_settings(const GeoLayerSettings& settings);
+
+class GeoLayerWriter {
+ public:
+  // Creates the file `path` with one layer `layer_name` (a `source` field too when
+  // `with_source`). Raises 76 when its directory does not exist and 75 when nothing can
+  // be made in it, as a drawing's output would; GeoWriteError when GDAL cannot make it.
+  GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path, const std::string& layer_name,
+                 bool with_source);
+  ~GeoLayerWriter();
+  GeoLayerWriter(const GeoLayerWriter&) = delete;
+  GeoLayerWriter& operator=(const GeoLayerWriter&) = delete;
+
+  // The polyline as one feature, its vertices transformed to the target system; false,
+  // and nothing written, for a polyline of fewer than two vertices. `source` fills the
+  // source field of a merged layer. GeoWriteError when GDAL refuses.
+  bool add(const GeoPolyline& polyline, std::string_view source = {});
+
+  // Completes the file and moves it into place; GeoWriteError (and nothing left) when
+  // that fails.
+  void commit();
+
+ private:
+  struct Open;
+  std::unique_ptr<Open> open_;
+};
+
+}  // namespace plenta

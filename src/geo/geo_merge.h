@@ -1,0 +1,46 @@
+// Many map boundary files into one layer of one GDAL vector file, each feature naming
+// the file it came from: a folder of squares becomes one coastline layer.
+//
+//   write_geo_merge(files.size(), 4, read_file, file_name, settings, "coast.gpkg", "coast");
+//
+// Up to `jobs` inputs are read at once, each on a thread of its own, while one writer (the
+// calling thread) writes their features in input order, so the file is the same whatever
+// the number of jobs. The output is written whole or not at all: the first input that
+// fails (in input order) fails the merge, and nothing is left.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "geo/geo_layer_writer.h"
+#include "geo/geo_polyline.h"
+
+namespace plenta {
+
+// The input that failed the merge and what it raised (a RaisedError with the system's
+// code, Cancelled, ...).
+class MergeInputFailure : public std::exception {
+ public:
+  MergeInputFailure(std::size_t index, std::exception_ptr cause) : index_(index), cause_(std::move(cause)) {}
+  std::size_t index() const { return index_; }
+  const std::exception_ptr& cause() const { return cause_; }
+  const char* what() const noexcept override { return "an input of the merge failed"; }
+
+ private:
+  std::size_t index_;
+  std::exception_ptr cause_;
+};
+
+// Hands every polyline of input `index` to `take`, in file order (read_geo_file).
+using ReadGeoInput = std::function<void(std::size_t index, const std::function<void(GeoPolyline&&)>& take)>;
+
+// The features written. MergeInputFailure for a failing input, GeoWriteError when GDAL
+// cannot write; GeoSettingError as GeoLayerWriter gives it.
+std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,
+                            const std::function<std::string(std::size_t index)>& source_name,
+                            const GeoLayerSettings& settings, const std::string& path,
+                            const std::string& layer_name);
+
+}  // namespace plenta

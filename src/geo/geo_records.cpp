@@ -1,0 +1,49 @@
+// The helpers of the geographic record reading that are the same for every line source.
+#include "geo/geo_records.h"
+
+#include <cmath>
+
+namespace plenta::geo_records {
+
+namespace {
+
+// A decoded field that is a whole number from 0 to `largest`, as the grid codes are.
+bool whole_within(double value, double largest) {
+  return value >= 0.0 && value <= largest && std::floor(value) == value;
+}
+
+void append_digits(Text& code, double value, int width) {
+  const int whole = static_cast<int>(value);
+  if (width == 2) code += static_cast<char>('0' + whole / 10);
+  code += static_cast<char>('0' + whole % 10);
+}
+
+}  // namespace
+
+Text mesh_code(const Text& line, double p, double u, double q, double v) {
+  if (!whole_within(p, 99.0) || !whole_within(u, 99.0) || !whole_within(q, 9.0) ||
+      !whole_within(v, 9.0)) {
+    return mid_text(line, 3, 6);
+  }
+  Text code;
+  append_digits(code, p, 2);
+  append_digits(code, u, 2);
+  append_digits(code, q, 1);
+  append_digits(code, v, 1);
+  return code;
+}
+
+const std::array<SlotColumns, kSlots>& slot_columns() {
+  static const std::array<SlotColumns, kSlots> columns = [] {
+    std::array<SlotColumns, kSlots> starts{};
+    float slot = 1.0f;
+    for (SlotColumns& start : starts) {
+      start = {field_start(slot, -9.0f), field_start(slot, -4.0f)};
+      slot = count_up(slot);
+    }
+    return starts;
+  }();
+  return columns;
+}
+
+}  // namespace plenta::geo_records

@@ -1,0 +1,158 @@
+// The map boundary file read as geographic polylines: the conversion pass's record
+// reading, vertex for vertex, with each vertex placed in degrees instead of drawing units.
+//
+// The records are read exactly as the DXF conversion reads them: the same kinds, the same
+// fields through record_fields and parse_number, the same vertex target stored as a single
+// and counted in single, the same slots read and left unread. So a polyline here has the
+// vertices of the DXF's POLYLINE, and a field that makes the DXF conversion raise a code
+// (6 for a vertex count "1E+99" or a coordinate "9E99" that overflows a single, 13, 2
+// from parse_number) raises the same code here, at the same line. The drawing coordinate
+// is still worked out for every vertex for that reason alone.
+//
+// What differs from the drawing:
+//   - a polyline ends at its vertex count: the coordinate lines that follow (the DXF
+//     writes them as VERTEX groups after SEQEND) belong to no polyline;
+//   - a polyline whose count is never reached keeps the vertices read up to the next
+//     record, and says so (count_reached false);
+//   - a coordinate line before any mesh record lies, as in the drawing, in the square at
+//     the grid origin (secondary square 0, 0 of the primary square column min, row min),
+//     and its polyline has no mesh code.
+//
+//   struct Source { bool at_end(); void read_line(Text& line); };  // a line source
+//   struct Observer { void poll(); };            // before each line; may raise
+//   read_geo_polylines(source, placement, observer, [](GeoPolyline&& line) { ... });
+//
+// Every polyline of a class other than "9" is handed on in file order, whatever its
+// number of vertices (0 and 1 included); what a layer makes of it is the writer's choice.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "conventions/numeric/formulas.h"
+#include "conventions/text/text.h"
+#include "geo/geo_polyline.h"
+#include "geo/grid_position.h"
+#include "converter/pass_state.h"
+#include "mapdata/record_fields.h"
+
+namespace plenta {
+
+namespace geo_records {
+
+// The secondary square of a mesh record as its six-digit code, from the decoded fields:
+// p 49, u 34, q 2, v 5 -> "493425"; a blank digit decodes as 0 ("M 4934 5" -> "493405").
+// Fields that are not whole numbers of their width (a sign, a point) keep the record's
+// columns 3-8 as they stand.
+Text mesh_code(const Text& line, double p, double u, double q, double v);
+
+// The vertex slots' first columns, as the conversion pass works them out: slot 1 at 1
+// and 6, slot 7 at 61 and 66.
+struct SlotColumns {
+  int x;
+  int y;
+};
+inline constexpr int kSlots = 7;
+const std::array<SlotColumns, kSlots>& slot_columns();
+
+// The square in force: its decoded fields for the degrees and its single-precision
+// indices from the grid origin for the drawing coordinate.
+struct Square {
+  double p = 0.0;
+  double u = 0.0;
+  double q = 0.0;
+  double v = 0.0;
+  float column = 0.0f;
+  float row = 0.0f;
+  Text code;
+};
+
+}  // namespace geo_records
+
+template <typename Source, typename Observer, typename Take>
+void read_geo_polylines(Source& source, const GridPlacement& placement, Observer& observer,
+                        Take&& take) {
+  using namespace geo_records;
+  Square square;
+  square.p = placement.row_min;
+  square.u = placement.column_min;
+
+  bool taking = false;  // the vertex flag: coordinate lines belong to a line record
+  float vertex_target = 0.0f;
+  float vertex_count = 0.0f;
+  std::optional<GeoPolyline> open;  // the polyline still taking vertices
+  std::int64_t line_number = 0;
+  Text line;
+
+  const auto hand_on = [&] {
+    if (open) take(std::move(*open));
+    open.reset();
+  };
+
+  while (!source.at_end()) {
+    observer.poll();
+    source.read_line(line);
+    ++line_number;
+    switch (record_kind(line)) {
+      case RecordKind::kMesh: {
+        hand_on();
+        // u and v before p and q, as the conversion pass decodes them.
+        square.u = primary_column_code(line);
+        square.v = secondary_column_digit(line);
+        square.column = square_index(square.u, placement.column_min, square.v);
+        square.p = primary_row_code(line);
+        square.q = secondary_row_digit(line);
+        square.row = square_index(square.p, placement.row_min, square.q);
+        square.code = mesh_code(line, square.p, square.u, square.q, square.v);
+        taking = false;
+        break;
+      }
+      case RecordKind::kHeader:
+      case RecordKind::kN:
+      case RecordKind::kA:
+        hand_on();
+        taking = false;
+        break;
+      case RecordKind::kLine: {
+        hand_on();
+        Text class_code = line_class(line);
+        vertex_target = store_single(vertex_count_field(line));
+        vertex_count = 0.0f;
+        taking = !text_equal(class_code, "9");
+        if (taking) {
+          open.emplace();
+          open->class_code = std::move(class_code);
+          open->mesh_code = square.code;
+          open->vertex_target = vertex_target;
+          open->line_number = line_number;
+        }
+        break;
+      }
+      case RecordKind::kCoordinate: {
+        if (!taking) break;
+        for (const SlotColumns& columns : slot_columns()) {
+          const double x = coordinate_field(line, columns.x);
+          vertex_coordinate(x, placement.scale, square.column);  // raises as the drawing would
+          const double y = coordinate_field(line, columns.y);
+          vertex_coordinate(y, placement.scale, square.row);
+          if (open) {
+            open->vertices.push_back(grid_position(square.p, square.u, square.q, square.v, x, y));
+          }
+          vertex_count = count_up(vertex_count);
+          if (single_equal(vertex_target, vertex_count)) {
+            if (open) open->count_reached = true;
+            hand_on();
+            break;  // the slots after this one are not read
+          }
+        }
+        break;
+      }
+    }
+  }
+  hand_on();
+}
+
+}  // namespace plenta

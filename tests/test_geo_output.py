@@ -1,0 +1,376 @@
+#!/usr/bin/python3
+"""plenta-convert --format with GDAL's vector formats, read back with GDAL's Python API.
+
+The expected polylines are worked out here on their own, from the data file's text: the
+file layer's line rules, the record kinds, the fields (digits and blanks), the vertex
+count and the JIS X 0410 squares as degrees,
+
+    longitude = 100 + u + (v + x/10000)/8,  latitude = (p + (q + y/10000)/8)/1.5,
+
+the same expression in double precision, so a GeoPackage (which stores doubles) holds
+these very numbers. The shift from the Tokyo datum to WGS 84 is checked against GDAL's
+own transformation of the GeoPackage's points and against the Helmert shift of EPSG's
+"Tokyo to WGS 84 (108)" (EPSG:15484) worked out here by hand.
+"""
+import math
+import os
+import pathlib
+import subprocess
+import sys
+import unittest
+
+from osgeo import gdal, ogr, osr
+
+sys.path.insert(0, os.path.dirname(__file__))
+from plenta_run import EXAMPLES, Scratch  # noqa: E402
+from test_batch_convert import EDGY_FILES, FAILING, generated, message  # noqa: E402
+
+gdal.UseExceptions()
+CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
+ENV = dict(os.environ, LC_ALL="C.UTF-8")
+TIMEOUT = 120
+SAMPLE = (EXAMPLES / "4934.MBY").read_bytes()
+
+
+def convert(cwd, *args):
+    return subprocess.run([str(CONVERT), "-q", *map(str, args)], cwd=cwd, capture_output=True,
+                          timeout=TIMEOUT, env=ENV)
+
+
+# ---------------------------------------------------------------------------
+# Independent reading of the data file.
+
+def file_lines(data: bytes) -> list:
+    """The lines as the file layer delivers them: CR ends a line (an LF after it is
+    consumed), LFs are data (and a CR right after them), NUL is dropped, 0x1A ends."""
+    data = data.split(b"\x1a", 1)[0]
+    lines, line, i = [], bytearray(), 0
+    while i < len(data):
+        byte = data[i]
+        i += 1
+        if byte == 13:
+            lines.append(bytes(line))
+            line = bytearray()
+            if i < len(data) and data[i] == 10:
+                i += 1
+        elif byte == 10:
+            line.append(10)
+            while i < len(data) and data[i] == 10:
+                line.append(10)
+                i += 1
+            if i < len(data) and data[i] == 13:
+                line.append(13)
+                i += 1
+        elif byte != 0:
+            line.append(byte)
+    if line:
+        lines.append(bytes(line))
+    return lines
+
+
+def field(line: bytes, start: int, length: int) -> float:
+    """A field of digits and blanks; blank or past the line's end reads as 0."""
+    text = line[start - 1:start - 1 + length]
+    for blank in b" \t\n\r":
+        text = text.replace(bytes([blank]), b"")
+    return float(int(text)) if text else 0.0
+
+
+def degrees(p, u, q, v, x, y):
+    return 100.0 + u + (v + x / 10000.0) / 8.0, (p + (q + y / 10000.0) / 8.0) / 1.5
+
+
+def expected_features(data: bytes) -> list:
+    """[(class, mesh code or None, count, reached, line number, [(lon, lat), ...])] for
+    every polyline of two or more vertices, in file order."""
+    lines = file_lines(data)
+    row_min = field(lines[0], 3, 2)
+    column_min = field(lines[0], 5, 2)
+    for line in lines[1:]:
+        if line[:1].upper() == b"M":
+            row_min = min(row_min, field(line, 3, 2))
+            column_min = min(column_min, field(line, 5, 2))
+
+    square = (row_min, column_min, 0.0, 0.0)  # before any mesh record: the grid origin
+    mesh = None
+    polylines, current, taking = [], None, False
+    target = count = 0
+    for number, line in enumerate(lines, start=1):
+        kind = line[:1].upper()
+        if kind in (b"H", b"M", b"N", b"A", b"L"):
+            current = None
+            taking = False
+        if kind == b"M":
+            square = (field(line, 3, 2), field(line, 5, 2), field(line, 7, 1), field(line, 8, 1))
+            mesh = "%02d%02d%d%d" % square
+        elif kind == b"L":
+            class_code = line[4:6].decode("ascii").strip()
+            target, count = field(line, 50, 6), 0
+            taking = class_code != "9"
+            if taking:
+                current = [class_code, mesh, int(target), False, number, []]
+                polylines.append(current)
+        elif kind not in (b"H", b"N", b"A") and taking:
+            for slot in range(1, 8):
+                x, y = field(line, 10 * slot - 9, 5), field(line, 10 * slot - 4, 5)
+                if current is not None:
+                    current[5].append(degrees(*square, x, y))
+                count += 1
+                if count == target:
+                    if current is not None:
+                        current[3] = True
+                    current = None
+                    break
+    return [tuple(p) for p in polylines if len(p[5]) >= 2]
+
+
+# ---------------------------------------------------------------------------
+# Reading the output back.
+
+def layer_features(path, layer_name=None):
+    """(srs, [(attributes..., [(x, y), ...])]) of the file's only (or named) layer."""
+    dataset = gdal.OpenEx(str(path), gdal.OF_VECTOR)
+    layer = dataset.GetLayerByName(layer_name) if layer_name else dataset.GetLayer(0)
+    features = []
+    for feature in layer:
+        geometry = feature.GetGeometryRef()
+        features.append((feature.GetField("class"), feature.GetField("mesh_code"), feature.GetField("vertices"),
+                         bool(feature.GetField("reached")), feature.GetField("line_no"),
+                         [(geometry.GetX(i), geometry.GetY(i)) for i in range(geometry.GetPointCount())],
+                         feature.GetField("source") if feature.GetFieldIndex("source") >= 0 else None))
+    return dataset.GetLayerCount(), layer.GetSpatialRef(), features
+
+
+def without_source(features):
+    return [f[:6] for f in features]
+
+
+def tokyo_to_wgs84_by_hand(lon, lat):
+    """EPSG:15484: geodetic on Bessel 1841 -> geocentric, + (-146.414, 507.337, 680.507) m,
+    -> geodetic on WGS 84 (heights 0 on the Tokyo side; the new height is dropped)."""
+    def to_xyz(lon, lat, a, f):
+        e2 = f * (2 - f)
+        lo, la = math.radians(lon), math.radians(lat)
+        n = a / math.sqrt(1 - e2 * math.sin(la) ** 2)
+        return n * math.cos(la) * math.cos(lo), n * math.cos(la) * math.sin(lo), n * (1 - e2) * math.sin(la)
+
+    def to_geodetic(x, y, z, a, f):
+        e2 = f * (2 - f)
+        lon = math.atan2(y, x)
+        p = math.hypot(x, y)
+        lat = math.atan2(z, p * (1 - e2))
+        for _ in range(10):
+            n = a / math.sqrt(1 - e2 * math.sin(lat) ** 2)
+            h = p / math.cos(lat) - n
+            lat = math.atan2(z, p * (1 - e2 * n / (n + h)))
+        return math.degrees(lon), math.degrees(lat)
+
+    x, y, z = to_xyz(lon, lat, 6377397.155, 1 / 299.1528128)
+    return to_geodetic(x - 146.414, y + 507.337, z + 680.507, 6378137.0, 1 / 298.257223563)
+
+
+def metres(a, b):
+    """Distance on the ground between two (lon, lat) points a few hundred metres apart."""
+    mean_lat = math.radians((a[1] + b[1]) / 2)
+    return math.hypot((a[0] - b[0]) * 111320 * math.cos(mean_lat), (a[1] - b[1]) * 110574)
+
+
+class SampleGeoPackageTest(unittest.TestCase):
+    def test_every_polyline_at_its_latitude_and_longitude_on_the_tokyo_datum(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "--format", "GPKG", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(scratch.names(), ["4934.MBY", "4934.gpkg"])
+            layers, srs, features = layer_features(scratch.path / "4934.gpkg")
+        self.assertEqual(layers, 1)
+        self.assertEqual((srs.GetAuthorityName(None), srs.GetAuthorityCode(None)), ("EPSG", "4301"))
+        expected = expected_features(SAMPLE)
+        self.assertEqual(len(features), 90)
+        self.assertEqual(without_source(features), [tuple(e[:5]) + ([*e[5]],) for e in expected])
+
+        # The first polyline by hand: square 493412 (p 49, u 34, q 1, v 2), its first slot
+        # " 7658 5000" and its last " 7658 5000" (an island closes on itself).
+        first = features[0]
+        self.assertEqual(first[:5], ("5", "493412", 61, True, 4))
+        self.assertEqual(len(first[5]), 61)
+        self.assertEqual(first[5][0], (134.0 + (2 + 0.7658) / 8, (49 + (1 + 0.5) / 8) / 1.5))
+        self.assertEqual(first[5][0], first[5][-1])
+
+        # Everything lies in the primary squares 4934 and 4935.
+        for feature in features:
+            for lon, lat in feature[5]:
+                self.assertTrue(134.0 <= lon <= 136.0 and 49 / 1.5 <= lat <= 50 / 1.5, (lon, lat))
+
+    def test_jgd2000_keeps_the_numbers_in_its_own_system(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "--format", "gpkg", "--datum", "jgd2000", "-o", ".", "4934.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, srs, features = layer_features(scratch.path / "4934.gpkg")
+        self.assertEqual(srs.GetAuthorityCode(None), "4612")
+        self.assertEqual([f[5] for f in features], [e[5] for e in expected_features(SAMPLE)])
+
+
+class GeoJsonTest(unittest.TestCase):
+    def test_geojson_is_wgs84_after_the_tokyo_datum_shift(self):
+        with Scratch("4934.MBY") as scratch:
+            self.assertEqual(convert(scratch.path, "--format", "GPKG", "4934.MBY").returncode, 0)
+            done = convert(scratch.path, "--format", "GeoJSON", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            _, _, tokyo = layer_features(scratch.path / "4934.gpkg")
+            _, srs, wgs84 = layer_features(scratch.path / "4934.geojson")
+        self.assertEqual(srs.GetAuthorityCode(None), "4326")
+        self.assertEqual([f[:5] for f in wgs84], [f[:5] for f in tokyo])
+
+        source, target = osr.SpatialReference(), osr.SpatialReference()
+        source.ImportFromEPSG(4301)
+        target.ImportFromEPSG(4326)
+        for srs_ in (source, target):
+            srs_.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+        gdal_shift = osr.CoordinateTransformation(source, target)
+        shifts = []
+        for before, after in zip(tokyo, wgs84):
+            self.assertEqual(len(before[5]), len(after[5]))
+            for point, shifted in zip(before[5], after[5]):
+                self.assertLess(metres(gdal_shift.TransformPoint(*point)[:2], shifted), 0.05)
+                self.assertLess(metres(tokyo_to_wgs84_by_hand(*point), shifted), 0.05)
+                shifts.append(metres(point, shifted))
+        # Tokyo datum coordinates of southern Japan lie some 450 m off WGS 84.
+        self.assertTrue(400 < min(shifts) <= max(shifts) < 500, (min(shifts), max(shifts)))
+
+    def test_a_target_system_reprojects_and_geojson_takes_only_wgs84(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "--format", "FlatGeobuf", "--t-srs", "EPSG:3857", "4934.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            _, srs, features = layer_features(scratch.path / "4934.fgb")
+            self.assertEqual(srs.GetAuthorityCode(None), "3857")
+            # FlatGeobuf keeps its features in the order of its spatial index: the first
+            # polyline by its line number. Its first vertex is 134.3430569 E in WGS 84.
+            x, _ = next(f for f in features if f[4] == 4)[5][0]
+            self.assertAlmostEqual(x, 134.3430569 * 20037508.342789244 / 180, delta=1)
+            done = convert(scratch.path, "--format", "GeoJSON", "--t-srs", "EPSG:3857", "4934.MBY")
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"GeoJSON is in WGS 84", done.stderr)
+            self.assertFalse((scratch.path / "4934.geojson").exists())
+
+
+class RecordReadingTest(unittest.TestCase):
+    def test_the_polylines_of_the_edge_cases(self):
+        """Records before any mesh record, counts never reached, lines after the count,
+        class 9, short, empty and CR-only lines, NUL, 0x1A: as the DXF conversion reads them."""
+        with Scratch() as scratch:
+            for name, data in EDGY_FILES.items():
+                scratch.write(name, data)
+            done = convert(scratch.path, "--format", "GPKG", *EDGY_FILES)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            for name, data in EDGY_FILES.items():
+                with self.subTest(name=name):
+                    _, _, features = layer_features(scratch.path / (name[:-4] + ".gpkg"))
+                    self.assertEqual(without_source(features),
+                                     [tuple(e[:5]) + ([*e[5]],) for e in expected_features(data)])
+
+    def test_the_same_vertices_as_the_drawing(self):
+        """Each POLYLINE of the drawing (its VERTEX groups up to SEQEND) with two or more
+        vertices is one feature, its vertices the drawing's mapped back to degrees."""
+        data = EDGY_FILES["EDGY.MBY"]
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("EDGY.MBY", data)
+            self.assertEqual(convert(scratch.path, "EDGY.MBY").returncode, 0)
+            self.assertEqual(convert(scratch.path, "--format", "GPKG", "EDGY.MBY").returncode, 0)
+            drawing = scratch.read("EDGY.DXF").decode("ascii").split("\r\n")
+            _, _, features = layer_features(scratch.path / "EDGY.gpkg")
+        polylines, current = [], None
+        for i in range(len(drawing) - 1):
+            if drawing[i] == "POLYLINE":
+                current = []
+                polylines.append(current)
+            elif drawing[i] == "SEQEND":
+                current = None
+            elif drawing[i] == "VERTEX" and current is not None:
+                current.append((float(drawing[i + 4]), float(drawing[i + 6])))
+        polylines = [p for p in polylines if len(p) >= 2]
+        self.assertEqual([len(p) for p in polylines], [len(f[5]) for f in features])
+        # Origin 4934 (column min 34, row min 49) and range 1: scale 800 / 16 = 50.
+        for polyline, feature in zip(polylines, features):
+            for (x, y), (lon, lat) in zip(polyline, feature[5]):
+                self.assertAlmostEqual(x, (lon - 134.0) * 8 * 50, delta=1e-3)
+                self.assertAlmostEqual(y, (lat * 1.5 - 49.0) * 8 * 50, delta=1e-3)
+
+
+class MergeTest(unittest.TestCase):
+    def test_two_files_into_one_layer_in_input_order_whatever_the_jobs(self):
+        second = generated(5, 30)
+        with Scratch("4934.MBY") as scratch:
+            (scratch.path / "in").mkdir()
+            scratch.write("in/GEN5.MBY", second)
+            results = []
+            for jobs in ("1", "2"):
+                done = convert(scratch.path, "--format", "GPKG", "--merge", f"coast{jobs}.gpkg", "-j", jobs,
+                               "4934.MBY", "in/GEN5.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                results.append(layer_features(scratch.path / f"coast{jobs}.gpkg", f"coast{jobs}"))
+            self.assertEqual(scratch.names(), ["4934.MBY", "coast1.gpkg", "coast2.gpkg", "in"])
+        (layers, srs, features), (_, _, features_j2) = results
+        self.assertEqual(layers, 1)
+        self.assertEqual(srs.GetAuthorityCode(None), "4301")
+        self.assertEqual(features, features_j2)
+        sample, generated_ = expected_features(SAMPLE), expected_features(second)
+        self.assertEqual(without_source(features), [tuple(e[:5]) + ([*e[5]],) for e in sample + generated_])
+        self.assertEqual([f[6] for f in features], ["4934.MBY"] * len(sample) + ["GEN5.MBY"] * len(generated_))
+
+    def test_a_failing_input_leaves_no_merged_file(self):
+        data, code = FAILING["OVER.MBY"]
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("OVER.MBY", data)
+            done = convert(scratch.path, "--format", "GPKG", "--merge", "coast.gpkg", "-j", "2", "4934.MBY",
+                           "OVER.MBY")
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stderr.decode(), f"plenta-convert: OVER.MBY: error {code}: {message(code)}\n"
+                                                   "plenta-convert: coast.gpkg: not written\n")
+            self.assertEqual(scratch.names(), ["4934.MBY", "OVER.MBY"])
+
+
+class FilesTest(unittest.TestCase):
+    def test_failing_files_leave_nothing_and_the_others_are_written(self):
+        with Scratch("4934.MBY") as scratch:
+            for name, (data, _) in FAILING.items():
+                scratch.write(name, data)
+            scratch.write("low.mby", generated(1, 5))
+            done = convert(scratch.path, "--format", "ESRI Shapefile", "-j", "3", "4934.MBY", "low.mby", *FAILING)
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(sorted(done.stderr.decode().splitlines()),
+                             sorted(f"plenta-convert: {name}: error {code}: {message(code)}"
+                                    for name, (_, code) in FAILING.items()))
+            sidecars = [".dbf", ".prj", ".shp", ".shx"]
+            self.assertEqual(scratch.names(), sorted(["4934.MBY", "low.mby", *FAILING]
+                                                     + ["4934" + s for s in sidecars]
+                                                     + ["low" + s for s in sidecars]))
+            _, srs, features = layer_features(scratch.path / "4934.shp")
+            self.assertEqual(len(features), 90)
+            self.assertIn("Tokyo", srs.GetName())
+
+    def test_formats_that_need_asking_keep_every_line(self):
+        """A CSV file keeps its geometry as WKT and its field types in a .csvt; MapInfo, which has no 64-bit integers,
+        gets the line numbers in 32 bits."""
+        for driver, name in [("CSV", "4934.csv"), ("MapInfo File", "4934.tab")]:
+            with self.subTest(driver=driver), Scratch("4934.MBY") as scratch:
+                done = convert(scratch.path, "--format", driver, "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                _, _, features = layer_features(scratch.path / name)
+                self.assertEqual([(f[4], len(f[5])) for f in features],
+                                 [(e[4], len(e[5])) for e in expected_features(SAMPLE)])
+
+    def test_usage_errors(self):
+        with Scratch("4934.MBY") as scratch:
+            for args, text in [(["--format", "NOSUCH"], b"format 'NOSUCH'"),
+                               (["--format", "GPKG", "--t-srs", "EPSG:99999"], b"EPSG:99999"),
+                               (["--format", "GPKG", "-t", "DXFHEAD.TXT"], b"-t"),
+                               (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o")]:
+                with self.subTest(args=args):
+                    done = convert(scratch.path, *args, "4934.MBY")
+                    self.assertEqual(done.returncode, 2)
+                    self.assertIn(text, done.stderr)
+            self.assertEqual(scratch.names(), ["4934.MBY"])
+
+
+if __name__ == "__main__":
+    unittest.main()

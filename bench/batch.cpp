@@ -32,7 +32,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/output_format.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "platform/host_process.h"
 
 namespace {

@@ -52,7 +52,7 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/commands.h"
 #include "conventions/files/sequential_files.h"
 #include "dxf/conversion_pass.h"

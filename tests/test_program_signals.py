@@ -182,12 +182,12 @@ class CtrlCDuringACommand(ProgramOnTerminal):
     # byte: a long copy, short passes.
     PADDING = 48 * 1024 * 1024
 
-    def copy_with_ctrl_c(self):
-        """One job of the padded sample with one Ctrl+C, pressed once the work file has
-        appeared while the terminal is in the user's modes: while the data file's copy
-        runs. Gives the scratch directory, the session and whether the press was made
-        before the screen showed what came of the copies (the extent pass's cleared screen,
-        or the not-found path)."""
+    def copy_with_ctrl_c(self, press=lambda session: session.send("<c-c>")):
+        """One job of the padded sample with one Ctrl+C (or what `press` does in its
+        place), pressed once the work file has appeared while the terminal is in the
+        user's modes: while the data file's copy runs. Gives the scratch directory, the
+        session and whether the press was made before the screen showed what came of the
+        copies (the extent pass's cleared screen, or the not-found path)."""
         scratch, session = self.start("4934.MBY", "DXFHEAD.TXT")
         scratch.write("BIG.MBY", scratch.read("4934.MBY") + b"\x1a" + bytes(self.PADDING))
         self.wait_question(session, NAME_PROMPT)
@@ -203,7 +203,7 @@ class CtrlCDuringACommand(ProgramOnTerminal):
             if session.raw.find(b"\x1b[2J", answered) >= 0 or "見つかりません" in session.screen.text():
                 return scratch, session, False
             if work_file.exists() and termios.tcgetattr(session.slave)[3] & termios.ISIG:
-                session.send("<c-c>")
+                press(session)
                 return scratch, session, True
         return scratch, session, False
 

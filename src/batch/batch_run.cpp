@@ -12,7 +12,7 @@
 #include "batch/failure_report.h"
 #include "batch/output_names.h"
 #include "batch/progress_bar.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
 #include "platform/host_process.h"
@@ -29,8 +29,8 @@ using platform::Failure;
 [[noreturn]] void raise_for(Failure failure) {
   if (const int code = fault_code(failure)) raise_error(code);
   switch (failure) {
-    case Failure::kDiskFull: raise_error(61);
-    case Failure::kPathNotFound: raise_error(76);
+    case Failure::kDiskFull: raise_error(kDiskFull);
+    case Failure::kPathNotFound: raise_error(kPathNotFound);
     default: raise_error(transfer_code(failure, false));
   }
 }
@@ -62,7 +62,7 @@ class TemporaryOutput {
     const platform::Outcome created = host_files::create_temporary(directory, name, path_);
     if (!created.ok()) {
       if (const int code = fault_code(created.failure)) raise_error(code);
-      if (created.failure == Failure::kPathNotFound) raise_error(76);
+      if (created.failure == Failure::kPathNotFound) raise_error(kPathNotFound);
       raise_error(create_code(created.failure));
     }
     handle_ = static_cast<platform::Handle>(created.value);

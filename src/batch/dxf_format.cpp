@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "converter/converter.h"
 #include "platform/host_files.h"
@@ -66,7 +66,7 @@ HeaderTemplate load_header_template(const std::string& path) {
   // An empty template would give entities without a header, announced as a drawing: the
   // dialogue refuses it as it refuses a missing one, and so does the batch command, as a
   // template whose reading ends before it begins.
-  if (header.bytes.empty()) raise_error(62);
+  if (header.bytes.empty()) raise_error(kInputPastEnd);
   header.write_position = append_position(header.bytes);
   return header;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
 #include "platform/termination_signals.h"
@@ -13,7 +13,7 @@ namespace {
 // A failed read or write: a hardware fault or a write-protected medium raise their own
 // code, a full disk 61, everything else 75.
 [[noreturn]] void raise_transfer_failure(platform::Failure failure) {
-  if (failure == platform::Failure::kDiskFull) raise_error(61);
+  if (failure == platform::Failure::kDiskFull) raise_error(kDiskFull);
   if (const int code = fault_code(failure)) raise_error(code);
   raise_error(transfer_code(failure, false));
 }
@@ -38,7 +38,7 @@ std::string_view InputBlocks::next_block() {
 }
 
 void InputBlocks::restart() {
-  if (platform::host_files::seek_to_start(handle_) != platform::Failure::kNone) raise_error(63);
+  if (platform::host_files::seek_to_start(handle_) != platform::Failure::kNone) raise_error(kBadRecordNumber);
 }
 
 }  // namespace file_lines

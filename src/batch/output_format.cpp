@@ -6,7 +6,7 @@
 #include "batch/dxf_format.h"
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta::batch {
 

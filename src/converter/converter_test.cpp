@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "conventions/console/raised_code.h"
+#include "conventions/errors/raised_code.h"
 #include "conventions/files/sequential_files.h"
 #include "converter/memory_lines.h"
 #include "dxf/conversion_pass.h"

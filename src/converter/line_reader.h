@@ -25,7 +25,7 @@
 #include <string_view>
 #include <utility>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/text/text.h"
 
 namespace plenta {
@@ -47,7 +47,7 @@ class LineReader {
   // The next line into `line` (its storage used again); 62 at the end.
   void read_line(Text& line) {
     int byte = read_byte();
-    if (byte < 0) raise_error(62);
+    if (byte < 0) raise_error(kInputPastEnd);
     line.clear();
     while (byte >= 0) {
       if (byte == kCr) {
@@ -126,11 +126,11 @@ class LineReader {
   void push_back_byte() { --position_; }
 
   static void append_to_line(Text& line, unsigned char byte) {
-    if (line.size() >= kMaxLineLength) raise_error(5);
+    if (line.size() >= kMaxLineLength) raise_error(kIllegalArgument);
     try {
       line += static_cast<char>(byte);
     } catch (const std::bad_alloc&) {
-      raise_error(14);
+      raise_error(kOutOfStringSpace);
     }
   }
 
@@ -166,12 +166,12 @@ class LineReader {
     if (run == 0) return;
     if (line.size() + run > kMaxLineLength) {
       position_ += kMaxLineLength - line.size() + 1;
-      raise_error(5);
+      raise_error(kIllegalArgument);
     }
     try {
       line.append(bytes + start, run);
     } catch (const std::bad_alloc&) {
-      raise_error(14);
+      raise_error(kOutOfStringSpace);
     }
     position_ = end;
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conventions/console/raised_code.h"
+#include "conventions/errors/raised_code.h"
 #include "conventions/files/sequential_files.h"
 #include "converter/memory_lines.h"
 #include "mapdata/pass_test_support.h"

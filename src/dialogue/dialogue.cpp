@@ -5,6 +5,7 @@
 #include "dialogue/dialogue_names.h"
 #include "dialogue/handlers.h"
 #include "dialogue/job_run.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

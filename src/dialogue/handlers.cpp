@@ -4,10 +4,12 @@
 
 #include "conventions/console/console.h"
 #include "conventions/console/traps.h"
+#include "conventions/errors/error_codes.h"
 #include "conventions/files/commands.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/files/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
@@ -42,7 +44,7 @@ void handle_error() {
 
   poll_traps();
   switch (code) {
-    case 53:  // the copy of the data file failed, so the work file is missing
+    case kFileNotFound:  // the copy of the data file failed, so the work file is missing
       poll_traps();
       list_files("*.*");
       say(Text());
@@ -53,7 +55,7 @@ void handle_error() {
       say(sjis("　　　再入力してください"));
       restart();
       return;
-    case 76:  // a directory of the output name does not exist
+    case kPathNotFound:  // a directory of the output name does not exist
       poll_traps();
       list_files("*.*");
       poll_traps();
@@ -64,7 +66,7 @@ void handle_error() {
       say(sjis("　　　変換途中なら、ディスク容量がたらない可能性があります。"));
       restart();
       return;
-    case 61:  // the disk filled while the drawing was written or closed
+    case kDiskFull:  // the disk filled while the drawing was written or closed
       say(sjis("　　　ディスク容量がたりません。"));
       say(sjis("　　　変換には普通500kbくらいの空きが必要です。"));
       restart();

@@ -13,6 +13,7 @@
 #include "dxf/conversion_pass.h"
 #include "dxf/entity_stream.h"
 #include "mapdata/extent_pass.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
@@ -160,10 +161,12 @@ bool prepare(const DialogueNames& names, bool data_is_work_file) {
     return false;
   }
   run_command(template_copy);
-  // A copy that failed part-way has been removed by the command: the output file is
-  // then missing from its directory.
+  // A copy that failed part-way has been removed by the command (or emptied, when it
+  // could not be removed): the output file is then missing from its directory, or
+  // empty where the template has bytes.
   poll_traps();
-  if (file_condition(names.output_name) == FileCondition::kMissing) {
+  const FileCondition copied = file_condition(names.output_name);
+  if (copied == FileCondition::kMissing || copied == FileCondition::kEmpty) {
     template_copy_failed(data_is_work_file);
     return false;
   }

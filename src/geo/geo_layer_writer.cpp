@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "geo/geo_failure.h"
 #include "platform/encoding.h"
 
@@ -138,8 +138,8 @@ fs::path make_temporary_directory(const fs::path& directory, const std::string& 
     if (fs::create_directory(candidate, error)) return candidate;
     if (error) break;
   }
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(76);
-  if (error) raise_error(75);
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(kPathNotFound);
+  if (error) raise_error(kPathAccessError);
   throw GeoWriteError("cannot make a temporary directory in '" + directory.string() + "': every name is taken");
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "conventions/console/raised_code.h"
+#include "conventions/errors/raised_code.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_merge.h"
 

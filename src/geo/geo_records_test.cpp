@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta {
 namespace {

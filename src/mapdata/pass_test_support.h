@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/text/text.h"
 
@@ -28,8 +28,6 @@ inline std::string lines_text(const std::vector<Text>& lines) {
   for (const Text& line : lines) bytes += line + "\r\n";
   return bytes;
 }
-
-// The code that `operation` raises, or 0 when it completes.
 
 // Each test runs in a fresh directory of its own, entered for the test (the files
 // are named as the job names them, relative to the current directory) and removed

@@ -40,14 +40,17 @@ class CopyHandle {
 // The destination from its creation until the copy is complete. Whichever way the copy
 // stops before that (a read, write or close that fails, an interruption), the file is
 // closed and removed, as a DOS copy removes what did not fit: no half file is left to
-// be taken for the whole.
+// be taken for the whole. A file that cannot be removed is emptied instead, so that
+// what follows the command sees an empty file, never a part taken for the whole.
 class NewDestination {
  public:
   NewDestination(FileSystem& files, std::string full_name, Handle handle)
       : files_(files), full_name_(std::move(full_name)), handle_(files, handle) {}
   ~NewDestination() {
     handle_.close();
-    if (!complete_) files_.remove(full_name_);
+    if (complete_ || files_.remove(full_name_) == Failure::kNone) return;
+    const Outcome emptied = files_.create(full_name_);
+    if (emptied.ok()) files_.close(static_cast<Handle>(emptied.value));
   }
   NewDestination(const NewDestination&) = delete;
   NewDestination& operator=(const NewDestination&) = delete;

@@ -9,6 +9,7 @@
 #include "conventions/files/full_name.h"
 #include "conventions/text/text.h"
 #include "platform/fake_file_system.h"
+#include "platform/sjis_message.h"
 #include "platform/test_fixtures.h"
 
 namespace plenta::platform {

@@ -2,17 +2,12 @@
 
 #include <array>
 
+#include "conventions/text/sjis_char.h"
+
 namespace plenta::platform {
 namespace {
 
-bool is_lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
-
 unsigned char at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
-
-// Bytes of the character starting at i: 2 for a lead byte with a byte after it, else 1.
-std::size_t char_size(std::string_view s, std::size_t i) {
-  return is_lead(at(s, i)) && i + 1 < s.size() ? 2 : 1;
-}
 
 bool is_separator(unsigned char byte) { return byte == '\\' || byte == '/'; }
 
@@ -60,7 +55,7 @@ std::array<char, 11> entry_field(std::string_view name, bool pattern) {
 
 std::string upper_case_letters(std::string_view name) {
   std::string result(name);
-  for (std::size_t i = 0; i < result.size(); i += char_size(result, i)) {
+  for (std::size_t i = 0; i < result.size(); i += char_width_at(result, i)) {
     const unsigned char b = at(result, i);
     if (b >= 'a' && b <= 'z') result[i] = static_cast<char>(b - 0x20);
   }
@@ -78,7 +73,7 @@ std::vector<std::string> split_components(std::string_view full_name) {
   if (i < full_name.size() && is_separator(at(full_name, i))) ++i;
   std::string current;
   while (i < full_name.size()) {
-    const std::size_t n = char_size(full_name, i);
+    const std::size_t n = char_width_at(full_name, i);
     if (n == 1 && is_separator(at(full_name, i))) {
       components.push_back(current);
       current.clear();
@@ -99,7 +94,7 @@ bool is_short_name(std::string_view name) {
   for (std::size_t i = 0; i < name.size();) {
     const unsigned char b = at(name, i);
     std::size_t n = 1;
-    if (is_lead(b)) {
+    if (is_lead_byte(b)) {
       if (i + 1 >= name.size()) return false;  // a lead byte without its second byte
       n = 2;
     } else if (b == '.') {

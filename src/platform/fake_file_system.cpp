@@ -9,16 +9,30 @@ int FakeFileSystem::count(Kind kind) const {
       std::count_if(calls_.begin(), calls_.end(), [kind](const Call& call) { return call.kind == kind; }));
 }
 
-std::optional<FakeFileSystem::Fault> FakeFileSystem::due(Kind kind) {
+std::optional<FakeFileSystem::Fault> FakeFileSystem::due(Kind kind, const std::string& name) {
+  sequence_.push_back({kind, -1, 0, {}, name});
+  const int index = static_cast<int>(sequence_.size());
+  if (call_preparation_ && call_preparation_->first == index) call_preparation_->second();
+  if (call_fault_ && call_fault_->first == index) {
+    ++seen_[kind];
+    return call_fault_->second;
+  }
   const int n = ++seen_[kind];
   const auto fault = faults_.find(kind);
   if (fault == faults_.end() || fault->second.call != n) return std::nullopt;
   return fault->second;
 }
 
-Outcome FakeFileSystem::logged(Kind kind, Handle handle, std::int64_t asked, Outcome outcome) {
-  calls_.push_back({kind, handle, asked, outcome});
+Outcome FakeFileSystem::logged(Kind kind, Handle handle, std::int64_t asked, Outcome outcome, std::string name) {
+  calls_.push_back({kind, handle, asked, outcome, std::move(name)});
+  sequence_.back() = calls_.back();
   return outcome;
+}
+
+Outcome FakeFileSystem::opened(Kind kind, const std::string& name, Outcome outcome) {
+  const Handle handle = outcome.ok() ? static_cast<Handle>(outcome.value) : -1;
+  if (handle >= 0) handles_.insert(handle);
+  return logged(kind, handle, 0, outcome, name);
 }
 
 char FakeFileSystem::current_drive() { return drive_ ? *drive_ : inner_.current_drive(); }
@@ -32,26 +46,23 @@ std::optional<std::string> FakeFileSystem::current_directory(char drive) {
 
 Outcome FakeFileSystem::open(const std::string& full_name, Access access) {
   if (const std::optional<Fault> fault = due(Kind::kOpen)) {
-    return logged(Kind::kOpen, -1, 0, {0, fault->failure});
+    return logged(Kind::kOpen, -1, 0, {0, fault->failure}, full_name);
   }
-  const Outcome outcome = inner_.open(full_name, access);
-  return logged(Kind::kOpen, outcome.ok() ? static_cast<Handle>(outcome.value) : -1, 0, outcome);
+  return opened(Kind::kOpen, full_name, inner_.open(full_name, access));
 }
 
 Outcome FakeFileSystem::open_disk_file(const std::string& full_name, Access access) {
   if (const std::optional<Fault> fault = due(Kind::kOpen)) {
-    return logged(Kind::kOpen, -1, 0, {0, fault->failure});
+    return logged(Kind::kOpen, -1, 0, {0, fault->failure}, full_name);
   }
-  const Outcome outcome = inner_.open_disk_file(full_name, access);
-  return logged(Kind::kOpen, outcome.ok() ? static_cast<Handle>(outcome.value) : -1, 0, outcome);
+  return opened(Kind::kOpen, full_name, inner_.open_disk_file(full_name, access));
 }
 
 Outcome FakeFileSystem::create(const std::string& full_name) {
   if (const std::optional<Fault> fault = due(Kind::kCreate)) {
-    return logged(Kind::kCreate, -1, 0, {0, fault->failure});
+    return logged(Kind::kCreate, -1, 0, {0, fault->failure}, full_name);
   }
-  const Outcome outcome = inner_.create(full_name);
-  return logged(Kind::kCreate, outcome.ok() ? static_cast<Handle>(outcome.value) : -1, 0, outcome);
+  return opened(Kind::kCreate, full_name, inner_.create(full_name));
 }
 
 Outcome FakeFileSystem::read(Handle handle, char* buffer, std::size_t size) {
@@ -80,9 +91,10 @@ Outcome FakeFileSystem::seek(Handle handle, std::int64_t offset, Origin origin) 
 }
 
 Failure FakeFileSystem::close(Handle handle) {
+  const std::optional<Fault> fault = due(Kind::kClose);
   // The handle is closed whatever the fault says, as a real close does.
   const Failure closed = inner_.close(handle);
-  const std::optional<Fault> fault = due(Kind::kClose);
+  handles_.erase(handle);
   const Failure failure = fault ? fault->failure : closed;
   logged(Kind::kClose, handle, 0, {0, failure});
   return failure;
@@ -94,12 +106,27 @@ bool FakeFileSystem::is_character_device(Handle handle) {
 
 Failure FakeFileSystem::remove(const std::string& full_name) {
   if (const std::optional<Fault> fault = due(Kind::kRemove)) {
-    logged(Kind::kRemove, -1, 0, {0, fault->failure});
+    logged(Kind::kRemove, -1, 0, {0, fault->failure}, full_name);
     return fault->failure;
   }
   const Failure failure = inner_.remove(full_name);
-  logged(Kind::kRemove, -1, 0, {0, failure});
+  logged(Kind::kRemove, -1, 0, {0, failure}, full_name);
   return failure;
+}
+
+EntryStatus FakeFileSystem::entry_status(const std::string& full_name) {
+  if (const std::optional<Fault> fault = due(Kind::kStatus, full_name)) return {fault->failure};
+  return inner_.entry_status(full_name);
+}
+
+std::vector<DirectoryEntry> FakeFileSystem::find_entries(const std::string& full_pattern) {
+  if (due(Kind::kSearch, full_pattern)) return {};
+  return inner_.find_entries(full_pattern);
+}
+
+std::uint64_t FakeFileSystem::free_space(const std::string& full_pattern) {
+  if (due(Kind::kFreeSpace, full_pattern)) return 0;
+  return free_space_ ? *free_space_ : inner_.free_space(full_pattern);
 }
 
 }  // namespace plenta::platform

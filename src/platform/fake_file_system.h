@@ -1,13 +1,17 @@
 // FakeFileSystem: the tests' stand-in for the disk services. It passes every call on to
 // another FileSystem (usually a LinuxFileSystem rooted in a fixture directory), logs
 // each call, and on request makes one call fail: a full disk on the Nth write, a short
-// write, a failing read, close, seek, open or create. It can also claim another current
-// drive and directory (drive A with \WORK), another free space, and make every handle a
-// character device.
+// write, a failing read, close, seek, open or create; or, counting every call of every
+// kind, the Nth call whatever it is (directory searches, free space and entry lookups
+// among them). It counts the handles it handed out that are not closed yet. It can also
+// claim another current drive and directory (drive A with \WORK), another free space,
+// and make every handle a character device.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,15 +22,19 @@ namespace plenta::platform {
 
 class FakeFileSystem final : public FileSystem {
  public:
-  enum class Kind : std::uint8_t { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kRemove };
+  enum class Kind : std::uint8_t {
+    kOpen, kCreate, kRead, kWrite, kSeek, kClose, kRemove,
+    kStatus, kSearch, kFreeSpace,  // in sequence() only, not in calls()
+  };
 
   // One call as the file layer made it: the byte count asked for (read, write) or the
-  // offset (seek), and what came back.
+  // offset (seek), what came back, and the full name of an open, create or remove.
   struct Call {
     Kind kind;
     Handle handle = -1;
     std::int64_t asked = 0;
     Outcome outcome;
+    std::string name;
   };
 
   // The `call`-th call of its kind (counted from 1 since the fake was made) fails
@@ -50,6 +58,21 @@ class FakeFileSystem final : public FileSystem {
   void set_free_space(std::uint64_t bytes) { free_space_ = bytes; }
 
   void fail(Kind kind, Fault fault) { faults_[kind] = fault; }
+
+  // The `index`-th call of any kind (counted from 1 in sequence()) fails with `fault`
+  // (its `call` is not used): a failing search finds nothing, a failing free space is 0,
+  // a failing lookup reports the failure, a failing close still closes.
+  void fail_call(int index, Fault fault) { call_fault_ = {index, fault}; }
+  // The `index`-th call of any kind goes on to the inner services with `prepare` run
+  // just before it: a test arms a fault below this seam (an interrupted system call).
+  void before_call(int index, std::function<void()> prepare) {
+    call_preparation_ = {index, std::move(prepare)};
+  }
+  // Every call made, of every kind, in order (a lookup, search or free space with its
+  // full name or pattern).
+  const std::vector<Call>& sequence() const { return sequence_; }
+  // The handles opened or created through the fake and not closed since.
+  std::size_t open_handles() const { return handles_.size(); }
   void treat_every_handle_as_character_device() { character_devices_ = true; }
 
   const std::vector<Call>& calls() const { return calls_; }
@@ -69,20 +92,15 @@ class FakeFileSystem final : public FileSystem {
   bool is_character_device(Handle handle) override;
   bool same_file(Handle a, Handle b) override { return inner_.same_file(a, b); }
   Failure remove(const std::string& full_name) override;
-  EntryStatus entry_status(const std::string& full_name) override {
-    return inner_.entry_status(full_name);
-  }
-  std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override {
-    return inner_.find_entries(full_pattern);
-  }
-  std::uint64_t free_space(const std::string& full_pattern) override {
-    return free_space_ ? *free_space_ : inner_.free_space(full_pattern);
-  }
+  EntryStatus entry_status(const std::string& full_name) override;
+  std::vector<DirectoryEntry> find_entries(const std::string& full_pattern) override;
+  std::uint64_t free_space(const std::string& full_pattern) override;
 
  private:
   // The fault for this call of `kind`, counting the call.
-  std::optional<Fault> due(Kind kind);
-  Outcome logged(Kind kind, Handle handle, std::int64_t asked, Outcome outcome);
+  std::optional<Fault> due(Kind kind, const std::string& name = {});
+  Outcome logged(Kind kind, Handle handle, std::int64_t asked, Outcome outcome, std::string name = {});
+  Outcome opened(Kind kind, const std::string& name, Outcome outcome);
 
   FileSystem& inner_;
   std::optional<char> drive_;
@@ -92,6 +110,10 @@ class FakeFileSystem final : public FileSystem {
   std::vector<Call> calls_;
   bool character_devices_ = false;
   std::optional<std::uint64_t> free_space_;
+  std::optional<std::pair<int, Fault>> call_fault_;
+  std::optional<std::pair<int, std::function<void()>>> call_preparation_;
+  std::vector<Call> sequence_;
+  std::set<Handle> handles_;
 };
 
 }  // namespace plenta::platform

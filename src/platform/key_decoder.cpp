@@ -3,7 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "conventions/text/sjis_char.h"
 #include "platform/encoding.h"
+#include "platform/key_codes.h"
 
 namespace plenta::platform {
 namespace {
@@ -11,16 +13,6 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kStopByte = 0x1C;   // Ctrl+\ .
 constexpr unsigned char kPauseByte = 0x13;  // Ctrl+S.
-
-constexpr int kRight = 28;
-constexpr int kLeft = 29;
-constexpr int kUp = 30;
-constexpr int kDown = 31;
-constexpr int kHome = 11;
-constexpr int kEnd = 14;
-constexpr int kInsert = 18;
-constexpr int kDelete = 127;
-constexpr int kBackspace = 8;
 
 // Longer parameter strings are no key this terminal layer knows: the sequence is read
 // to its final byte and dropped.
@@ -34,12 +26,12 @@ KeyEvent key(int code) { return KeyEvent{KeyEvent::Kind::kKey, code}; }
 // The final byte shared by ESC [ and ESC O: the arrows, Home and End.
 std::optional<int> cursor_key(unsigned char final_byte) {
   switch (final_byte) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
+    case 'A': return kKeyUp;
+    case 'B': return kKeyDown;
+    case 'C': return kKeyRight;
+    case 'D': return kKeyLeft;
+    case 'H': return kKeyHome;
+    case 'F': return kKeyEnd;
     default: return std::nullopt;
   }
 }
@@ -54,10 +46,10 @@ std::optional<int> keypad_key(std::string_view parameters) {
     number = number * 10 + (c - '0');
   }
   switch (number) {
-    case 1: case 7: return kHome;
-    case 2: return kInsert;
-    case 3: return kDelete;
-    case 4: case 8: return kEnd;
+    case 1: case 7: return kKeyHome;
+    case 2: return kKeyInsert;
+    case 3: return kKeyDelete;
+    case 4: case 8: return kKeyEnd;
     default: return std::nullopt;
   }
 }
@@ -69,10 +61,6 @@ std::optional<std::size_t> utf8_continuations(unsigned char lead) {
   if (lead >= 0xE0 && lead <= 0xEF) return 2;
   if (lead >= 0xF0 && lead <= 0xF4) return 3;
   return std::nullopt;
-}
-
-bool is_sjis_lead(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
 
 }  // namespace
@@ -152,7 +140,7 @@ void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
   } else if (byte == kPauseByte) {
     out.push_back(KeyEvent{KeyEvent::Kind::kPause});
   } else if (byte == 0x7F || byte == 0x08) {
-    out.push_back(key(kBackspace));
+    out.push_back(key(kKeyBackspace));
   } else if (byte < 0x80) {
     out.push_back(key(byte));
   } else if (codeset_ == KeyboardCodeset::kOther) {
@@ -160,7 +148,7 @@ void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
     pending_.clear();
     other_character(byte, out);
   } else if (codeset_ == KeyboardCodeset::kShiftJis) {
-    if (is_sjis_lead(byte)) {
+    if (is_lead_byte(byte)) {
       state_ = State::kCharacter;
       pending_.assign(1, static_cast<char>(byte));
       awaited_ = 1;

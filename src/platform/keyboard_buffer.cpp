@@ -1,10 +1,12 @@
 #include "platform/keyboard_buffer.h"
 
+#include "platform/key_codes.h"
+
 namespace plenta::platform {
 namespace {
 
 // The cursor keys do not end a pause, so that a user moving about does not resume it.
-bool leaves_pause(int code) { return code >= 28 && code <= 31; }
+bool leaves_pause(int code) { return code >= kKeyRight && code <= kKeyDown; }
 
 }  // namespace
 

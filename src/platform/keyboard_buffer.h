@@ -27,7 +27,6 @@ class KeyboardBuffer {
 
   // True once for the STOP presses noted since the last call, however many.
   bool take_stop_press();
-  void note_stop_press() { stop_pressed_ = true; }
 
   bool paused() const { return paused_; }
   void end_pause() { paused_ = false; }

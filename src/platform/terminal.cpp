@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "conventions/text/sjis_char.h"
 #include "platform/command_interrupt.h"
 #include "platform/encoding.h"
 #include "platform/terminal_replies.h"
@@ -38,10 +39,6 @@ constexpr int kPollsPerClockRead = 64;
 // How long the start-up waits for the terminal's answer about autowrap. A terminal
 // answers at once; one that answers nothing costs this much, once.
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
-
-bool is_lead(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // The codeset of the user's LC_CTYPE. The program's own character classes stay the C
 // locale's: the user's is set only to be read, then put back.
@@ -98,8 +95,7 @@ int terminal_columns(int fd) {
 void split_characters(std::string_view sjis, std::vector<std::string_view>& characters) {
   std::size_t i = 0;
   while (i < sjis.size()) {
-    const std::size_t width =
-        is_lead(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+    const std::size_t width = char_width_at(sjis, i);
     characters.push_back(sjis.substr(i, width));
     i += width;
   }
@@ -342,7 +338,7 @@ int Terminal::append_text(std::string& out, std::string_view sjis, int column) c
   std::size_t i = 0;
   while (i < sjis.size()) {
     const unsigned char byte = static_cast<unsigned char>(sjis[i]);
-    if (is_lead(byte) && i + 1 < sjis.size()) {
+    if (char_width_at(sjis, i) == 2) {
       const std::string_view pair = sjis.substr(i, 2);
       if (codeset_.kind() == TerminalCodeset::Kind::kShiftJis) {
         out += pair;

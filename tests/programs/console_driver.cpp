@@ -21,9 +21,10 @@
 #include <thread>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/traps.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/text/text.h"
+#include "platform/sjis_message.h"
 
 namespace {
 

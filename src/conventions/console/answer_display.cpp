@@ -4,6 +4,7 @@
 #include <string>
 
 #include "conventions/console/console.h"
+#include "conventions/text/sjis_char.h"
 
 namespace plenta {
 
@@ -15,8 +16,7 @@ AnswerDisplay::Layout AnswerDisplay::lay_out(const Text& answer) const {
   layout.places.resize(answer.size());
   Place at{0, start_column_};
   for (std::size_t i = 0; i < answer.size();) {
-    const std::size_t width =
-        is_lead_byte(static_cast<unsigned char>(answer[i])) && i + 1 < answer.size() ? 2 : 1;
+    const std::size_t width = char_width_at(answer, i);
     // The same rule as any output: column 81 wraps, a double-byte character needs
     // its second column to be 80 or less.
     if (at.column + static_cast<int>(width) - 1 > kConsoleWidth) at = Place{at.line + 1, 1};
@@ -87,8 +87,7 @@ void AnswerDisplay::redraw(const Text& prompt) {
   platform::ConsoleDevice& screen = console_.device();
   int prompt_width = 0;
   for (std::size_t i = 0; i < prompt.size();) {
-    const std::size_t width =
-        is_lead_byte(static_cast<unsigned char>(prompt[i])) && i + 1 < prompt.size() ? 2 : 1;
+    const std::size_t width = char_width_at(prompt, i);
     prompt_width += static_cast<int>(width);
     i += width;
   }

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "conventions/text/sjis_char.h"
+
 namespace plenta {
 namespace {
 
@@ -16,7 +18,7 @@ class Characters {
   bool at_end() const { return at_ == text_.size(); }
   std::size_t position() const { return at_; }
   std::size_t width() const {
-    return is_lead_byte(static_cast<unsigned char>(text_[at_])) && at_ + 1 < text_.size() ? 2 : 1;
+    return char_width_at(text_, at_);
   }
   // The current character is the one-byte character `c` (never the second byte of a
   // double-byte one).

@@ -17,7 +17,8 @@
 #include "conventions/console/console_output.h"
 #include "conventions/console/line_editor.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
@@ -54,7 +55,7 @@ Text read_answer(ConsoleOutput& console, const Text& prompt) {
       if (display) display->place_console_after_answer();
       if (echoes) device.echo_line_end();
       console.flush();
-      raise_error(62);
+      raise_error(kInputPastEnd);
     }
     switch (editor.feed(key)) {
       case LineEditor::Outcome::kEditing:

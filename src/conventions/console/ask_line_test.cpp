@@ -8,8 +8,9 @@
 #include "conventions/console/answer_scan.h"
 #include "conventions/console/console.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_error.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conventions/console/console.h"
+#include "conventions/text/sjis_char.h"
 #include "conventions/text/text.h"
 
 namespace plenta {
@@ -19,7 +20,7 @@ constexpr std::string_view kRedirectedLineEnd = "\r\n";
 // The character starting at bytes[i] is two columns wide when it is a lead byte with a
 // byte after it; a lead byte that ends the item is one column.
 std::size_t width_at(std::string_view bytes, std::size_t i) {
-  return is_lead_byte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
+  return char_width_at(bytes, i);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conventions/console/virtual_screen.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

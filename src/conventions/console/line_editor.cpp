@@ -1,5 +1,7 @@
 #include "conventions/console/line_editor.h"
 
+#include "conventions/text/sjis_char.h"
+
 namespace plenta {
 namespace {
 
@@ -37,22 +39,22 @@ LineEditor::Outcome LineEditor::feed_key(int key) {
     return Outcome::kEditing;
   }
   switch (key) {
-    case 0:  // code 0 enters 0xFE
+    case kKeyNul:  // code 0 enters 0xFE
       return enter(Text(1, '\xFE'));
-    case 1:
-    case 4:
-    case 15:
-    case 16:
-    case 17:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:  // control codes entered as bytes, like printable keys
+    case kKeyCtrlA:
+    case kKeyCtrlD:
+    case kKeyCtrlO:
+    case kKeyCtrlP:
+    case kKeyCtrlQ:
+    case kKeyCtrlV:
+    case kKeyCtrlW:
+    case kKeyCtrlX:
+    case kKeyCtrlY:
+    case kKeyCtrlZ:  // control codes entered as bytes, like printable keys
       return enter(Text(1, static_cast<char>(key)));
-    case 7:
-    case 12:
-    case 19:
+    case kKeyCtrlG:
+    case kKeyCtrlL:
+    case kKeyPause:
     case kKeyUp:
     case kKeyDown:  // bell only: the answer, the cursor and the insert mode stay
       return Outcome::kRefused;
@@ -172,8 +174,7 @@ void LineEditor::word_right() {
 }
 
 std::size_t LineEditor::width_at(std::size_t index) const {
-  return is_lead_byte(static_cast<unsigned char>(answer_[index])) && index + 1 < answer_.size() ? 2
-                                                                                                : 1;
+  return char_width_at(answer_, index);
 }
 
 // The start of the character that ends at `index`. The bytes before a position cannot

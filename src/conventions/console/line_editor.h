@@ -9,40 +9,21 @@
 //   abc <left> <left> <ins> x <enter>   -> "axbc"       insert mode
 //   ab <tab> c <enter>                  -> "ab      c"  blanks up to index 8
 //
-// Key codes: 13 Enter, 8 backspace, 127 delete, 28/29 right/left, 11 home, 14 (Ctrl+N)
-// end, 2/6 (Ctrl+B/Ctrl+F) word left/right, 5 (Ctrl+E) delete to the end, 21 (Ctrl+U) and
-// 27 (ESC) delete all, 9 tab, 18 insert, 20 (Ctrl+T) function-key display, 10 ignored,
-// 3 (Ctrl+C) the break. 1, 4, 15-17 and 22-26 are entered as bytes, 0 enters 0xFE;
-// 7, 12, 30, 31 (up, down) only sound the bell. 19 (Ctrl+S) is the pause key and is
-// taken by the keyboard before the editor; should it arrive, it only sounds the bell.
+// Key codes (named in platform/key_codes.h): 13 Enter, 8 backspace, 127 delete, 28/29
+// right/left, 11 home, 14 (Ctrl+N) end, 2/6 (Ctrl+B/Ctrl+F) word left/right, 5 (Ctrl+E)
+// delete to the end, 21 (Ctrl+U) and 27 (ESC) delete all, 9 tab, 18 insert, 20 (Ctrl+T)
+// function-key display, 10 ignored, 3 (Ctrl+C) the break. 1, 4, 15-17 and 22-26 are
+// entered as bytes, 0 enters 0xFE; 7, 12, 30, 31 (up, down) only sound the bell. 19
+// (Ctrl+S) is the pause key and is taken by the keyboard before the editor; should it
+// arrive, it only sounds the bell.
 #pragma once
 
 #include <cstddef>
 
 #include "conventions/text/text.h"
+#include "platform/key_codes.h"
 
 namespace plenta {
-
-// The codes of the editing keys, as the keyboard delivers them.
-inline constexpr char kKeyCtrlB = 2;
-inline constexpr char kKeyBreak = 3;  // Ctrl+C
-inline constexpr char kKeyCtrlE = 5;
-inline constexpr char kKeyCtrlF = 6;
-inline constexpr char kKeyBackspace = 8;
-inline constexpr char kKeyTab = 9;
-inline constexpr char kKeyLineFeed = 10;
-inline constexpr char kKeyHome = 11;
-inline constexpr char kKeyEnter = 13;
-inline constexpr char kKeyEnd = 14;  // Ctrl+N
-inline constexpr char kKeyInsert = 18;
-inline constexpr char kKeyCtrlT = 20;
-inline constexpr char kKeyCtrlU = 21;
-inline constexpr char kKeyEscape = 27;
-inline constexpr char kKeyRight = 28;
-inline constexpr char kKeyLeft = 29;
-inline constexpr char kKeyUp = 30;
-inline constexpr char kKeyDown = 31;
-inline constexpr char kKeyDelete = 127;
 
 class LineEditor {
  public:

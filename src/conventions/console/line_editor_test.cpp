@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conventions/console/virtual_screen.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

@@ -6,11 +6,12 @@
 #include "conventions/console/console.h"
 #include "conventions/console/fatal_report.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
+#include "conventions/errors/raised_error.h"
 #include "platform/console_control.h"
 #include "platform/console_device.h"
+#include "platform/sjis_message.h"
 #include "platform/terminal.h"
 
 namespace plenta {

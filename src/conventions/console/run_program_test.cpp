@@ -5,10 +5,11 @@
 #include "conventions/console/console.h"
 #include "conventions/console/fake_console_control.h"
 #include "conventions/console/fatal_report.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_error.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {

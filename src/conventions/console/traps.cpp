@@ -7,8 +7,8 @@
 #include "conventions/console/console.h"
 #include "conventions/console/console_output.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "conventions/console/fake_console_control.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta {
 namespace {

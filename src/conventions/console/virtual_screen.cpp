@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "conventions/console/console.h"
+#include "conventions/text/sjis_char.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
@@ -90,7 +92,7 @@ void VirtualScreen::draw(int row, int column, std::string_view sjis) {
     if (byte == 7 || byte == 10 || byte == 13) {
       misuse("control byte " + std::to_string(byte) + " drawn as a cell");
     }
-    const std::size_t width = is_lead_byte(byte) && i + 1 < sjis.size() ? 2 : 1;
+    const std::size_t width = char_width_at(sjis, i);
     if (at < 1 || at + static_cast<int>(width) - 1 > kConsoleWidth) {
       misuse("a character at row " + std::to_string(row) + ", column " + std::to_string(at) +
              " crosses the screen's edge");

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "conventions/files/system_devices.h"
 #include "platform/file_system.h"
@@ -67,7 +67,7 @@ void write_buffer(OpenFile& file, OnFailure on_failure) {
   const auto written = static_cast<std::size_t>(wrote.value);
   const bool short_write = wrote.failure == platform::Failure::kNone && written < asked;
   if (short_write || wrote.failure == platform::Failure::kDiskFull) {
-    const int code = file.device ? 57 : 61;
+    const int code = file.device ? kDeviceIoError : kDiskFull;
     close_and_release(file);
     raise_error(code);
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/traps.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/full_name.h"
 #include "platform/command_interpreter.h"
 #include "platform/command_interrupt.h"
@@ -53,7 +53,7 @@ class ConsoleHandOver {
 }  // namespace
 
 void run_command(const Text& command_line) {
-  if (command_line.size() > kMaxCommandLine) raise_error(5);
+  if (command_line.size() > kMaxCommandLine) raise_error(kIllegalArgument);
   const std::string tail = command_tail(command_line);
   // The interpreter's lines are shown once the console is the system's again, so they
   // are drawn by the system's own rules at the cursor it keeps.

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/trap_state.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "platform/console_control.h"
 #include "platform/fake_file_system.h"
+#include "platform/sjis_message.h"
 #include "platform/test_fixtures.h"
 
 namespace plenta {

@@ -6,20 +6,20 @@ using platform::Failure;
 
 int fault_code(Failure failure) {
   switch (failure) {
-    case Failure::kHardwareFault: return 57;
-    case Failure::kWriteProtected: return 70;
-    case Failure::kBadName: return 64;
-    default: return 0;
+    case Failure::kHardwareFault: return kDeviceIoError;
+    case Failure::kWriteProtected: return kWriteProtected;
+    case Failure::kBadName: return kBadFileName;
+    default: return kNoError;
   }
 }
 
 int open_input_code(Failure failure) {
   if (const int code = fault_code(failure)) return code;
   switch (failure) {
-    case Failure::kPathNotFound: return 76;
+    case Failure::kPathNotFound: return kPathNotFound;
     // Linux has no sharing or lock violations, the other cause of access denied (70).
-    case Failure::kAccessDenied: return 75;
-    default: return 53;
+    case Failure::kAccessDenied: return kPathAccessError;
+    default: return kFileNotFound;
   }
 }
 
@@ -27,15 +27,15 @@ int create_code(Failure failure) {
   if (const int code = fault_code(failure)) return code;
   switch (failure) {
     // The kernel finds no room for the new entry: the directory cannot take it.
-    case Failure::kDiskFull: return 67;
-    case Failure::kFileNotFound: return 53;
-    default: return 75;
+    case Failure::kDiskFull: return kTooManyFiles;
+    case Failure::kFileNotFound: return kFileNotFound;
+    default: return kPathAccessError;
   }
 }
 
 int transfer_code(Failure failure, bool device) {
   if (const int code = fault_code(failure)) return code;
-  return device ? 57 : 75;
+  return device ? kDeviceIoError : kPathAccessError;
 }
 
 }  // namespace plenta

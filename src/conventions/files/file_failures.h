@@ -5,6 +5,7 @@
 // open_input but makes open_append create the file.
 #pragma once
 
+#include "conventions/errors/error_codes.h"
 #include "platform/file_system.h"
 
 namespace plenta {

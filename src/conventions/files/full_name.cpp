@@ -4,15 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
+#include "conventions/text/sjis_char.h"
 #include "platform/file_system.h"
 
 namespace plenta {
 namespace {
-
-constexpr int kEmptyName = 52;
-constexpr int kBadName = 64;
-constexpr int kNoSuchDrive = 68;
 
 constexpr int kBaseBytes = 8;
 constexpr int kExtensionBytes = 3;
@@ -62,7 +59,7 @@ class FullNameBuilder {
       while (i < directory->size()) {
         completed_.push_back(text_.size());
         while (i < directory->size() && at(*directory, i) != '\\') {
-          const std::size_t n = is_lead_byte(at(*directory, i)) && i + 1 < directory->size() ? 2 : 1;
+          const std::size_t n = char_width_at(*directory, i);
           text_.append(*directory, i, n);
           i += n;
         }
@@ -71,12 +68,12 @@ class FullNameBuilder {
       }
     }
     component_start_ = text_.size();
-    return text_.size() > kMaxFullNameLength ? kBadName : 0;
+    return text_.size() > kMaxFullNameLength ? kBadFileName : 0;
   }
 
   // The separator right after the drive: the name starts at the root.
   int root(char separator) {
-    if (!append(Text(1, separator))) return kBadName;
+    if (!append(Text(1, separator))) return kBadFileName;
     component_start_ = text_.size();
     return 0;
   }
@@ -85,7 +82,7 @@ class FullNameBuilder {
   int add(std::string_view ch) {
     const unsigned char b = static_cast<unsigned char>(ch[0]);
     if (ch.size() == 1) {
-      if (is_forbidden(b)) return kBadName;
+      if (is_forbidden(b)) return kBadFileName;
       if (is_separator(b)) return end_component(static_cast<char>(b));
     }
     if (dots_ > 0) {
@@ -94,7 +91,7 @@ class FullNameBuilder {
         dots_ = 2;
         return 0;
       }
-      return kBadName;
+      return kBadFileName;
     }
     const bool first = text_.size() == component_start_ && !dropping_;
     if (ch.size() == 1 && b == '.') {
@@ -102,9 +99,9 @@ class FullNameBuilder {
         dots_ = 1;
         return 0;
       }
-      if (in_extension_) return kBadName;  // MAP..DXF, and ABCDEFGHIJ.DXF after the inserted "."
+      if (in_extension_) return kBadFileName;  // MAP..DXF, and ABCDEFGHIJ.DXF after the inserted "."
       in_extension_ = true;
-      return append(".") ? 0 : kBadName;
+      return append(".") ? 0 : kBadFileName;
     }
     const Text bytes = ch.size() == 1 ? Text(1, static_cast<char>(upper_letter(b))) : Text(ch);
     const int n = static_cast<int>(bytes.size());
@@ -112,7 +109,7 @@ class FullNameBuilder {
       // ABCDEFGHIJ -> ABCDEFGH.IJ; a double-byte character at the 8th and 9th bytes
       // moves whole behind the ".".
       in_extension_ = true;
-      if (!append(".")) return kBadName;
+      if (!append(".")) return kBadFileName;
     }
     if (in_extension_) {
       // A.DXFX -> A.DXF: once a character does not fit in 3 bytes, the rest of the
@@ -125,7 +122,7 @@ class FullNameBuilder {
     } else {
       base_ += n;
     }
-    if (!append(bytes)) return kBadName;
+    if (!append(bytes)) return kBadFileName;
     if (ch.size() == 1 && (b == '*' || b == '?')) wildcard_ = true;
     return 0;
   }
@@ -153,7 +150,7 @@ class FullNameBuilder {
     if (dots == 1) return 0;  // "." is removed, its separator with it
     if (dots == 2) {
       // ".." removes the component before it; the root has none.
-      if (completed_.empty()) return kBadName;
+      if (completed_.empty()) return kBadFileName;
       text_.resize(completed_.back());
       completed_.pop_back();
       component_start_ = text_.size();
@@ -162,7 +159,7 @@ class FullNameBuilder {
     if (separator == 0) return 0;
     wildcard_ = false;  // a pattern only in the last component
     completed_.push_back(component_start_);
-    if (!append(Text(1, separator))) return kBadName;
+    if (!append(Text(1, separator))) return kBadFileName;
     component_start_ = text_.size();
     return 0;
   }
@@ -182,7 +179,7 @@ class FullNameBuilder {
 
 FullNameOutcome try_full_name(const Text& name, NameUse use) {
   if (use == NameUse::kOpen) {
-    if (name.empty()) return {{}, kEmptyName};
+    if (name.empty()) return {{}, kBadFileNumber};
     const DeviceName device = device_of(name);
     if (device != DeviceName::kNone) {
       Text prefix;
@@ -202,7 +199,7 @@ FullNameOutcome try_full_name(const Text& name, NameUse use) {
   std::optional<Text> directory;
   if (relative) {
     directory = files.current_directory(drive);
-    if (!directory) return {{}, kNoSuchDrive};
+    if (!directory) return {{}, kDeviceUnavailable};
   }
   if (const int error = builder.start(drive, directory)) return {{}, error};
   if (!relative) {
@@ -210,7 +207,7 @@ FullNameOutcome try_full_name(const Text& name, NameUse use) {
     ++i;
   }
   while (i < name.size()) {
-    const std::size_t n = is_lead_byte(at(name, i)) && i + 1 < name.size() ? 2 : 1;
+    const std::size_t n = char_width_at(name, i);
     if (const int error = builder.add(std::string_view(name).substr(i, n))) return {{}, error};
     i += n;
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "platform/fake_file_system.h"
 
 namespace plenta {

@@ -4,11 +4,12 @@
 #include <optional>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/commands.h"
 #include "conventions/files/full_name.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
+#include "platform/sjis_message.h"
 
 namespace plenta {
 namespace {
@@ -51,13 +52,13 @@ void list_files(const Text& pattern) {
   platform::FileSystem& files = platform::file_system();
   const char drive = search[0];
   const std::optional<Text> directory = files.current_directory(drive);
-  if (!directory) raise_error(68);
+  if (!directory) raise_error(kDeviceUnavailable);
   print_line(Text(1, drive) + ":\\" + *directory);
 
   // A pattern that ends with a separator is its directory: every entry of it.
   if (platform::split_components(search).back().empty()) search += "*.*";
   const std::vector<platform::DirectoryEntry> entries = files.find_entries(search);
-  if (entries.empty()) raise_error(53);
+  if (entries.empty()) raise_error(kFileNotFound);
   for (const platform::DirectoryEntry& entry : entries) {
     print_text(entry_columns(entry));
     if (console_column() - 1 + kEntryColumns >= kConsoleWidth) print_line();

@@ -7,7 +7,7 @@
 #include <new>
 #include <optional>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/block_io.h"
 #include "conventions/files/file_failures.h"
 #include "conventions/files/file_table.h"
@@ -34,16 +34,16 @@ constexpr std::size_t kMaxLineLength = 32766;
 // The full name of a name to open, with the number checks that follow it.
 FullName name_to_open(const Text& name, int number) {
   FullName full = full_name(name, NameUse::kOpen);
-  if (full.is_pattern) raise_error(64);
-  if (number < 1 || number > kMaxFileNumber) raise_error(52);
-  if (file_table().find(number) != nullptr) raise_error(55);
+  if (full.is_pattern) raise_error(kBadFileName);
+  if (number < 1 || number > kMaxFileNumber) raise_error(kBadFileNumber);
+  if (file_table().find(number) != nullptr) raise_error(kFileAlreadyOpen);
   return full;
 }
 
 // The record of an open number; 52 when the number is out of range or free.
 OpenFile& open_file(int number) {
   OpenFile* file = file_table().find(number);
-  if (file == nullptr) raise_error(52);
+  if (file == nullptr) raise_error(kBadFileNumber);
   return *file;
 }
 
@@ -56,7 +56,7 @@ std::unique_ptr<OpenFile> new_record(int number, FileMode mode, const Text& full
     record->full_name = full;
   } catch (const std::bad_alloc&) {
     if (handle >= 0) platform::file_system().close(handle);
-    raise_error(7);
+    raise_error(kOutOfMemory);
   }
   record->number = number;
   record->mode = mode;
@@ -80,8 +80,8 @@ OpenFile& enter_record(int number, FileMode mode, platform::Handle handle, const
 // Opens one of the system's devices (SCRN:, KYBD:, CONS:) under `number`: 68 for a
 // device the system has not (COM1:, LPT1:, ...), 54 for the direction it cannot go.
 void open_system_device(const FullName& full, int number, FileMode mode) {
-  if (full.device == DeviceName::kOther) raise_error(68);
-  if (!(mode == FileMode::kInput ? device_reads(full.device) : device_writes(full.device))) raise_error(54);
+  if (full.device == DeviceName::kOther) raise_error(kDeviceUnavailable);
+  if (!(mode == FileMode::kInput ? device_reads(full.device) : device_writes(full.device))) raise_error(kBadFileMode);
   std::unique_ptr<OpenFile> record = new_record(number, mode, full.text, -1);
   record->device = true;
   record->system_device = full.device;
@@ -98,15 +98,15 @@ platform::Handle append_denied(const Text& full, bool may_create) {
   const platform::Outcome write_only = files.open(full, platform::Access::kWrite);
   if (write_only.ok()) {
     files.close(static_cast<platform::Handle>(write_only.value));
-    raise_error(75);
+    raise_error(kPathAccessError);
   }
   if (const int code = fault_code(write_only.failure)) raise_error(code);
   switch (write_only.failure) {
-    case Failure::kPathNotFound: raise_error(76);
+    case Failure::kPathNotFound: raise_error(kPathNotFound);
     case Failure::kFileNotFound:
       if (may_create) return open_for_append(full, may_create);
-      raise_error(53);
-    default: raise_error(75);
+      raise_error(kFileNotFound);
+    default: raise_error(kPathAccessError);
   }
 }
 
@@ -120,9 +120,9 @@ platform::Handle create_for_append(const Text& full) {
   if (again.ok()) return static_cast<platform::Handle>(again.value);
   if (const int code = fault_code(again.failure)) raise_error(code);
   switch (again.failure) {
-    case Failure::kFileNotFound: raise_error(53);
+    case Failure::kFileNotFound: raise_error(kFileNotFound);
     case Failure::kAccessDenied: return append_denied(full, false);
-    default: raise_error(75);
+    default: raise_error(kPathAccessError);
   }
 }
 
@@ -133,12 +133,12 @@ platform::Handle open_for_append(const Text& full, bool may_create) {
   if (opened.ok()) return static_cast<platform::Handle>(opened.value);
   if (const int code = fault_code(opened.failure)) raise_error(code);
   switch (opened.failure) {
-    case Failure::kPathNotFound: raise_error(76);
+    case Failure::kPathNotFound: raise_error(kPathNotFound);
     case Failure::kFileNotFound:
-      if (!may_create) raise_error(53);
+      if (!may_create) raise_error(kFileNotFound);
       return create_for_append(full);
     case Failure::kAccessDenied: return append_denied(full, may_create);
-    default: raise_error(75);
+    default: raise_error(kPathAccessError);
   }
 }
 
@@ -150,14 +150,14 @@ void find_write_position(OpenFile& file) {
   const platform::Outcome end = files.seek(file.handle, 0, platform::Origin::kEnd);
   if (!end.ok()) {
     close_and_release(file);
-    raise_error(63);
+    raise_error(kBadRecordNumber);
   }
   std::int64_t write_position = 0;
   if (end.value > 0) {
     const std::int64_t from = std::max<std::int64_t>(0, end.value - kEndOfTextSearch);
     if (!files.seek(file.handle, from, platform::Origin::kStart).ok()) {
       close_and_release(file);
-      raise_error(63);
+      raise_error(kBadRecordNumber);
     }
     std::int64_t searched = 0;
     while (read_byte(file, OnFailure::kCloseAndRelease)) ++searched;
@@ -165,7 +165,7 @@ void find_write_position(OpenFile& file) {
   }
   if (!files.seek(file.handle, write_position, platform::Origin::kStart).ok()) {
     close_and_release(file);
-    raise_error(63);
+    raise_error(kBadRecordNumber);
   }
   file.position = 0;
 }
@@ -186,11 +186,11 @@ void put_bytes(OpenFile& file, const char* bytes, std::size_t size) {
 // Appends a byte to the line being read: 5 when the line reaches 32,767 bytes, 14 when
 // no storage is left for it.
 void append_to_line(Text& line, unsigned char byte) {
-  if (line.size() >= kMaxLineLength) raise_error(5);
+  if (line.size() >= kMaxLineLength) raise_error(kIllegalArgument);
   try {
     line += static_cast<char>(byte);
   } catch (const std::bad_alloc&) {
-    raise_error(14);
+    raise_error(kOutOfStringSpace);
   }
 }
 
@@ -228,12 +228,12 @@ void append_plain_run(OpenFile& file, Text& line) {
   if (run == 0) return;
   if (line.size() + run > kMaxLineLength) {
     file.position += static_cast<int>(kMaxLineLength - line.size()) + 1;
-    raise_error(5);
+    raise_error(kIllegalArgument);
   }
   try {
     line.append(buffer + start, run);
   } catch (const std::bad_alloc&) {
-    raise_error(14);
+    raise_error(kOutOfStringSpace);
   }
   file.position = static_cast<int>(end);
 }
@@ -253,7 +253,7 @@ void open_input(const Text& name, int number) {
 
 void open_append(const Text& name, int number) {
   const FullName full = name_to_open(name, number);
-  if (file_table().has_full_name(full.text)) raise_error(55);
+  if (file_table().has_full_name(full.text)) raise_error(kFileAlreadyOpen);
   if (full.device != DeviceName::kNone) {
     open_system_device(full, number, FileMode::kAppend);
     return;
@@ -266,9 +266,9 @@ void open_append(const Text& name, int number) {
 
 void read_line(int number, Text& line) {
   OpenFile& file = open_file(number);
-  if (file.mode == FileMode::kAppend) raise_error(62);
+  if (file.mode == FileMode::kAppend) raise_error(kInputPastEnd);
   std::optional<unsigned char> byte = read_byte(file);
-  if (!byte) raise_error(62);
+  if (!byte) raise_error(kInputPastEnd);
   line.clear();
   while (byte) {
     const unsigned char b = *byte;
@@ -305,7 +305,7 @@ Text read_line(int number) {
 
 bool at_end(int number) {
   OpenFile& file = open_file(number);
-  if (file.mode == FileMode::kAppend) raise_error(54);
+  if (file.mode == FileMode::kAppend) raise_error(kBadFileMode);
   if (!file.more_data) return true;
   if (!read_byte(file)) return true;
   push_back_byte(file);
@@ -317,14 +317,14 @@ void rewind(int number) {
   if (file.device) return;
   if (file.mode == FileMode::kAppend) write_buffer(file);
   if (file.mode == FileMode::kInput) file.filled = 0;
-  if (!platform::file_system().seek(file.handle, 0, platform::Origin::kStart).ok()) raise_error(63);
+  if (!platform::file_system().seek(file.handle, 0, platform::Origin::kStart).ok()) raise_error(kBadRecordNumber);
   file.position = 0;
   file.more_data = true;
 }
 
 void file_lines::write_line_in_full(int number, std::string_view text) {
   OpenFile& file = open_file(number);
-  if (file.mode == FileMode::kInput) raise_error(54);
+  if (file.mode == FileMode::kInput) raise_error(kBadFileMode);
   static constexpr char kLineEnd[] = {static_cast<char>(kCr), static_cast<char>(kLf)};
   const auto room = static_cast<std::size_t>(file.capacity - file.position);
   if (text.size() + sizeof kLineEnd <= room) {
@@ -349,7 +349,7 @@ void close_all() {
       write_buffer(file, OnFailure::kCloseAndRelease);
       if (!platform::file_system().seek(file.handle, 0, platform::Origin::kEnd).ok()) {
         close_and_release(file);
-        raise_error(63);
+        raise_error(kBadRecordNumber);
       }
     }
     const Failure closed = file.system_device == DeviceName::kNone ? platform::file_system().close(file.handle)

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
 
 // The processor's binary32 and binary64 operations round to nearest with ties to even, each
@@ -14,10 +14,6 @@
 
 namespace plenta {
 namespace {
-
-constexpr int kOverflow = 6;
-constexpr int kZeroDivisor = 11;
-constexpr int kSpecialOperand = 5;
 
 constexpr float kSmallestNormalSingle = 0x1p-126f;
 constexpr double kSmallestNormalDouble = 0x1p-1022;
@@ -77,11 +73,11 @@ bool exact_quotient_below_normal(double a, double b) {
 }
 
 void check_comparable(double a, double b) {
-  if (Double(a).is_special() || Double(b).is_special()) raise_error(kSpecialOperand);
+  if (Double(a).is_special() || Double(b).is_special()) raise_error(kIllegalArgument);
 }
 
 void check_comparable(float a, float b) {
-  if (Single(a).is_special() || Single(b).is_special()) raise_error(kSpecialOperand);
+  if (Single(a).is_special() || Single(b).is_special()) raise_error(kIllegalArgument);
 }
 
 // Nearest whole number of |value|, a tie to the even one (exact: floor and the difference
@@ -143,7 +139,7 @@ double multiply(double a, float b) { return multiply(a, widen(b)); }
 
 float divide(float a, float b) {
   b = single_operand(b);
-  if (b == 0.0f) raise_error(kZeroDivisor);
+  if (b == 0.0f) raise_error(kDivisionByZero);
   a = single_operand(a);
   const float rounded = a / b;
   // A quotient of two 24-bit significands is a power of two or differs from every power of
@@ -159,7 +155,7 @@ float divide(float a, float b) {
 
 double divide(double a, double b) {
   b = double_operand(b);
-  if (b == 0.0) raise_error(kZeroDivisor);
+  if (b == 0.0) raise_error(kDivisionByZero);
   a = double_operand(a);
   const double rounded = a / b;
   if (std::fabs(rounded) == kSmallestNormalDouble && exact_quotient_below_normal(a, b)) return 0.0;
@@ -221,7 +217,7 @@ std::int32_t to_long_rounded(double value) {
 std::int32_t to_long_rounded(float value) { return to_long_rounded(widen(value)); }
 
 std::int32_t long_remainder(std::int32_t n, std::int32_t d) {
-  if (d == 0) raise_error(kZeroDivisor);
+  if (d == 0) raise_error(kDivisionByZero);
   // In 64 bits so that -2147483648 by -1 is the remainder 0 and not a trap.
   return static_cast<std::int32_t>(static_cast<std::int64_t>(n) % static_cast<std::int64_t>(d));
 }

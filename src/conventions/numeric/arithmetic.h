@@ -46,11 +46,23 @@ double divide(double a, float b);
 // 2^-126 -> +0; 2^128 or more, or rounding to it, raises 6. store_single(1 + 2^-24) -> 1.
 float store_single(double value);
 
-// Numeric comparison, nothing rounded (a single meeting a double is widened); +0 equals -0.
-// An operand with an all-ones exponent field raises 5.
+// Numeric comparison, nothing rounded; +0 equals -0. An operand with an all-ones exponent
+// field raises 5. Two singles compare with single_equal/less/greater; a single meeting a
+// double is widened in the call, where the reader sees it: equal(widen(0.5f), 0.5).
 bool equal(double a, double b);
 bool less(double a, double b);
 bool greater(double a, double b);
+// A single passed here silently would skip widen, and a subnormal single would then be read
+// as its tiny value instead of zero: such a call does not compile.
+bool equal(float, float) = delete;
+bool equal(float, double) = delete;
+bool equal(double, float) = delete;
+bool less(float, float) = delete;
+bool less(float, double) = delete;
+bool less(double, float) = delete;
+bool greater(float, float) = delete;
+bool greater(float, double) = delete;
+bool greater(double, float) = delete;
 bool single_equal(float a, float b);
 bool single_less(float a, float b);
 bool single_greater(float a, float b);

@@ -6,8 +6,8 @@
 #include <functional>
 #include <limits>
 
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
 
 namespace plenta {
@@ -117,6 +117,25 @@ TEST(Comparison, NumericPlusZeroEqualsMinusZero) {
   EXPECT_FALSE(equal(widen(0.1f), 0.1));          // nothing is rounded
   EXPECT_TRUE(less(widen(0.1f), 0.1000000015));
   EXPECT_TRUE(greater(0.1, -0.0));
+}
+
+// A single reaches the double comparisons only through widen, which reads a subnormal as
+// zero; passing one bare does not compile.
+template <class A, class B>
+concept DoubleComparable = requires(A a, B b) {
+  equal(a, b);
+  less(a, b);
+  greater(a, b);
+};
+static_assert(DoubleComparable<double, double>);
+static_assert(!DoubleComparable<float, double>);
+static_assert(!DoubleComparable<double, float>);
+static_assert(!DoubleComparable<float, float>);
+
+TEST(Comparison, SubnormalSingleWidenedIsZero) {
+  EXPECT_TRUE(equal(widen(single(0x00000001)), 0.0));
+  EXPECT_FALSE(less(0.0, widen(single(0x007FFFFF))));
+  EXPECT_FALSE(greater(widen(single(0x807FFFFF)), -0.0));
 }
 
 TEST(Comparison, AllOnesExponentRaises5) {

@@ -3,14 +3,13 @@
 #include <array>
 #include <bit>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/uint128.h"
 
 namespace plenta {
 namespace {
 
-constexpr int kOverflow = 6;
 constexpr std::uint64_t kTopBit = 0x8000000000000000u;
 
 // A binary number m x 2^(e - 64) with the top bit of m set: 1.0 is {2^63, 1}.

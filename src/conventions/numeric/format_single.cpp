@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
@@ -48,6 +48,12 @@ std::uint64_t digit_bytes(std::uint32_t digits) {
 
 void store(char* to, std::uint64_t bytes) { std::memcpy(to, &bytes, sizeof bytes); }
 
+// An infinity or a NaN has no text of the system: a fault of the caller, not of the data.
+[[noreturn, gnu::cold, gnu::noinline]] void refuse_special() {
+  throw std::logic_error(
+      "format_single: an infinity or NaN has no text (the arithmetic raises 6 first)");
+}
+
 // The text at `text`, kSingleTextRoom bytes of room; its length. Both forms of
 // format_single take it whole, without a call.
 inline __attribute__((always_inline)) std::size_t format_into(char* const text, float value) {
@@ -57,8 +63,9 @@ inline __attribute__((always_inline)) std::size_t format_into(char* const text, 
     text[1] = '0';
     return 2;
   }
-  // Every operation raises 6 rather than make an infinity or a NaN.
-  assert(!single.is_special());
+  // Every operation raises 6 rather than make an infinity or a NaN, so none reaches here
+  // from the passes; a caller that breaks the contract is stopped in every build.
+  if (single.is_special()) [[unlikely]] refuse_special();
 
   const SevenDigits seven = rounded_seven(Single::from_bits(single.bits() & ~Single::kSignMask));
   const std::uint64_t bytes = digit_bytes(seven.digits);

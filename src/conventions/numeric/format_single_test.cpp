@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,6 +195,18 @@ TEST(FormatSingle, IntoTheCallersRoom) {
     char room[kSingleTextRoom];
     const std::size_t length = format_single(Single::from_bits(c.bits).value(), room);
     EXPECT_EQ(std::string_view(room, length), c.text);
+  }
+}
+
+// No operation makes an infinity or a NaN (they raise 6); a caller that passes one anyway
+// is stopped in every build, Release included, by both forms.
+TEST(FormatSingle, InfinityOrNanIsRefusedInEveryBuild) {
+  for (const std::uint32_t bits : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFFFFFFFu, 0x7F800001u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << bits);
+    const float value = Single::from_bits(bits).value();
+    EXPECT_THROW(format_single(value), std::logic_error);
+    char room[kSingleTextRoom];
+    EXPECT_THROW(format_single(value, room), std::logic_error);
   }
 }
 

@@ -4,16 +4,11 @@
 
 #include <cstdint>
 
+// The passes store parsed doubles with store_single and compare singles with
+// single_equal/less/greater, declared with the rest of the arithmetic.
+#include "conventions/numeric/arithmetic.h"
+
 namespace plenta {
-
-// A parsed double stored into a single variable: rounded to nearest, ties to even;
-// below 2^-126 it becomes +0; 6 on overflow.
-float store_single(double value);
-
-// Comparisons of two singles (+0 equals -0); 5 for a pattern with an all-ones exponent.
-bool single_equal(float a, float b);
-bool single_less(float a, float b);
-bool single_greater(float a, float b);
 
 // Extent pass: column max - column min, replaced by row max - row min when greater.
 float extent_range(float column_max, float column_min, float row_max, float row_min);

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "conventions/console/raised_code.h"
+#include "conventions/errors/raised_code.h"
 #include "conventions/numeric/arithmetic.h"
 #include "conventions/numeric/formulas.h"
 #include "conventions/numeric/ieee.h"

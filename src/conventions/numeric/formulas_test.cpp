@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"
 

@@ -19,7 +19,8 @@ double parse_number(std::string_view text);
 // The sign position and at most seven significant digits:
 // format_single(0.1f) -> " .1", (-3.5f) -> "-3.5", (1e7f) -> " 1E+07", (0.0f) -> " 0".
 // The value is finite (the arithmetic raises 6 instead of making an infinity); a subnormal
-// pattern counts as 0.
+// pattern counts as 0. An infinity or NaN is a caller's fault and throws std::logic_error,
+// in every build, never a text.
 Text format_single(float value);
 
 // Room for format_single's text (13 bytes at most) and the scratch of its block writes.

@@ -4,14 +4,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/decimal_scaling.h"
 
 namespace plenta {
 namespace {
 
-constexpr int kSyntaxError = 2;
-constexpr int kTypeMismatch = 13;
 
 // At most this many characters, counted from the first non-blank one, make up a number.
 constexpr int kMaxNumberCharacters = 255;

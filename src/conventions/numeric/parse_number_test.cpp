@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/decimal_scaling.h"
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/number_text.h"

@@ -2,8 +2,7 @@
 
 #include <new>
 
-#include "conventions/console/raised_error.h"
-#include "platform/encoding.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta {
 namespace {
@@ -21,26 +20,26 @@ int text_length(const Text& s) { return static_cast<int>(s.size()); }
 bool text_equal(const Text& a, const Text& b) { return a == b; }
 
 Text concat(const Text& a, const Text& b) {
-  if (a.size() + b.size() > static_cast<std::size_t>(kMaxTextLength)) raise_error(5);
+  if (a.size() + b.size() > static_cast<std::size_t>(kMaxTextLength)) raise_error(kIllegalArgument);
   try {
     Text joined;
     joined.reserve(a.size() + b.size());
     joined.append(a).append(b);
     return joined;
   } catch (const std::bad_alloc&) {
-    raise_error(14);
+    raise_error(kOutOfStringSpace);
   }
 }
 
 Text left_text(const Text& s, int n) {
-  if (n < 0) raise_error(5);
+  if (n < 0) raise_error(kIllegalArgument);
   if (static_cast<std::size_t>(n) >= s.size()) return s;
   return s.substr(0, static_cast<std::size_t>(n));
 }
 
 Text mid_text(const Text& s, int start, int n) {
-  if (n < 0) raise_error(5);
-  if (start < 1) raise_error(5);
+  if (n < 0) raise_error(kIllegalArgument);
+  if (start < 1) raise_error(kIllegalArgument);
   if (start == 1) return left_text(s, n);
   if (static_cast<std::size_t>(start) > s.size()) return Text();
   return s.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(n));
@@ -106,7 +105,5 @@ Text trim_right(const Text& s) {
   }
   return s.substr(0, n);
 }
-
-Text sjis(std::string_view utf8) { return platform::utf8_to_sjis_strict(utf8); }
 
 }  // namespace plenta

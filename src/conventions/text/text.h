@@ -9,16 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "conventions/text/sjis_char.h"
+
 namespace plenta {
 
 using Text = std::string;
 
 inline constexpr int kMaxTextLength = 32767;
-
-// A byte 0x81-0x9F or 0xE0-0xFC leads a double-byte character, whatever byte follows it.
-constexpr bool is_lead_byte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 // text_length("漢a") -> 3 (the kanji takes two bytes).
 int text_length(const Text& s);
@@ -48,9 +45,5 @@ Text upper_case(const Text& s);
 // trim_left("  ab  ") -> "ab  ", trim_right("  ab  ") -> "  ab".
 Text trim_left(const Text& s);
 Text trim_right(const Text& s);
-
-// The Shift_JIS bytes of one of the system's own messages, written in the source as
-// readable UTF-8: sjis("再入力してください"). Every character must have a Shift_JIS form.
-Text sjis(std::string_view utf8);
 
 }  // namespace plenta

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta {
 namespace {
@@ -106,12 +106,6 @@ TEST(TextEqualAndLength, ExactBytes) {
   EXPECT_FALSE(text_equal("M", "M "));
   EXPECT_EQ(text_length("\x8A\xBF" "a"), 3);
   EXPECT_EQ(text_length(Text("\0\0", 2)), 2);
-}
-
-TEST(Sjis, MessagesBecomeCodePage932) {
-  EXPECT_EQ(sjis("　＝"), "\x81\x40\x81\x81");
-  EXPECT_EQ(sjis("ﾌｧｲﾙ･"), "\xCC\xA7\xB2\xD9\xA5");
-  EXPECT_EQ(sjis("4934.MBY"), "4934.MBY");
 }
 
 }  // namespace

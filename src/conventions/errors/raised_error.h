@@ -2,12 +2,15 @@
 //
 // An operation completes or raises exactly one code through raise_error, and control
 // never comes back to it. Only the error trap (traps.h) and the program's ending catch
-// a RaisedError; nothing else in the system inspects or swallows one.
+// a RaisedError; nothing else in the system inspects or swallows one. This module stands
+// on nothing but the standard library, so every layer can raise: raise_error(kDiskFull).
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <source_location>
+
+#include "conventions/errors/error_codes.h"
 
 namespace plenta {
 

@@ -1,4 +1,4 @@
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 //   EXPECT_EQ(code_of([] { left_text("ABC", -1); }), 5);
 #pragma once
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 
 namespace plenta {
 

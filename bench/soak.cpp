@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "conventions/text/text.h"
+#include "platform/sjis_message.h"
 
 namespace {
 

@@ -21,9 +21,10 @@
 #include "conventions/console/answer_scan.h"
 #include "conventions/console/console.h"
 #include "conventions/console/program_exit.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_error.h"
 #include "fuzz_check.h"
+#include "platform/sjis_message.h"
 
 namespace {
 

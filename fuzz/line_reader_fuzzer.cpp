@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "conventions/console/raised_code.h"
+#include "conventions/errors/raised_code.h"
 #include "conventions/files/file_table.h"
 #include "conventions/files/sequential_files.h"
 #include "converter/line_reader.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "conventions/console/raised_error.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/numeric/number_text.h"
 #include "conventions/numeric/parse_number_reference.h"
 #include "fuzz_check.h"

@@ -35,9 +35,9 @@
 #include <vector>
 
 #include "conventions/console/console.h"
-#include "conventions/console/raised_code.h"
-#include "conventions/console/raised_error.h"
 #include "conventions/console/virtual_screen.h"
+#include "conventions/errors/raised_code.h"
+#include "conventions/errors/raised_error.h"
 #include "conventions/files/file_table.h"
 #include "conventions/files/sequential_files.h"
 #include "converter/converter.h"

@@ -7,7 +7,7 @@
 #   make package   the Debian package plenta_<version>_<arch>.deb, built without the tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package deps build build-sanitize
+.PHONY: run test package deps build build-sanitize fuzz fuzz-run fuzz-merge
 
 deps:
 	@tools/install_deps.sh test
@@ -40,3 +40,21 @@ package:
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack -G DEB
 	cp build-package/plenta_*.deb .
+
+# Fuzzing with clang's libFuzzer under ASan+UBSan (build-fuzz/): `make fuzz` builds the
+# targets, `make fuzz-run FUZZ_SECONDS=600` runs each for that long (one process each, in
+# parallel), `make fuzz-merge` minimises what they found into the saved corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= parse_number line_reader passes line_editor full_name
+
+fuzz:
+	@tools/install_deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DPLENTA_SANITIZE=ON -DPLENTA_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+
+fuzz-run: fuzz
+	fuzz/run_fuzzers.sh run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-merge: fuzz
+	fuzz/run_fuzzers.sh merge 0 $(FUZZ_TARGETS)

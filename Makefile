@@ -8,7 +8,7 @@
 #   make package   the Debian package plenta_<version>_<arch>.deb, built without the tests
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package deps build build-sanitize tidy
+.PHONY: run test package deps build build-sanitize tidy fuzz fuzz-run fuzz-merge
 
 deps:
 	@tools/install_deps.sh test
@@ -36,10 +36,9 @@ test: build build-sanitize
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # clang-tidy 14 (.clang-tidy) on every source of src/, with the compile commands of build/;
-# any finding fails. Its clang needs a stand-in for <source_location> (tools/tidy_include).
+# any finding fails.
 tidy: build
-	run-clang-tidy-14 -p build -quiet -j $(JOBS) \
-	  -extra-arg-before=-isystem$(CURDIR)/tools/tidy_include '^$(CURDIR)/src/'
+	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
 
 package:
 	@tools/install_deps.sh package
@@ -47,3 +46,21 @@ package:
 	cmake --build build-package -j $(JOBS)
 	cd build-package && cpack -G DEB
 	cp build-package/plenta_*.deb .
+
+# Fuzzing with clang's libFuzzer under ASan+UBSan (build-fuzz/): `make fuzz` builds the
+# targets, `make fuzz-run FUZZ_SECONDS=600` runs each for that long (one process each, in
+# parallel), `make fuzz-merge` minimises what they found into the saved corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= parse_number line_reader passes line_editor full_name
+
+fuzz:
+	@tools/install_deps.sh fuzz
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DPLENTA_SANITIZE=ON -DPLENTA_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+
+fuzz-run: fuzz
+	fuzz/run_fuzzers.sh run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzz-merge: fuzz
+	fuzz/run_fuzzers.sh merge 0 $(FUZZ_TARGETS)

@@ -2,21 +2,23 @@
 // a terminal against the same program redirected, and of the passes' peak memory.
 //
 //   build/bench_convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]
+//   build/bench_convert [vertices] --generate FILE   (only the map data file, for a profiler)
 //     vertices     of the generated map data file (default 5,000,000)
 //     --runs       pairs of each comparison (default 7)
 //     --plenta     the converter to run (default: "plenta" beside this program)
-//     --copy-chunk the built-in COPY's read and write size (default 32768, as it is today)
+//     --copy-chunk the built-in COPY's size of one kernel copy (default 32768, as it is today)
 //
 // (a) the job: the built-in COPY of the data file to SAGYO.MBY (run_command), open_input
 //     and open_append through the real file layer, measure_extent, rewind,
 //     convert_records, write_trailer, close_all; the console a redirected output that
 //     keeps nothing. The template is in place beforehand, as its own COPY would leave it.
-// (b) the floor: the same system calls with nothing between them: the data file copied in
-//     COPY's chunks, the work file read twice through in blocks of 512 bytes (the extent
-//     pass, then the conversion pass), and the bytes the job appended to the drawing
-//     written in blocks of 512. No file layer can do the job with fewer.
+// (b) the floor: the same system calls with nothing between them: the data file copied by
+//     the kernel (sendfile) in COPY's chunks, the work file read twice through in the
+//     platform layer's read-ahead size (the extent pass, then the conversion pass), and
+//     the bytes the job appended to the drawing written in blocks of 512. No file layer
+//     can do the job with fewer.
 //     (a) and (b) run by turns; each pair gives the ratio of their elapsed times, and the
-//     median of those ratios is the figure (goal: <= 1.5). A pair sees the same load of a
+//     median of those ratios is the figure (goal: <= 1.2). A pair sees the same load of a
 //     shared machine, which the best of each series would not.
 // (c) the program: the real converter answering the dialogue for the same data file, once
 //     on a pseudo-terminal (the keys typed when the prompts show) and once with standard
@@ -36,6 +38,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,6 +62,7 @@
 #include "dxf/entity_stream.h"
 #include "mapdata/extent_pass.h"
 #include "platform/console_device.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -90,6 +94,7 @@ struct Options {
   int runs = 7;
   std::string plenta;
   std::size_t copy_chunk = 32768;
+  std::string generate_only;  // --generate: the data file written there, nothing run
 };
 
 // A redirected console output that keeps nothing: the progress marks cost a call each
@@ -302,9 +307,11 @@ Span time_job(std::size_t& console_bytes) {
   return span;
 }
 
-void read_through(int fd, char* block) {
+// The work file read to its end as the platform layer reads a disk file: in its
+// read-ahead size.
+void read_through(int fd, char* buffer) {
   for (;;) {
-    const ssize_t n = ::read(fd, block, kBlock);
+    const ssize_t n = ::read(fd, buffer, plenta::platform::kReadAheadBytes);
     if (n < 0) die("floor read failed");
     if (n == 0) return;
   }
@@ -314,10 +321,10 @@ void write_all(int fd, const char* bytes, std::size_t n) {
   if (::write(fd, bytes, n) != static_cast<ssize_t>(n)) die("floor write failed");
 }
 
-// (b) The floor: COPY's reads and writes, two reads through the work file, the
-// appended bytes in blocks.
+// (b) The floor: COPY's kernel copies, two reads through the work file, the appended
+// bytes in blocks.
 Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
-  std::vector<char> chunk(copy_chunk);
+  std::vector<char> read_ahead(plenta::platform::kReadAheadBytes);
   char block[kBlock];
   std::fill(block, block + kBlock, 'F');
   ::unlink(kFloorCopy);
@@ -327,10 +334,9 @@ Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
     const int to = ::open(kFloorCopy, O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (from < 0 || to < 0) die("cannot open the floor's copy");
     for (;;) {
-      const ssize_t n = ::read(from, chunk.data(), chunk.size());
-      if (n < 0) die("floor read failed");
+      const ssize_t n = ::sendfile(to, from, nullptr, copy_chunk);
+      if (n < 0) die("floor copy failed");
       if (n == 0) break;
-      write_all(to, chunk.data(), static_cast<std::size_t>(n));
     }
     ::close(from);
     ::close(to);
@@ -339,9 +345,9 @@ Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
     const int drawing = ::open(kFloorDrawing, O_RDWR);
     if (work < 0 || drawing < 0) die("cannot open the floor's files");
     if (::lseek(drawing, 0, SEEK_END) < 0) die("floor seek failed");
-    read_through(work, block);
+    read_through(work, read_ahead.data());
     if (::lseek(work, 0, SEEK_SET) != 0) die("floor seek failed");
-    read_through(work, block);
+    read_through(work, read_ahead.data());
     for (std::int64_t left = appended; left > 0;) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(kBlock)));
       write_all(drawing, block, n);
@@ -567,6 +573,8 @@ Options parse_options(int argc, char** argv) {
       options.plenta = argv[++i];
     } else if (arg == "--copy-chunk" && has_value) {
       options.copy_chunk = static_cast<std::size_t>(std::atol(argv[++i]));
+    } else if (arg == "--generate" && has_value) {
+      options.generate_only = argv[++i];
     } else if (!arg.starts_with("-")) {
       options.vertices = std::atol(argv[i]);
     } else {
@@ -588,6 +596,10 @@ Options parse_options(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (!options.generate_only.empty()) {
+    generate(options.generate_only.c_str(), options.vertices);
+    return 0;
+  }
 
   // A short directory name: the file layer's full names stay within 129 bytes.
   const std::filesystem::path dir =
@@ -645,7 +657,7 @@ int main(int argc, char** argv) {
   std::printf("COPY chunk                 %zu bytes\n", options.copy_chunk);
   print_series("(a) job: COPY + passes", jobs);
   print_series("(b) floor", floors);
-  print_ratio("(a) / (b) elapsed", job_ratios, " (goal <= 1.50)");
+  print_ratio("(a) / (b) elapsed", job_ratios, " (goal <= 1.20)");
   std::printf("converter                  %s\n", options.plenta.c_str());
   print_series("(c) on a terminal", on_terminal);
   print_series("    redirected", redirected);

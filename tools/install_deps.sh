@@ -3,6 +3,7 @@
 #   tools/install_deps.sh run      building the converter alone (make run)
 #   tools/install_deps.sh test     building and running every test (make test; the default)
 #   tools/install_deps.sh package  building the Debian package (make package)
+#   tools/install_deps.sh fuzz     building the fuzz targets with clang and libFuzzer (make fuzz)
 set -eu
 build="cmake make g++"
 case "${1:-test}" in
@@ -14,7 +15,9 @@ case "${1:-test}" in
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev dpkg-dev file" ;;
-  *) echo "usage: $0 [run|test|package]" >&2; exit 2 ;;
+  # The fuzz targets are built without the tests, with clang 14 and its libFuzzer runtime.
+  fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
+  *) echo "usage: $0 [run|test|package|fuzz]" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

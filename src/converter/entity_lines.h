@@ -6,6 +6,8 @@
 // "  0" that the next one (or the template's last line, for the first POLYLINE) completes.
 #pragma once
 
+#include <cstring>
+#include <span>
 #include <string_view>
 
 #include "conventions/numeric/format_single.h"
@@ -66,10 +68,81 @@ void write_polyline_header(Sink& sink, Observer& observer, const Text& class_cod
   put(sink, observer, "  0");
 }
 
-// "VERTEX", layer "A", " 10" X, " 20" Y (texts of format_single), "  0".
+namespace entity_lines {
+
+inline constexpr int kVertexLines = 8;
+
+// "VERTEX" to " 10", the lines between the numbers, the closing "  0".
+inline constexpr std::string_view kVertexHead = "VERTEX\r\n  8\r\nA\r\n 10\r\n";
+inline constexpr std::string_view kVertexMiddle = "\r\n 20\r\n";
+inline constexpr std::string_view kVertexEnd = "\r\n  0\r\n";
+
+// The whole VERTEX entity, its line ends included, built in `bytes`, and where each of
+// its eight lines ends. The numbers are written in place, each with the scratch room
+// format_single asks for.
+inline constexpr std::size_t kVertexRoom =
+    kVertexHead.size() + kSingleTextRoom + kVertexMiddle.size() + kSingleTextRoom + kVertexEnd.size();
+struct BuiltEntity {
+  char bytes[kVertexRoom];
+  std::size_t line_ends[kVertexLines];
+};
+inline void build_vertex(BuiltEntity& entity, float x, float y) {
+  char* const out = entity.bytes;
+  std::size_t n = kVertexHead.size();
+  std::memcpy(out, kVertexHead.data(), n);
+  n += format_single(x, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
+  std::memcpy(out + n, kVertexMiddle.data(), kVertexMiddle.size());
+  const std::size_t x_end = n + 2;
+  n += kVertexMiddle.size();
+  n += format_single(y, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
+  std::memcpy(out + n, kVertexEnd.data(), kVertexEnd.size());
+  const std::size_t y_end = n + 2;
+  // "VERTEX" "  8" "A" " 10" X " 20" Y "  0"
+  const std::size_t ends[kVertexLines] = {8, 13, 16, 21, x_end, x_end + 5, y_end, y_end + 5};
+  std::memcpy(entity.line_ends, ends, sizeof ends);
+}
+
+// The entity's lines to the sink, each after its polling point: the points that can do
+// nothing are passed together and their lines written in one call.
+template <LineSink Sink, PassObserver Observer>
+void put_entity(Sink& sink, Observer& observer, const BuiltEntity& entity) {
+  int line = observer.poll_quietly(kVertexLines);
+  if (line == kVertexLines) {  // the usual case: one call for the whole entity
+    sink.write_lines(std::string_view(entity.bytes, entity.line_ends[kVertexLines - 1]));
+    return;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    if (line > 0) {
+      const std::size_t end = entity.line_ends[line - 1];
+      sink.write_lines(std::string_view(entity.bytes + start, end - start));
+      start = end;
+    }
+    if (line == kVertexLines) return;
+    observer.poll();  // a point that may act, before its own line
+    ++line;
+    const std::size_t end = entity.line_ends[line - 1];
+    sink.write_lines(std::string_view(entity.bytes + start, end - start));
+    start = end;
+    if (line == kVertexLines) return;
+    line += observer.poll_quietly(kVertexLines - line);
+  }
+}
+
+}  // namespace entity_lines
+
+// "VERTEX", layer "A", " 10" X, " 20" Y (texts of format_single), "  0". Where its
+// polling points can do nothing the entity goes to the sink in one piece: the same
+// bytes, and so the same blocks, as its eight lines.
 template <LineSink Sink, PassObserver Observer>
 void write_vertex(Sink& sink, Observer& observer, float x, float y) {
   using entity_lines::put;
+  if constexpr (TakesWholeEntities<Sink, Observer>) {
+    entity_lines::BuiltEntity entity;
+    entity_lines::build_vertex(entity, x, y);
+    entity_lines::put_entity(sink, observer, entity);
+    return;
+  }
   put(sink, observer, "VERTEX");
   put(sink, observer, "  8");
   put(sink, observer, "A");

@@ -22,12 +22,14 @@ struct FileLineSource {
 struct FileLineSink {
   int number;
   void write_line(std::string_view text) { plenta::write_line(number, text); }
+  void write_lines(std::string_view lines) { plenta::write_lines(number, lines); }
 };
 
 // The STOP key taken at each polling point; "o" marks and their line end on the console.
 struct ConsoleTrapObserver {
   void poll() { poll_traps(); }
-  void progress_mark() { print_text("o"); }
+  int poll_quietly(int wanted) { return pass_polling_points(wanted); }
+  void progress_mark() { print_progress("o"); }
   void end_of_marks() { print_line(Text()); }
 };
 

@@ -18,6 +18,17 @@
 //     void end_of_marks();            // the line end after the extent pass's marks
 //   };
 //
+// Two members are optional, for a sink that can take several lines in one call:
+//
+//   void MySink::write_lines(std::string_view lines);  // whole lines, each with its CR LF,
+//                                   // exactly as write_line of each would write them
+//   int MyObserver::poll_quietly(int wanted);  // passes up to `wanted` of the next
+//                                   // polling points, as many as would each do nothing
+//                                   // (0 when the next one may act), and gives how many
+//
+// With both, the lines of an entity whose polling points can do nothing go out in one
+// call, and a polling point that may act is polled on its own before its line.
+//
 // Failures are the system's codes: a source or sink that fails calls raise_error (61 for
 // a full disk, 62 at the end of the text, ...), and so do the passes (6 for a field that
 // overflows a single). Nothing here keeps any state between calls.
@@ -46,9 +57,16 @@ concept PassObserver = requires(Observer& observer) {
   observer.end_of_marks();
 };
 
+template <typename Sink, typename Observer>
+concept TakesWholeEntities = requires(Sink& sink, Observer& observer, std::string_view lines) {
+  sink.write_lines(lines);
+  { observer.poll_quietly(1) } -> std::convertible_to<int>;
+};
+
 // An observer for a caller that shows no progress and has nothing to poll.
 struct QuietObserver {
   void poll() {}
+  int poll_quietly(int wanted) { return wanted; }
   void progress_mark() {}
   void end_of_marks() {}
 };

@@ -105,6 +105,17 @@ void take_line_record(const Text& line, Pass<Sink, Observer>& pass) {
   }
 }
 
+// How many of the next `count` polling points the observer lets pass at once, as points
+// that can do nothing (0 for an observer that cannot tell); the caller polls the rest.
+template <typename Observer>
+int polls_passed(Observer& observer, int count) {
+  if constexpr (requires { observer.poll_quietly(count); }) {
+    return observer.poll_quietly(count);
+  } else {
+    return 0;
+  }
+}
+
 // Up to seven vertices. Slots after the one that reaches the target are not read; a
 // target that is never reached (0, blank) lets every slot of every line through.
 template <typename Sink, typename Observer>
@@ -118,33 +129,38 @@ void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
   const std::array<SlotColumns, kSlots>& columns = slot_columns();
   observer.poll();
   for (int slot = 0; slot < kSlots;) {
+    // The polling points of the steps are passed together where they can do nothing
+    // (polls_passed); each of the others is polled as its step comes.
+    int quiet = polls_passed(observer, 5);
+
     // x = 2500 in square column 5 at scale 100: 2500 x 100 / 10000 + 5 x 100 = 525.
-    observer.poll();
+    if (quiet < 1) observer.poll();
     const double x = coordinate_field(line, columns[static_cast<std::size_t>(slot)].x);
-    observer.poll();
+    if (quiet < 2) observer.poll();
     const float drawing_x = vertex_coordinate(x, scale, state.square_column);
 
-    observer.poll();
+    if (quiet < 3) observer.poll();
     const double y = coordinate_field(line, columns[static_cast<std::size_t>(slot)].y);
-    observer.poll();
+    if (quiet < 4) observer.poll();
     const float drawing_y = vertex_coordinate(y, scale, state.square_row);
 
-    observer.poll();
+    if (quiet < 5) observer.poll();
     write_vertex(pass.sink, observer, drawing_x, drawing_y);
 
-    observer.poll();
+    quiet = polls_passed(observer, 3);
+    if (quiet < 1) observer.poll();
     state.vertex_count = count_up(state.vertex_count);
 
     // The flag stays 1 after SEQEND: further coordinate lines before the next record
     // give further vertices.
-    observer.poll();
+    if (quiet < 2) observer.poll();
     if (single_equal(state.vertex_target, state.vertex_count)) {
-      observer.poll();
+      if (quiet < 3) observer.poll();
       write_seqend(pass.sink, observer);
       return;
     }
 
-    observer.poll();
+    if (quiet < 3) observer.poll();
     ++slot;
   }
 }

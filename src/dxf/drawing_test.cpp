@@ -2,6 +2,7 @@
 // trailer, byte for byte.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +112,43 @@ TEST_F(Drawing, StopCanEndTheDrawingAfterAnyLine) {
     line_ends.insert(at + 2);
   }
   EXPECT_EQ(lengths, line_ends);
+}
+
+// A keyboard looked at every k-th polling point only: the steps between looks go in
+// larger pieces (a whole vertex in one copy), yet a press taken at the n-th look ends
+// the drawing exactly where one taken at the (k·n)-th polling point of a keyboard
+// looked at every time ends it.
+TEST_F(Drawing, StopAtALookEndsTheDrawingWhereThatPollingPointWould) {
+  const std::vector<Text> work{"H 4934", "M 493425", "L  1 1" + Text(43, ' ') + "     9",
+                               " 2500 2500 5000 5000 1000 1000 2000 2000 3000 3000 4000 4000 6000 6000",
+                               " 7000 7000 8000 8000",
+                               "L  2 9" + Text(43, ' ') + "     0", " 1234 5678"};
+  // The bytes left when the press is taken at the n-th look; nullopt when it never is.
+  auto stopped_at = [&](int look_every, int n) -> std::optional<std::string> {
+    StopAtPoll control;
+    control.look_every = look_every;
+    reset_traps(&control);
+    arm_stop_trap([] { throw StopTaken{}; });
+    enable_stop_trap();
+    control.press_at(n);
+    std::optional<std::string> bytes;
+    try {
+      drawing(kTemplate, work);
+    } catch (const StopTaken&) {
+      close_all();
+      bytes = file_bytes("OUT.DXF");
+    }
+    reset_traps(nullptr);
+    return bytes;
+  };
+  for (const int k : {3, 7, 64}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(::testing::Message() << "look every " << k << ", press at look " << n);
+      const std::optional<std::string> bytes = stopped_at(k, n);
+      ASSERT_EQ(bytes, stopped_at(1, k * n));
+      if (!bytes) break;
+    }
+  }
 }
 
 }  // namespace

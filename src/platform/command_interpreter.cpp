@@ -10,6 +10,8 @@
 namespace plenta::platform {
 namespace {
 
+// The bytes of one copy call: the Ctrl+C latch is looked at between two of them, a
+// fraction of a second apart even on a slow disk.
 constexpr std::size_t kCopyChunk = 32768;
 
 void say(const InterpreterHost& host, std::string_view utf8) { host.print_line(utf8_to_sjis_strict(utf8)); }
@@ -106,19 +108,14 @@ void copy_file(const std::vector<std::string>& words, const InterpreterHost& hos
   if (!created.ok()) return say(host, "コピー先のファイルが作成できません");
   NewDestination to(files, *destination_name, static_cast<Handle>(created.value));
 
-  std::vector<char> chunk(kCopyChunk);
   for (;;) {
     // Ctrl+C stops the copy between two chunks, as it stops a DOS command.
     if (interrupted(host)) return say(host, "^C");
-    const Outcome got = files.read(from.get(), chunk.data(), chunk.size());
-    if (!got.ok()) return say(host, "ファイルが読めません");
-    if (got.value == 0) break;
-    const Outcome wrote = files.write(to.get(), chunk.data(), static_cast<std::size_t>(got.value));
-    // Fewer bytes written than read is a full disk, whether reported or not.
-    if (wrote.failure == Failure::kDiskFull || (wrote.ok() && wrote.value < got.value)) {
-      return say(host, "ディスクの空き領域が足りません");
-    }
-    if (!wrote.ok()) return say(host, "コピー先のファイルが作成できません");
+    const CopyOutcome copied = files.copy_bytes(from.get(), to.get(), kCopyChunk);
+    if (!copied.ok() && !copied.in_writing) return say(host, "ファイルが読めません");
+    if (copied.failure == Failure::kDiskFull) return say(host, "ディスクの空き領域が足りません");
+    if (!copied.ok()) return say(host, "コピー先のファイルが作成できません");
+    if (copied.copied == 0) break;
   }
   if (!to.complete()) return say(host, "ディスクの空き領域が足りません");
   say(host, "        1 個のファイルをコピーしました");

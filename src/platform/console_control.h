@@ -36,6 +36,12 @@ class ConsoleControl {
   // (platform/stop_signal.h) is set.
   virtual bool watches_keyboard() const { return true; }
 
+  // While the keyboard is watched, how many polling points go by between two looks at
+  // take_stop_presses (1: every one). A keyboard read less often than every polling
+  // point says so here, and raises stop_signal_raised when it notes a STOP press or a
+  // pause between looks, so that the next polling point looks all the same.
+  virtual int polls_per_look() const { return 1; }
+
   // True when Ctrl+S has paused the program and no key has resumed it yet.
   virtual bool pause_pending() = 0;
 

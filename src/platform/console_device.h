@@ -59,6 +59,10 @@ class ConsoleDevice {
 
   // Sends what the calls above have queued.
   virtual void flush() = 0;
+  // What a pass writes between its steps (the progress marks): sent as flush() does,
+  // or kept for a few milliseconds to go out with what follows, in the same order. A
+  // device with nothing to gain sends it at once.
+  virtual void flush_soon() { flush(); }
 
   // The next key code 0-255, waiting for it. A double-byte character arrives as its
   // lead byte and then its second byte. Special keys arrive as the line editor's codes

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "platform/dos_names.h"
 #include "platform/encoding.h"
+#include "platform/read_ahead.h"
 #include "platform/system_calls.h"
 
 namespace plenta::platform {
@@ -147,7 +149,31 @@ Outcome open_without_waiting(const std::string& path, int flags, Takes takes) {
 
 FileSystem* installed = nullptr;
 
+// write(2) until all `size` bytes are out; a write of none is a full disk.
+Outcome write_fully(Handle handle, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = retrying([&] { return ::write(handle, bytes + done, size - done); });
+    if (n == -1) return {static_cast<std::int64_t>(done), failure_of_errno(errno, PathPart::kFile)};
+    if (n == 0) return {static_cast<std::int64_t>(done), Failure::kDiskFull};
+    done += static_cast<std::size_t>(n);
+  }
+  return {static_cast<std::int64_t>(done), Failure::kNone};
+}
+
 }  // namespace
+
+CopyOutcome FileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
+  std::vector<char> bytes(size);
+  const Outcome got = read(from, bytes.data(), size);
+  if (!got.ok()) return {0, got.failure, false};
+  if (got.value == 0) return {};
+  const Outcome wrote = write(to, bytes.data(), static_cast<std::size_t>(got.value));
+  if (!wrote.ok()) return {wrote.value, wrote.failure, true};
+  // Fewer bytes written than read is a full disk, whether reported or not.
+  if (wrote.value < got.value) return {wrote.value, Failure::kDiskFull, true};
+  return {got.value, Failure::kNone, false};
+}
 
 Failure failure_of_errno(int error_number, PathPart part) {
   switch (error_number) {
@@ -180,6 +206,8 @@ LinuxFileSystem::LinuxFileSystem() : root_("/") {}
 
 LinuxFileSystem::LinuxFileSystem(std::string root, std::string working_directory)
     : root_(std::move(root)), working_directory_(std::move(working_directory)) {}
+
+LinuxFileSystem::~LinuxFileSystem() = default;
 
 std::string LinuxFileSystem::working_directory() const {
   if (!working_directory_.empty()) return working_directory_;
@@ -269,13 +297,13 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve(const std::string& full_name)
 Outcome LinuxFileSystem::open(const std::string& full_name, Access access) {
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
-  return open_without_waiting(file.path, access_flags(access), Takes::kFileOrDevice);
+  return note_opened(open_without_waiting(file.path, access_flags(access), Takes::kFileOrDevice));
 }
 
 Outcome LinuxFileSystem::open_disk_file(const std::string& full_name, Access access) {
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
-  return open_without_waiting(file.path, access_flags(access), Takes::kFileOnly);
+  return note_opened(open_without_waiting(file.path, access_flags(access), Takes::kFileOnly));
 }
 
 Outcome LinuxFileSystem::create(const std::string& full_name) {
@@ -297,33 +325,95 @@ Outcome LinuxFileSystem::create(const std::string& full_name) {
     if (!utf8) return {0, Failure::kBadName};
     host_name = *utf8;  // a new file is spelled as the full name spells it
   }
-  return open_without_waiting(join(directory.path, host_name), O_RDWR | O_CREAT | O_TRUNC, Takes::kFileOnly);
+  const Outcome created =
+      note_opened(open_without_waiting(join(directory.path, host_name), O_RDWR | O_CREAT | O_TRUNC, Takes::kFileOnly));
+  // An emptied file: what other handles read ahead of it is gone.
+  if (created.ok()) drop_read_aheads_of(static_cast<Handle>(created.value));
+  return created;
+}
+
+struct LinuxFileSystem::ReadAhead {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  ReadAheadBuffer buffer;
+};
+
+Outcome LinuxFileSystem::note_opened(Outcome opened) {
+  if (!opened.ok()) return opened;
+  const auto handle = static_cast<Handle>(opened.value);
+  struct stat st;
+  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode)) {
+    auto ahead = std::make_unique<ReadAhead>();
+    ahead->device = static_cast<std::uint64_t>(st.st_dev);
+    ahead->inode = static_cast<std::uint64_t>(st.st_ino);
+    read_aheads_[handle] = std::move(ahead);
+  }
+  return opened;
+}
+
+void LinuxFileSystem::settle(Handle handle, ReadAhead& ahead) {
+  if (const std::size_t unread = ahead.buffer.unread(); unread > 0) {
+    ::lseek(handle, -static_cast<off_t>(unread), SEEK_CUR);
+  }
+  ahead.buffer.drop();
+}
+
+void LinuxFileSystem::drop_read_aheads_of(Handle handle) {
+  const auto self = read_aheads_.find(handle);
+  if (self == read_aheads_.end()) return;
+  const std::uint64_t device = self->second->device;
+  const std::uint64_t inode = self->second->inode;
+  for (auto& [other, ahead] : read_aheads_) {
+    if (ahead->device == device && ahead->inode == inode) settle(other, *ahead);
+  }
 }
 
 Outcome LinuxFileSystem::read(Handle handle, char* buffer, std::size_t size) {
-  const ssize_t n = retrying([&] { return ::read(handle, buffer, size); });
-  if (n == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
-  return {n, Failure::kNone};
+  auto plain_read = [handle](char* into, std::size_t count) -> Outcome {
+    const ssize_t n = retrying([&] { return ::read(handle, into, count); });
+    if (n == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+    return {n, Failure::kNone};
+  };
+  const auto found = read_aheads_.find(handle);
+  if (found == read_aheads_.end()) return plain_read(buffer, size);
+  return found->second->buffer.read(buffer, size, plain_read);
 }
 
 Outcome LinuxFileSystem::write(Handle handle, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = retrying([&] { return ::write(handle, bytes + done, size - done); });
-    if (n == -1) return {static_cast<std::int64_t>(done), failure_of_errno(errno, PathPart::kFile)};
-    if (n == 0) return {static_cast<std::int64_t>(done), Failure::kDiskFull};
-    done += static_cast<std::size_t>(n);
-  }
-  return {static_cast<std::int64_t>(done), Failure::kNone};
+  if (!read_aheads_.empty()) drop_read_aheads_of(handle);  // written at the writer's place
+  return write_fully(handle, bytes, size);
+}
+
+CopyOutcome LinuxFileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
+  if (const auto found = read_aheads_.find(from); found != read_aheads_.end()) settle(from, *found->second);
+  drop_read_aheads_of(to);
+  const ssize_t n = retrying([&] { return ::sendfile(to, from, nullptr, size); });
+  if (n >= 0) return {n, Failure::kNone, false};
+  const int error = errno;
+  const Failure failure = failure_of_errno(error, PathPart::kFile);
+  if (failure == Failure::kDiskFull) return {0, failure, true};
+  // EIO and the like do not say which file failed, and a pair of files the kernel cannot
+  // copy between (EINVAL) is copied all the same: read and write tell.
+  std::vector<char> chunk(size);
+  const ssize_t got = retrying([&] { return ::read(from, chunk.data(), size); });
+  if (got == -1) return {0, failure_of_errno(errno, PathPart::kFile), false};
+  if (got == 0) return {};
+  const Outcome wrote = write_fully(to, chunk.data(), static_cast<std::size_t>(got));
+  if (!wrote.ok()) return {wrote.value, wrote.failure, true};
+  return {got, Failure::kNone, false};
 }
 
 Outcome LinuxFileSystem::seek(Handle handle, std::int64_t offset, Origin origin) {
+  // The offset is set anew: nothing read ahead stays (and a seek that fails leaves the
+  // reader where it was).
+  if (const auto found = read_aheads_.find(handle); found != read_aheads_.end()) settle(handle, *found->second);
   const off_t position = ::lseek(handle, static_cast<off_t>(offset), origin == Origin::kStart ? SEEK_SET : SEEK_END);
   if (position == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
   return {position, Failure::kNone};
 }
 
 Failure LinuxFileSystem::close(Handle handle) {
+  read_aheads_.erase(handle);
   // Linux releases the descriptor even when close reports a failure, so it is never
   // retried; an interrupted close has closed.
   if (::close(handle) == -1 && errno != EINTR) return failure_of_errno(errno, PathPart::kFile);

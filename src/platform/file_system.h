@@ -20,11 +20,22 @@
 // for the file layer's devices (never by open_disk_file or create); a directory is
 // access denied; a FIFO, a socket or a block device is no disk file and is refused.
 // A descriptor is never left open by a call that reports a failure.
+//
+// Reads of a disk file are served from a read-ahead buffer, as a DOS disk cache serves
+// them: the file layer asks for 512 bytes at a time and the Linux service reads
+// kReadAheadBytes with one read(2). Each read gives what one read(2) of its size would
+// have given, a short count before a failure and the failure itself at the same byte;
+// a seek drops the buffer, and a write or a creation of a file drops every buffer of
+// that file (the reader goes on at its place with the new bytes). Writes are never
+// buffered here: one write(2) per call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plenta::platform {
@@ -56,11 +67,24 @@ Failure failure_of_errno(int error_number, PathPart part);
 
 using Handle = int;
 
+// How much of a disk file one read(2) of the Linux service takes in.
+inline constexpr std::size_t kReadAheadBytes = 64 * 1024;
+
 // What a call gives back: `value` is the handle, the byte count or the file position.
 // A write that fails after writing part of its bytes reports that part in `value`.
 struct Outcome {
   std::int64_t value = 0;
   Failure failure = Failure::kNone;
+  bool ok() const { return failure == Failure::kNone; }
+};
+
+// What copy_bytes gives back: the bytes copied (0 at the end of the source), or the
+// failure and on which side it came: `in_writing` for the destination (a short write
+// is disk full), else in reading the source.
+struct CopyOutcome {
+  std::int64_t copied = 0;
+  Failure failure = Failure::kNone;
+  bool in_writing = false;
   bool ok() const { return failure == Failure::kNone; }
 };
 
@@ -120,6 +144,11 @@ class FileSystem {
   // write is disk full).
   virtual Outcome write(Handle handle, const char* bytes, std::size_t size) = 0;
 
+  // Up to `size` bytes from the source's position on to the destination's, both moved
+  // on by the count copied, the bytes written out in full. This one reads and writes
+  // through read and write; the Linux service has the kernel copy them (sendfile).
+  virtual CopyOutcome copy_bytes(Handle from, Handle to, std::size_t size);
+
   // Moves the file pointer; gives the new position from the start.
   virtual Outcome seek(Handle handle, std::int64_t offset, Origin origin) = 0;
 
@@ -156,6 +185,7 @@ class LinuxFileSystem final : public FileSystem {
  public:
   LinuxFileSystem();
   LinuxFileSystem(std::string root, std::string working_directory);
+  ~LinuxFileSystem() override;
 
   char current_drive() override;
   std::optional<std::string> current_directory(char drive) override;
@@ -164,6 +194,10 @@ class LinuxFileSystem final : public FileSystem {
   Outcome create(const std::string& full_name) override;
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;
+  // sendfile(2), a byte copy (never copy_file_range, which may share the source's
+  // extents, so that a full disk would not show). A failure that does not say its side
+  // (EIO) is found again through read and write, which do.
+  CopyOutcome copy_bytes(Handle from, Handle to, std::size_t size) override;
   Outcome seek(Handle handle, std::int64_t offset, Origin origin) override;
   Failure close(Handle handle) override;
   bool is_character_device(Handle handle) override;
@@ -185,8 +219,19 @@ class LinuxFileSystem final : public FileSystem {
   std::string working_directory() const;
   Resolved resolve_directory(const std::vector<std::string>& components, std::size_t count);
 
+  // The read-ahead of one disk file's handle made here (read_ahead.h): the kernel's
+  // file offset stands at the end of the bytes it holds.
+  struct ReadAhead;
+  // A handle just opened: disk files get a read-ahead.
+  Outcome note_opened(Outcome opened);
+  // The kernel's offset back at the reader's place, the buffer empty.
+  void settle(Handle handle, ReadAhead& ahead);
+  // Every read-ahead of the file behind `handle` dropped (it is being changed).
+  void drop_read_aheads_of(Handle handle);
+
   std::string root_;
   std::string working_directory_;  // empty: the process's own
+  std::unordered_map<Handle, std::unique_ptr<ReadAhead>> read_aheads_;
 };
 
 // The services in force: the Linux ones, unless a test installed others.

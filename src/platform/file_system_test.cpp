@@ -5,7 +5,10 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "platform/encoding.h"
 #include "testing/test_fixtures.h"
@@ -253,6 +256,84 @@ TEST_F(LinuxFileSystemTest, TakenFilesAreOpenedForWaitingTransfers) {
     EXPECT_EQ(files_.is_character_device(handle), c.device);
     EXPECT_EQ(files_.close(handle), Failure::kNone);
   }
+}
+
+// Reads served from the read-ahead see the file as it is: after a seek, after a write
+// through the same handle or another, after the file is emptied by a creation.
+TEST_F(LinuxFileSystemTest, ReadAheadKeepsUpWithTheFile) {
+  std::string bytes(150'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  dir_.write_file("work/data.mby", bytes);
+  auto handle_of = [](Outcome outcome) {
+    EXPECT_TRUE(outcome.ok());
+    return static_cast<Handle>(outcome.value);
+  };
+  auto next = [&](Handle handle, std::size_t size) {
+    std::string got(size, '\0');
+    const Outcome read = files_.read(handle, got.data(), size);
+    EXPECT_TRUE(read.ok());
+    got.resize(static_cast<std::size_t>(read.value));
+    return got;
+  };
+  const Handle reader = handle_of(files_.open("C:\\WORK\\DATA.MBY", Access::kReadWrite));
+  EXPECT_EQ(next(reader, 512), bytes.substr(0, 512));
+  // The reader's own write lands at its place, not where the read-ahead left the file.
+  ASSERT_TRUE(files_.write(reader, "XYZ", 3).ok());
+  EXPECT_EQ(next(reader, 509), bytes.substr(515, 509));
+  // Another handle's write is read where it was made.
+  const Handle writer = handle_of(files_.open("C:\\WORK\\DATA.MBY", Access::kWrite));
+  ASSERT_TRUE(files_.seek(writer, 0, Origin::kEnd).ok());
+  ASSERT_TRUE(files_.write(writer, "TAIL", 4).ok());
+  ASSERT_TRUE(files_.seek(writer, 0, Origin::kStart).ok());
+  ASSERT_TRUE(files_.write(writer, std::string(2000, 'W').data(), 2000).ok());
+  EXPECT_EQ(next(reader, 1000), std::string(976, 'W') + bytes.substr(2000, 24));
+  // A seek starts over; every byte to the end, the appended ones too.
+  ASSERT_TRUE(files_.seek(reader, 0, Origin::kStart).ok());
+  std::string all;
+  for (std::string block = next(reader, 512); !block.empty(); block = next(reader, 512)) all += block;
+  EXPECT_EQ(all.size(), bytes.size() + 4);
+  EXPECT_EQ(all.substr(0, 512), std::string(512, 'W'));
+  EXPECT_EQ(all.substr(all.size() - 8), bytes.substr(bytes.size() - 4) + "TAIL");
+  // Emptied by a creation: the reader finds the end.
+  ASSERT_TRUE(files_.seek(reader, 0, Origin::kStart).ok());
+  EXPECT_EQ(next(reader, 512).size(), 512u);
+  const Handle created = handle_of(files_.create("C:\\WORK\\DATA.MBY"));
+  EXPECT_EQ(next(reader, 512), "");
+  for (const Handle handle : {reader, writer, created}) EXPECT_EQ(files_.close(handle), Failure::kNone);
+}
+
+// The kernel's copy: every byte in chunks, the end as 0; past the file-size limit a
+// full disk, on the writing side, with what fitted copied.
+TEST_F(LinuxFileSystemTest, CopyBytesCopiesAndShowsAFullDisk) {
+  std::string bytes(100'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+  dir_.write_file("work/in.mby", bytes);
+  auto copy = [&](std::size_t chunk) {
+    const Outcome from = files_.open_disk_file("C:\\WORK\\IN.MBY", Access::kRead);
+    const Outcome to = files_.create("C:\\WORK\\OUT.MBY");
+    EXPECT_TRUE(from.ok() && to.ok());
+    CopyOutcome last;
+    std::int64_t total = 0;
+    while ((last = files_.copy_bytes(static_cast<Handle>(from.value), static_cast<Handle>(to.value), chunk)).ok() &&
+           last.copied > 0) {
+      total += last.copied;
+    }
+    files_.close(static_cast<Handle>(from.value));
+    files_.close(static_cast<Handle>(to.value));
+    return std::make_pair(last, total);
+  };
+  const auto [end, total] = copy(32768);
+  EXPECT_TRUE(end.ok());
+  EXPECT_EQ(total, 100'000);
+  EXPECT_EQ(dir_.read_file("work/OUT.MBY"), bytes);
+  auto copy_past_the_limit = [&] {
+    limit_file_size(40'000);
+    const std::pair<CopyOutcome, std::int64_t> result = copy(32768);
+    std::exit(result.first.failure == Failure::kDiskFull && result.first.in_writing && result.second == 40'000 ? 0
+                                                                                                              : 1);
+  };
+  EXPECT_EXIT(copy_past_the_limit(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(dir_.read_file("work/OUT.MBY")->size(), 40'000u);
 }
 
 TEST(LinuxCharacterDevice, PathToACharacterDeviceIsOne) {

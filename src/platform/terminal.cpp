@@ -16,6 +16,7 @@
 #include "conventions/text/sjis_char.h"
 #include "platform/command_interrupt.h"
 #include "platform/encoding.h"
+#include "platform/stop_signal.h"
 #include "platform/system_calls.h"
 #include "platform/terminal_replies.h"
 
@@ -33,9 +34,15 @@ constexpr auto kSequenceTimeout = std::chrono::milliseconds(100);
 // types; the keyboard is read at most this often between them (a STOP press from
 // SIGQUIT is seen at once).
 constexpr auto kPumpInterval = std::chrono::milliseconds(2);
-// The passes poll tens of times per vertex: the clock is read at every 64th polling
-// point only, a few microseconds of work apart, far below the pump's own interval.
-constexpr int kPollsPerClockRead = 64;
+// The passes poll tens of times per vertex: the traps look at the keyboard at every
+// 512th polling point only (polls_per_look), a few microseconds of work apart, far
+// below the pump's own interval. (Each look reads the clock, which costs as much as
+// hundreds of polling points on a virtual machine.)
+constexpr int kPollsPerLook = 512;
+// While a pass runs, what it draws (the progress marks) is sent at most this often: one
+// write for many marks, still faster than the eye. A question, a key wait, a command's
+// hand-over, a stop and the ending send everything at once.
+constexpr auto kScreenInterval = std::chrono::milliseconds(4);
 
 // How long the start-up waits for the terminal's answer about autowrap. A terminal
 // answers at once; one that answers nothing costs this much, once.
@@ -217,6 +224,7 @@ void Terminal::ask_autowrap() {
 }
 
 bool Terminal::attend_signals() {
+  if (owner_.stop_deferred()) flush();  // what the screen was still to show; then the stop
   const bool continued = owner_.take_continued();
   const bool resized = owner_.take_resized();
   if (!continued && !resized) return false;
@@ -280,7 +288,7 @@ void Terminal::hand_back() {
 
 void Terminal::release() {
   if (!held_ || released_) return;
-  pump(true);  // keys typed before the command stay in the buffer, STOP presses noted
+  pump(true, Clock::now());  // keys typed before the command stay in the buffer, STOP presses noted
   flush();
   // Ctrl+C is caught before the keyboard can send it, and until it can no more.
   begin_command_interrupts();
@@ -452,6 +460,8 @@ void Terminal::erase_from(int row, int column) {
 void Terminal::bell() { out_ += '\a'; }
 
 void Terminal::flush() {
+  last_flush_ = Clock::now();
+  screen_throttled_ = false;
   if (!out_.empty()) {
     if (!output_gone_ && !write_all(kScreenFd, out_)) output_gone_ = true;
     out_.clear();
@@ -460,6 +470,25 @@ void Terminal::flush() {
     write_all(echo_fd_, echo_out_);
     echo_out_.clear();
   }
+  // A stop that waited for these bytes (or came while they went out): they are out.
+  owner_.note_output_waiting(false);
+  if (owner_.take_stop_deferred()) owner_.stop_now();
+}
+
+void Terminal::flush_soon() {
+  // A redirected output gets each mark as it is made: a pipe's reader may count on
+  // them one write at a time (a pipe takes a small write whole or not at all).
+  if (!output_is_screen_) return flush();
+  if (out_.empty() && echo_out_.empty()) return;
+  // The first output after a flush of another kind (a question, a command) goes at
+  // once, so that a pass's first mark shows as soon as it is made; then at most one
+  // write per interval.
+  if (!screen_throttled_ || Clock::now() - last_flush_ >= kScreenInterval) {
+    flush();
+    screen_throttled_ = true;
+  } else {
+    owner_.note_output_waiting(true);  // a stop now sends them first
+  }
 }
 
 // ---- The keyboard -----------------------------------------------------------------
@@ -467,6 +496,11 @@ void Terminal::flush() {
 void Terminal::deliver(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& event : events) {
     if (event.kind == KeyEvent::Kind::kRefused && output_is_screen_) bell();
+    // The traps look at every 512th polling point only: a STOP press or a pause read
+    // here, at a question or before a command, is to be taken at the very next one.
+    if (event.kind == KeyEvent::Kind::kStop || event.kind == KeyEvent::Kind::kPause) {
+      stop_signal_raised = 1;
+    }
     keyboard_.accept(event);
   }
 }
@@ -491,14 +525,9 @@ void Terminal::read_bytes() {
 
 // The non-blocking pump: everything typed so far into the buffer, and a lone ESC
 // decided once its time is up.
-void Terminal::pump(bool now) {
+void Terminal::pump(bool now, Clock::time_point time) {
   // Outside the program's hold the keyboard is in the user's own mode: nothing is read.
   if (!input_is_keyboard_ || !held_ || released_ || keyboard_gone_) return;
-  if (!now) {
-    if (--polls_until_clock_ > 0) return;
-    polls_until_clock_ = kPollsPerClockRead;
-  }
-  const Clock::time_point time = Clock::now();
   if (!now && time - last_pump_ < kPumpInterval) return;
   last_pump_ = time;
   struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
@@ -561,15 +590,20 @@ int Terminal::read_key_at_question() {
 
 void Terminal::discard_keys() {
   if (!input_is_keyboard_) return;
-  pump(true);
+  pump(true, Clock::now());
   keyboard_.discard_keys();
 }
 
 bool Terminal::take_stop_presses() {
   if (!held_ || released_) return false;
   attend_signals();
-  pump(false);
-  flush();
+  const Clock::time_point time = Clock::now();
+  pump(false, time);
+  // Marks kept back go out once their interval has passed.
+  if (screen_throttled_ && time - last_flush_ >= kScreenInterval) {
+    flush();
+    screen_throttled_ = true;
+  }
   bool pressed = keyboard_.take_stop_press();
   if (quit_pressed_unseen()) {
     quit_seen_ = owner_.quit_presses();
@@ -577,6 +611,8 @@ bool Terminal::take_stop_presses() {
   }
   return pressed;
 }
+
+int Terminal::polls_per_look() const { return kPollsPerLook; }
 
 bool Terminal::pause_pending() { return keyboard_.paused(); }
 

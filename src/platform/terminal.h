@@ -146,6 +146,10 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void erase_from(int row, int column) override;
   void bell() override;
   void flush() override;
+  // On the screen: at once when the last flush was not a pass's (the first mark shows
+  // as it is made) or the interval has passed since; else kept for the next. A
+  // redirected output: at once.
+  void flush_soon() override;
   // Keyboard: waits for a key; STOP presses and the pause are noted on the way, and a
   // refused character rings the bell. -1 once the terminal has gone (hang-up).
   // Redirected input: its next byte, with CR -> 13, LF -> 13 unless it comes right
@@ -163,6 +167,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void reclaim() override;
   bool take_stop_presses() override;
   bool watches_keyboard() const override { return input_is_keyboard_; }
+  int polls_per_look() const override;
   bool pause_pending() override;
   void wait_for_resume() override;
 
@@ -182,7 +187,9 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   // the column after it.
   int append_text(std::string& out, std::string_view sjis, int column) const;
   void append_number(int value);
-  void pump(bool now);
+  // The keys typed so far, read when `now` or when the pump's interval has passed since
+  // the last read (`time` is the clock's reading).
+  void pump(bool now, Clock::time_point time);
   void wait_for_bytes();
   void read_bytes();
   void deliver(const std::vector<KeyEvent>& events);
@@ -204,6 +211,8 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
 
   // The screen: what flush() sends, and where the terminal's cursor is (0: unknown).
   std::string out_;
+  Clock::time_point last_flush_{};
+  bool screen_throttled_ = false;  // the last flush was a pass's (flush_soon)
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   bool cursor_visible_ = true;
@@ -220,7 +229,6 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   KeyboardBuffer keyboard_;
   Clock::time_point sequence_deadline_{};
   Clock::time_point last_pump_{};
-  int polls_until_clock_ = 0;  // polling points left before the clock is read again
   bool keyboard_gone_ = false;
   int quit_seen_ = 0;
 

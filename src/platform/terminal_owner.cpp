@@ -31,6 +31,8 @@ volatile sig_atomic_t g_quit_presses = 0;
 volatile sig_atomic_t g_autowrap_found_off = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_output_waiting = 0;  // screen bytes kept for the next flush
+volatile sig_atomic_t g_stop_deferred = 0;   // a SIGTSTP waits for them to go out
 int g_wake_pipe[2] = {-1, -1};
 bool g_owner_exists = false;
 
@@ -138,6 +140,17 @@ void wake_up() {
 // be taken again, as after a SIGCONT.
 void on_stop_signal(int) {
   const int saved_errno = errno;
+  // Screen bytes kept back for the next flush would appear only after the continue:
+  // the stop waits for the next polling point, which sends them and stops then
+  // (TerminalOwner::stop_now). Bytes are kept only while a pass runs, whose polling
+  // points follow one another closely.
+  if (g_output_waiting) {
+    g_stop_deferred = 1;
+    stop_signal_raised = 1;
+    wake_up();
+    errno = saved_errno;
+    return;
+  }
   restore_terminal(TCSANOW);
   struct sigaction stop {};
   sigemptyset(&stop.sa_mask);
@@ -309,6 +322,21 @@ void TerminalOwner::hand_back_screen() {
 }
 
 int TerminalOwner::quit_presses() const { return g_quit_presses; }
+
+void TerminalOwner::note_output_waiting(bool waiting) { g_output_waiting = waiting ? 1 : 0; }
+
+bool TerminalOwner::stop_deferred() const { return g_stop_deferred != 0; }
+
+bool TerminalOwner::take_stop_deferred() {
+  if (!g_stop_deferred) return false;
+  g_stop_deferred = 0;
+  return true;
+}
+
+void TerminalOwner::stop_now() {
+  g_output_waiting = 0;
+  raise(SIGTSTP);
+}
 
 bool TerminalOwner::take_continued() {
   if (!g_continued) return false;

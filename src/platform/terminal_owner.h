@@ -21,7 +21,9 @@
 //             file layer reports as a full disk
 //   SIGTSTP   the terminal handed back as found, then the process stops as it would
 //             have (the default action, raised again); on the continue it is taken
-//             again, see SIGCONT
+//             again, see SIGCONT. While screen bytes wait for their flush
+//             (note_output_waiting) the stop is deferred to the next polling point,
+//             which sends them first (take_stop_deferred, stop_now)
 //   SIGCONT   latched (continued()): the terminal layer takes the terminal again at
 //             the next point it looks at the keyboard or the screen; after a SIGSTOP,
 //             which cannot be caught, the same
@@ -75,6 +77,15 @@ class TerminalOwner {
   // How many SIGQUIT presses have arrived since the program started; the caller keeps
   // the last count it saw.
   int quit_presses() const;
+
+  // Whether screen bytes are kept back for a later flush. A SIGTSTP that comes while
+  // they are is noted (take_stop_deferred, true once) instead of stopping, so that they
+  // go out before the terminal is handed back; stop_now then stops as the signal would
+  // have.
+  void note_output_waiting(bool waiting);
+  bool stop_deferred() const;
+  bool take_stop_deferred();
+  void stop_now();
 
   // True once after a SIGCONT (the process went on after a stop), true once after a
   // SIGWINCH (the terminal changed its size); each clears its latch.

@@ -53,6 +53,12 @@ void print_text(const Text& item) {
   console.flush();
 }
 
+void print_progress(const Text& item) {
+  ConsoleOutput& console = the_console();
+  console.write_item(item);
+  console.device().flush_soon();
+}
+
 void print_line(const Text& item) {
   ConsoleOutput& console = the_console();
   console.write_item(item);

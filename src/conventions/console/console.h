@@ -28,6 +28,11 @@ void clear_screen();
 // One text item; the next item continues on the same row.
 void print_text(const Text& item);
 
+// print_text for the progress marks of a pass, thousands of them: the bytes may wait a
+// few milliseconds on their way (ConsoleDevice::flush_soon). Whatever comes next that
+// waits or asks (a question, a key wait, a command, the ending) sends them first.
+void print_progress(const Text& item);
+
 // One item followed by a line end: print_line(Text()) ends the row; print_line(62)
 // shows " 62 ".
 void print_line(const Text& item = Text());

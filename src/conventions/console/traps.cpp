@@ -34,9 +34,26 @@ Traps& traps() {
   return state;
 }
 
-// Polling has something to do while a keyboard is watched or a press waits to be taken.
+// More polling points than any job has: with nothing to watch, the count runs out only
+// to be set again.
+constexpr int kNoLook = 1 << 30;
+
+// When the next polling point looks: at once while a press waits to be taken, at the
+// keyboard's own pace while one is watched, else only when a signal says so.
 void update_polling(const Traps& t) {
-  trap_polling::due = (t.control != nullptr && t.control->watches_keyboard()) || t.latched;
+  if (t.latched) {
+    trap_polling::polls_left = 1;
+  } else if (t.control != nullptr && t.control->watches_keyboard()) {
+    trap_polling::polls_left = std::max(t.control->polls_per_look(), 1);
+  } else {
+    trap_polling::polls_left = kNoLook;
+  }
+}
+
+// What the screen still holds goes out before a handler writes its lines.
+void flush_console() {
+  ConsoleOutput& console = the_console();
+  if (console.attached()) console.flush();
 }
 
 // A STOP press counts when the trap is on and not held: before enable_stop_trap it is
@@ -48,7 +65,7 @@ void note_stop_press(Traps& t) {
 
 }  // namespace
 
-bool trap_polling::due = false;
+int trap_polling::polls_left = kNoLook;
 
 void reset_traps(platform::ConsoleControl* control) {
   Traps& t = traps();
@@ -98,6 +115,7 @@ void run_under_error_trap(const std::function<void()>& body) {
       Traps& t = traps();
       t.code = error.code();
       if (t.state != ErrorTrapState::kArmed || !t.error_handler) throw;
+      flush_console();
       t.state = ErrorTrapState::kHandling;
       enter_handler = true;
     }
@@ -119,6 +137,7 @@ void enable_stop_trap() {
   Traps& t = traps();
   if (t.control) t.control->take_stop_presses();  // presses before now are lost
   t.stop_on = true;
+  update_polling(t);
 }
 
 void trap_polling::poll() {
@@ -136,9 +155,12 @@ void trap_polling::poll() {
     t.latched = false;
     update_polling(t);
     t.held = true;
+    flush_console();
     TrapHandler handler = t.stop_handler;
     handler();
+    return;
   }
+  update_polling(t);
 }
 
 void console_release() {

@@ -38,12 +38,15 @@ void enable_stop_trap();
 
 namespace trap_polling {
 
-// True while a polling point has something to look at: a keyboard to watch for the
-// STOP key and Ctrl+S, or a STOP press latched and not taken yet. Kept by traps.cpp;
-// a STOP signal raises platform::stop_signal_raised instead.
-extern bool due;
+// Polling points left until the next one looks: poll_traps counts it down, and poll()
+// sets it again to 1 while a STOP press is latched (every polling point looks), to the
+// watched keyboard's polls_per_look() (the terminal reads its keys at every 512th), and
+// to a count no job reaches when there is nothing to watch. A STOP signal, a continue,
+// a resize and a key the terminal noted outside a look raise
+// platform::stop_signal_raised instead, which makes the very next polling point look.
+extern int polls_left;
 
-// The polling point's work when `due` is set.
+// The polling point's work when it looks.
 void poll();
 
 }  // namespace trap_polling
@@ -51,9 +54,20 @@ void poll();
 // The polling point before each step: enters the STOP handler when a press is latched,
 // the trap is not held, the error trap is not Handling and the program is not ending;
 // pauses on a pending Ctrl+S. Otherwise returns at once. The passes poll tens of times
-// per vertex, so with nothing to watch a poll is one test of a flag.
+// per vertex, so a polling point that has nothing to look at is a count and two tests.
 inline void poll_traps() {
-  if (trap_polling::due || platform::stop_signal_raised) trap_polling::poll();
+  if (--trap_polling::polls_left <= 0 || platform::stop_signal_raised) trap_polling::poll();
+}
+
+// Passes up to `wanted` of the next polling points at once, as many as come before the
+// next one that would look; gives how many (0 when the very next one would). A caller
+// that writes several lines does the steps of the points passed in one go.
+inline int pass_polling_points(int wanted) {
+  if (platform::stop_signal_raised) return 0;
+  const int quiet = trap_polling::polls_left - 1 < wanted ? trap_polling::polls_left - 1 : wanted;
+  if (quiet <= 0) return 0;
+  trap_polling::polls_left -= quiet;
+  return quiet;
 }
 
 // Hands the console back to the user's settings before a command runs, and takes it

@@ -107,6 +107,54 @@ TEST_F(TrapsTest, StopPressIsTakenAtThePollingPoint) {
   EXPECT_EQ(stop_entries_, 1);
 }
 
+// A keyboard read every Nth polling point is looked at there only; a signal or a key
+// noted between looks (stop_signal_raised) makes the very next point look, and a
+// latched press is taken at the very next point whatever the count.
+TEST_F(TrapsTest, KeyboardLookedAtAtItsOwnPace) {
+  control_.look_every = 4;
+  reset_traps(&control_);
+  arm_counting_stop_trap();
+  control_.looks = 0;
+  for (int i = 0; i < 12; ++i) poll_traps();
+  EXPECT_EQ(control_.looks, 3);
+  control_.presses = 1;
+  poll_traps();
+  poll_traps();
+  EXPECT_EQ(stop_entries_, 0);  // not read yet
+  poll_traps();
+  poll_traps();
+  EXPECT_EQ(stop_entries_, 1);  // taken at the 4th point, where the keyboard is read
+  control_.presses = 1;
+  platform::stop_signal_raised = 1;
+  poll_traps();
+  EXPECT_EQ(stop_entries_, 1);  // held: the handler was entered once
+  EXPECT_EQ(platform::stop_signal_raised, 0);
+  EXPECT_EQ(control_.looks, 5);
+}
+
+// Points that cannot look are passed together, up to the one that would.
+TEST_F(TrapsTest, PassingPollingPointsStopsBeforeTheLook) {
+  control_.look_every = 10;
+  reset_traps(&control_);
+  arm_counting_stop_trap();
+  control_.looks = 0;
+  EXPECT_EQ(pass_polling_points(4), 4);
+  EXPECT_EQ(pass_polling_points(8), 5);  // the 10th would look
+  EXPECT_EQ(pass_polling_points(8), 0);
+  EXPECT_EQ(control_.looks, 0);
+  control_.presses = 1;
+  poll_traps();  // the look: the press taken
+  EXPECT_EQ(control_.looks, 1);
+  EXPECT_EQ(stop_entries_, 1);
+  platform::stop_signal_raised = 1;
+  EXPECT_EQ(pass_polling_points(3), 0);  // a signal: the next point looks
+  poll_traps();
+  EXPECT_EQ(control_.looks, 2);
+  control_.look_every = 1;
+  reset_traps(&control_);
+  EXPECT_EQ(pass_polling_points(8), 0);  // every point looks
+}
+
 TEST_F(TrapsTest, PressesBeforeEnableAreLost) {
   arm_stop_trap([this] { ++stop_entries_; });
   control_.presses = 1;

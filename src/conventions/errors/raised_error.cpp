@@ -10,7 +10,7 @@ const char* RaisedError::what() const noexcept {
   return text;
 }
 
-void raise_error(int code, std::source_location where) {
+void raise_error(int code, SourcePlace where) {
   // The report shows an address in segment:offset form; the system has no real
   // addresses, so the segment names the source file (a hash) and the offset its line.
   std::uint32_t segment = 0x1000;

@@ -14,6 +14,22 @@
 
 namespace plenta {
 
+// Where raise_error was called. Clang before 15 has the builtins but not the library
+// type (the fuzzing build is made with it): a stand-in with the same two members.
+#ifdef __cpp_lib_source_location
+using SourcePlace = std::source_location;
+#else
+struct SourcePlace {
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return SourcePlace{file, line};
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+  const char* file_;
+  unsigned line_;
+};
+#endif
+
 class RaisedError : public std::exception {
  public:
   RaisedError(std::uint16_t code, std::uint32_t location) noexcept
@@ -33,7 +49,6 @@ class RaisedError : public std::exception {
 };
 
 // Raises error `code` at the caller's place; never returns.
-[[noreturn]] void raise_error(int code,
-                              std::source_location where = std::source_location::current());
+[[noreturn]] void raise_error(int code, SourcePlace where = SourcePlace::current());
 
 }  // namespace plenta

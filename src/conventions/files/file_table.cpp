@@ -4,19 +4,19 @@
 
 namespace plenta {
 
-// Room for every number at once, so that entering a record never allocates.
-FileTable::FileTable() { order_.reserve(kMaxFileNumber); }
+constinit FileTable file_table_detail::the_table;
 
 OpenFile& FileTable::add(std::unique_ptr<OpenFile> record) {
   const int number = record->number;
-  order_.push_back(number);
+  order_[open_count_++] = number;
   records_[static_cast<std::size_t>(number)] = std::move(record);
   return *records_[static_cast<std::size_t>(number)];
 }
 
 void FileTable::release(int number) {
   records_[static_cast<std::size_t>(number)].reset();
-  order_.erase(std::remove(order_.begin(), order_.end(), number), order_.end());
+  const auto open = order_.begin() + static_cast<std::ptrdiff_t>(open_count_);
+  open_count_ = static_cast<std::size_t>(std::remove(order_.begin(), open, number) - order_.begin());
 }
 
 bool FileTable::has_full_name(const Text& full_name) const {

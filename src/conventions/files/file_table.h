@@ -4,8 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <memory>
-#include <vector>
+#include <span>
 
 #include "conventions/files/full_name.h"
 #include "conventions/text/text.h"
@@ -43,7 +44,8 @@ struct OpenFile {
 
 class FileTable {
  public:
-  FileTable();
+  // Nothing to do at start-up: the one table is in place before the program runs.
+  constexpr FileTable() = default;
 
   // The record of `number`; nullptr when the number is out of range or free.
   OpenFile* find(int number) {
@@ -61,18 +63,22 @@ class FileTable {
   bool has_full_name(const Text& full_name) const;
 
   // The open numbers, oldest first.
-  const std::vector<int>& opening_order() const { return order_; }
+  std::span<const int> opening_order() const { return {order_.data(), open_count_}; }
 
  private:
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> records_;
-  std::vector<int> order_;
+  // Room for every number at once, so that entering a record never allocates.
+  std::array<int, kMaxFileNumber> order_{};
+  std::size_t open_count_ = 0;
 };
 
-// The one file table of the program. (Inline: every line read or written looks its
-// file up here.)
-inline FileTable& file_table() {
-  static FileTable table;
-  return table;
-}
+namespace file_table_detail {
+// Constant-initialised: every line read or written looks its file up here, with no
+// guard of a first use to pass on the way.
+extern constinit FileTable the_table;
+}  // namespace file_table_detail
+
+// The one file table of the program.
+inline FileTable& file_table() { return file_table_detail::the_table; }
 
 }  // namespace plenta

@@ -341,6 +341,25 @@ void file_lines::write_line_in_full(int number, std::string_view text) {
   if (file.device) write_buffer(file);
 }
 
+void file_lines::write_lines_in_full(int number, std::string_view lines) {
+  OpenFile& file = open_file(number);
+  if (file.mode == FileMode::kInput) raise_error(54);
+  if (!file.device) {
+    // A block goes out when the buffer is full and a further byte comes, wherever the
+    // lines end: one run of bytes gives the blocks the lines one by one would.
+    put_bytes(file, lines.data(), lines.size());
+    return;
+  }
+  // A device is sent each line as it ends.
+  while (!lines.empty()) {
+    const std::size_t end = lines.find("\r\n");
+    const std::size_t length = end == std::string_view::npos ? lines.size() : end + 2;
+    put_bytes(file, lines.data(), length);
+    write_buffer(file);
+    lines.remove_prefix(length);
+  }
+}
+
 void close_all() {
   FileTable& table = file_table();
   while (!table.opening_order().empty()) {

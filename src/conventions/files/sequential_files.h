@@ -37,6 +37,11 @@ void rewind(int number);
 // disk is full (the file is then closed and its number free).
 inline void write_line(int number, std::string_view text);
 
+// Whole lines, each already ending CR LF, exactly as write_line of each line would
+// write them: the same bytes, the same blocks, a failure at the same byte. (The drawing's
+// entities, built whole.)
+inline void write_lines(int number, std::string_view lines);
+
 // Closes every open file, oldest first, writing what waits in their buffers. A failure
 // closes that file too and stops there: files opened after it stay open.
 void close_all();
@@ -46,6 +51,10 @@ namespace file_lines {
 // write_line in every case: the number and mode checks with their codes, the blocks that
 // go out as the buffer fills, a device sent at the end of each line.
 void write_line_in_full(int number, std::string_view text);
+
+// write_lines in every case: the checks of write_line, the bytes put in as the buffer
+// takes them, a device sent at the end of each line.
+void write_lines_in_full(int number, std::string_view lines);
 
 // Copies n bytes, n below 17, without a call for the few bytes of a DXF line.
 inline void copy_short(char* to, const char* from, std::size_t n) {
@@ -83,6 +92,19 @@ inline void write_line(int number, std::string_view text) {
     return;
   }
   file_lines::write_line_in_full(number, text);
+}
+
+// An entity that fits into the buffer of a disk file open for appending goes in with one
+// copy: no block goes out before its last byte, as with its lines one at a time.
+inline void write_lines(int number, std::string_view lines) {
+  OpenFile* const file = file_table().find(number);
+  if (file != nullptr && file->mode == FileMode::kAppend && !file->device &&
+      lines.size() <= static_cast<std::size_t>(file->capacity - file->position)) {
+    std::memcpy(file->buffer.data() + file->position, lines.data(), lines.size());
+    file->position += static_cast<int>(lines.size());
+    return;
+  }
+  file_lines::write_lines_in_full(number, lines);
 }
 
 }  // namespace plenta

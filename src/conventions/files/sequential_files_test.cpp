@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -435,6 +437,68 @@ TEST_F(SequentialFilesTest, WritingLinesIntoEveryRoomLeftInTheBuffer) {
   std::vector<std::int64_t> blocks(expected.size() / 512, 512);
   if (expected.size() % 512 != 0) blocks.push_back(static_cast<std::int64_t>(expected.size() % 512));
   EXPECT_EQ(sizes, blocks);
+}
+
+// An entity written whole gives the bytes, the blocks and the failures that its lines
+// one by one give, wherever the 512-byte edge falls inside it.
+TEST_F(SequentialFilesTest, WholeLinesAsTheLinesOneByOne) {
+  const std::vector<Text> entity = {"VERTEX", "  8", "A", " 10", " 123.4567", " 20", "-.5", "  0"};
+  Text joined;
+  for (const Text& line : entity) joined += line + "\r\n";
+  struct Way {
+    const char* name;
+    std::function<void()> write;
+  };
+  const Way ways[] = {{"lines", [&] { for (const Text& line : entity) write_line(2, line); }},
+                      {"whole", [&] { write_lines(2, joined); }}};
+  // The bytes written, the size of each platform write and the code raised, for a filler
+  // line that leaves `held` bytes in the buffer, then three entities.
+  struct Result {
+    std::optional<std::string> bytes;
+    std::vector<std::int64_t> writes;
+    int code = 0;
+    bool operator==(const Result&) const = default;
+  };
+  auto run = [&](const Way& way, std::size_t held, std::optional<platform::FakeFileSystem::Fault> fault) {
+    write("OUT.DXF", "");
+    platform::FakeFileSystem fake(real_);
+    platform::ScopedFileSystem installed(fake);
+    if (fault) fake.fail(Kind::kWrite, *fault);
+    open_append("OUT.DXF", 2);
+    Result result;
+    result.code = code_of([&] {
+      if (held >= 2) write_line(2, Text(held - 2, 'f'));
+      for (int i = 0; i < 3; ++i) way.write();
+    });
+    code_of([] { close_all(); });
+    result.bytes = contents("OUT.DXF");
+    for (const auto& call : fake.calls()) {
+      if (call.kind == Kind::kWrite) result.writes.push_back(call.asked);
+    }
+    return result;
+  };
+  using Fault = platform::FakeFileSystem::Fault;
+  const std::optional<Fault> faults[] = {std::nullopt, Fault{1, Failure::kDiskFull, 100},
+                                         Fault{1, Failure::kHardwareFault, 100}};
+  for (const std::optional<Fault>& fault : faults) {
+    for (std::size_t held = 400; held <= 512; ++held) {
+      SCOPED_TRACE(::testing::Message() << held << " bytes held, fault " << (fault ? static_cast<int>(fault->failure) : -1));
+      const Result lines = run(ways[0], held, fault);
+      EXPECT_EQ(run(ways[1], held, fault), lines);
+      if (!fault) {
+        EXPECT_EQ(lines.writes.size(), held + 3 * joined.size() > 512 ? 2u : 1u);
+      }
+    }
+  }
+  // A device is sent each line as it ends.
+  fake_.treat_every_handle_as_character_device();
+  write("DEV", "");
+  open_append("DEV", 2);
+  fake_.clear_log();
+  write_lines(2, "AB\r\nC\r\n");
+  EXPECT_EQ(fake_.count(Kind::kWrite), 7);
+  close_all();
+  EXPECT_EQ(contents("DEV"), "AB\r\nC\r\n");
 }
 
 TEST_F(SequentialFilesTest, WritingInBlocksOf512TheRestAtCloseAll) {

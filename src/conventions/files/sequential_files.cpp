@@ -322,7 +322,10 @@ void rewind(int number) {
   file.more_data = true;
 }
 
-void file_lines::write_line_in_full(int number, std::string_view text) {
+// The number and mode checks with their codes, then the line put straight into the buffer
+// when it fits, else byte by byte with the blocks that go out as the buffer fills; a
+// device is sent at the end of each line.
+void write_line(int number, std::string_view text) {
   OpenFile& file = open_file(number);
   if (file.mode == FileMode::kInput) raise_error(kBadFileMode);
   static constexpr char kLineEnd[] = {static_cast<char>(kCr), static_cast<char>(kLf)};

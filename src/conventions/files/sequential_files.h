@@ -35,7 +35,7 @@ void rewind(int number);
 
 // The text and CR LF, on their way to the file in blocks of 512 bytes; 61 when the
 // disk is full (the file is then closed and its number free).
-inline void write_line(int number, std::string_view text);
+void write_line(int number, std::string_view text);
 
 // Whole lines, each already ending CR LF, exactly as write_line of each line would
 // write them: the same bytes, the same blocks, a failure at the same byte. (The drawing's
@@ -47,10 +47,6 @@ inline void write_lines(int number, std::string_view lines);
 void close_all();
 
 namespace file_lines {
-
-// write_line in every case: the number and mode checks with their codes, the blocks that
-// go out as the buffer fills, a device sent at the end of each line.
-void write_line_in_full(int number, std::string_view text);
 
 // write_lines in every case: the checks of write_line, the bytes put in as the buffer
 // takes them, a device sent at the end of each line.
@@ -73,26 +69,6 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
 }
 
 }  // namespace file_lines
-
-// The drawing is written a short line at a time, eight lines per vertex: a line that
-// fits into the buffer of a disk file open for appending goes straight in. The buffer
-// then fills no earlier than at the line's last byte, so no block goes out on the way;
-// everything else takes the whole way.
-inline void write_line(int number, std::string_view text) {
-  constexpr std::size_t kLineEnd = 2;  // CR LF
-  constexpr std::size_t kShortLine = 16;
-  OpenFile* const file = file_table().find(number);
-  if (file != nullptr && file->mode == FileMode::kAppend && !file->device && text.size() <= kShortLine &&
-      text.size() + kLineEnd <= static_cast<std::size_t>(file->capacity - file->position)) {
-    char* const at = file->buffer.data() + file->position;
-    file_lines::copy_short(at, text.data(), text.size());
-    at[text.size()] = '\r';
-    at[text.size() + 1] = '\n';
-    file->position += static_cast<int>(text.size() + kLineEnd);
-    return;
-  }
-  file_lines::write_line_in_full(number, text);
-}
 
 // An entity that fits into the buffer of a disk file open for appending goes in with one
 // copy: no block goes out before its last byte, as with its lines one at a time.

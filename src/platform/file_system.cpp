@@ -149,7 +149,8 @@ Outcome open_without_waiting(const std::string& path, int flags, Takes takes) {
 
 FileSystem* installed = nullptr;
 
-// write(2) until all `size` bytes are out; a write of none is a full disk.
+}  // namespace
+
 Outcome write_fully(Handle handle, const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -160,8 +161,6 @@ Outcome write_fully(Handle handle, const char* bytes, std::size_t size) {
   }
   return {static_cast<std::int64_t>(done), Failure::kNone};
 }
-
-}  // namespace
 
 CopyOutcome FileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
   std::vector<char> bytes(size);

@@ -78,6 +78,11 @@ struct Outcome {
   bool ok() const { return failure == Failure::kNone; }
 };
 
+// write(2) until all `size` bytes are out, EINTR retried: the bytes written and, when
+// fewer than `size`, why (a write of none is a full disk). The disk services' writes and
+// the batch command's host files both write this way.
+Outcome write_fully(Handle handle, const char* bytes, std::size_t size);
+
 // What copy_bytes gives back: the bytes copied (0 at the end of the source), or the
 // failure and on which side it came: `in_writing` for the destination (a short write
 // is disk full), else in reading the source.

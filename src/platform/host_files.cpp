@@ -65,17 +65,7 @@ Outcome read(Handle handle, char* buffer, std::size_t size) {
 }
 
 Outcome write(Handle handle, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = retrying([&] { return ::write(handle, bytes + done, size - done); });
-    if (n < 0) {
-      const Failure failure = failure_now(PathPart::kFile);
-      return {static_cast<std::int64_t>(done), failure};
-    }
-    if (n == 0) return {static_cast<std::int64_t>(done), Failure::kDiskFull};
-    done += static_cast<std::size_t>(n);
-  }
-  return {static_cast<std::int64_t>(done), Failure::kNone};
+  return write_fully(handle, bytes, size);
 }
 
 Failure seek_to_start(Handle handle) {

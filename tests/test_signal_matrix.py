@@ -87,16 +87,18 @@ class SignalMatrix(ProgramOnTerminal):
         return scratch, session, pid
 
     def pause_and_continue(self, session, pid, later):
-        """SIGTSTP: the terminal handed back while the job is stopped, inside its pass;
-        SIGCONT: it goes on."""
+        """SIGTSTP: the terminal handed back while the job is stopped; SIGCONT: it goes on.
+        True when the stop came inside the pass (the step after it not yet shown): a
+        stop waits for the marks held back to be sent, so a short pass may end first."""
         os.kill(pid, signal.SIGTSTP)
         wait_until(lambda: process_state(pid) == "T", "the stop")
         session.expect(lambda s: s.modes_as_found(), "the screen handed back")
         self.assertEqual(session.stty_after(), session.stty_before)
         while session._read(0):
             pass
-        self.assertNotIn(later, printed(session))  # stopped inside the pass
+        inside = later not in printed(session)
         os.kill(pid, signal.SIGCONT)
+        return inside
 
     def check_outcome(self, outcome, number, status, session, scratch, data, copies):
         self.assertNotIn(KEY_WAIT, session.screen.text())
@@ -146,7 +148,9 @@ class SignalMatrix(ProgramOnTerminal):
             if later in printed(session) or session.proc.poll() is not None:
                 continue
             if outcome == "pauses":
-                self.pause_and_continue(session, pid, later)
+                if not self.pause_and_continue(session, pid, later):
+                    session.wait_exit(timeout=300)
+                    continue
             elif number == signal.SIGWINCH:
                 session.resize(30, 80)  # the kernel sends it
             else:

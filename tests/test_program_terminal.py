@@ -275,16 +275,21 @@ class StopDuringThePasses(ProgramOnTerminal):
 
     def stopped_after_marks(self, session, last_line_before_marks):
         """True when the first STOP line continues a row of marks of the pass that
-        follows `last_line_before_marks`."""
+        follows `last_line_before_marks`. The console wraps at 80 columns, so the marks
+        and the STOP line may run over several rows: rows filled to the edge (a double-byte
+        character that does not fit leaves the 80th column blank) are read as one line."""
         screen = session.screen
-        rows = [screen.line(r) for r in range(1, screen.rows + 1)]
-        at = [r for r, line in enumerate(rows) if line.endswith(STOP_PRESSED)]
-        if len(at) != 1 or at[0] + 1 >= len(rows) or rows[at[0] + 1] != STOP_LINES[1]:
+        lines, current = [], ""
+        for r in range(1, screen.rows + 1):
+            current += screen.line(r)
+            if columns(screen.line(r)) < 79:
+                lines.append(current)
+                current = ""
+        lines.append(current)
+        at = [i for i, line in enumerate(lines) if line.endswith(STOP_PRESSED)]
+        if len(at) != 1 or at[0] + 1 >= len(lines) or lines[at[0] + 1] != STOP_LINES[1]:
             return False
-        marks = rows[at[0]][:-len(STOP_PRESSED)]
-        # After a full row of 80 marks the STOP line starts the next row.
-        if not (re.fullmatch("o+", marks) or (marks == "" and at[0] > 0 and
-                                               rows[at[0] - 1] == "o" * 80)):
+        if not re.fullmatch("o+", lines[at[0]][:-len(STOP_PRESSED)]):
             return False
         later = {PREPARATION[4]: WRITING, WRITING_STOP_HINT: FINISHED}[last_line_before_marks]
         return later not in printed(session)

@@ -9,6 +9,29 @@
 namespace plenta::platform {
 namespace {
 
+// The whole of `in` through `cd`, from the initial state to the initial state again (a
+// stateful codeset ends with the bytes that shift it back); nullopt when `in` holds a
+// sequence that has no form in the target codeset.
+std::optional<std::string> convert_all(iconv_t cd, std::string_view in) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  char* src = const_cast<char*>(in.data());
+  std::size_t src_left = in.size();
+  char buffer[256];
+  while (src_left > 0) {
+    char* dst = buffer;
+    std::size_t dst_left = sizeof buffer;
+    const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+  }
+  char* dst = buffer;
+  std::size_t dst_left = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &dst, &dst_left);
+  out.append(buffer, static_cast<std::size_t>(dst - buffer));
+  return out;
+}
+
 // One converter per direction and thread for the life of the thread (an iconv descriptor
 // serves one thread at a time: the batch command converts on many); its state is reset
 // per call.
@@ -23,19 +46,7 @@ class Converter {
 
   std::optional<std::string> convert(std::string_view in) {
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    char* src = const_cast<char*>(in.data());
-    std::size_t src_left = in.size();
-    char buffer[256];
-    while (src_left > 0) {
-      char* dst = buffer;
-      std::size_t dst_left = sizeof buffer;
-      const std::size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
-    }
-    return out;
+    return convert_all(cd_, in);
   }
 
  private:
@@ -129,24 +140,7 @@ std::optional<std::string> TerminalCodeset::from_sjis(std::string_view sjis) con
     case Kind::kUtf8: return sjis_to_utf8(sjis);
     case Kind::kOther: break;
   }
-  const iconv_t cd = static_cast<iconv_t>(from_sjis_);
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::string out;
-  char* src = const_cast<char*>(sjis.data());
-  std::size_t src_left = sjis.size();
-  char buffer[256];
-  while (src_left > 0) {
-    char* dst = buffer;
-    std::size_t dst_left = sizeof buffer;
-    const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
-    out.append(buffer, static_cast<std::size_t>(dst - buffer));
-    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
-  }
-  char* dst = buffer;
-  std::size_t dst_left = sizeof buffer;
-  iconv(cd, nullptr, nullptr, &dst, &dst_left);  // back to the initial shift state
-  out.append(buffer, static_cast<std::size_t>(dst - buffer));
-  return out;
+  return convert_all(static_cast<iconv_t>(from_sjis_), sjis);
 }
 
 TerminalCodeset::Typed TerminalCodeset::typed_to_sjis(std::string_view bytes,

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "drawing_hash.h"
 #include "batch/batch_run.h"
 #include "batch/output_format.h"
 #include "conventions/errors/raised_error.h"
@@ -108,17 +109,10 @@ std::string map_data(long vertices, std::uint32_t seed) {
   return out;
 }
 
-std::uint64_t file_hash(const std::string& path, std::uint64_t hash = 14695981039346656037ull) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) die("cannot open " + path);
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) hash = (hash ^ buffer[static_cast<std::size_t>(i)]) * 1099511628211ull;
-  }
-  ::close(fd);
-  return hash;
+std::uint64_t file_hash(const std::string& path, std::uint64_t hash = plenta::bench::kFnvOffset) {
+  const std::optional<std::uint64_t> hashed = plenta::bench::drawing_hash(path, hash);
+  if (!hashed) die("cannot open " + path);
+  return *hashed;
 }
 
 std::uint64_t file_size(const std::string& path) {

@@ -54,6 +54,7 @@
 #include <string_view>
 #include <vector>
 
+#include "drawing_hash.h"
 #include "conventions/console/console.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/commands/commands.h"
@@ -241,17 +242,9 @@ std::int64_t file_size(const char* path) {
 
 // FNV-1a of a file, to tell one build's drawing from another's.
 std::uint64_t file_hash(const char* path) {
-  const int fd = ::open(path, O_RDONLY);
-  if (fd < 0) die(std::string("cannot open ") + path);
-  std::uint64_t hash = 14695981039346656037ull;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) hash = (hash ^ buffer[static_cast<std::size_t>(i)]) * 1099511628211ull;
-  }
-  ::close(fd);
-  return hash;
+  const std::optional<std::uint64_t> hashed = plenta::bench::drawing_hash(path);
+  if (!hashed) die(std::string("cannot open ") + path);
+  return *hashed;
 }
 
 // The passes between the opening of the two files and their closing.

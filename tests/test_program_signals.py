@@ -207,6 +207,19 @@ class CtrlCDuringACommand(ProgramOnTerminal):
                 return scratch, session, True
         return scratch, session, False
 
+    def assert_copy_stopped_and_asked_again(self, session, scratch, big):
+        """The copy stopped ("^C"), its half work file gone, the not-found path and the
+        prompt again; Enter then ends the program with status 0, the data file as it was."""
+        self.wait_question(session, NAME_PROMPT)
+        self.assertIn("^C", session.screen.text())
+        self.assertIn("　　　VELKARAファイル名BIG.MBYが見つかりません。", session.screen.text())
+        session.send("<enter>")
+        self.assertEqual(session.wait_exit(timeout=120), 0, session.stderr_text())
+        self.assertNotIn(KEY_WAIT, session.screen.text())
+        self.assert_terminal_restored(session)
+        self.assertEqual(scratch.names(), ["4934.MBY", "BIG.MBY", "DXFHEAD.TXT"])
+        self.assertEqual(scratch.read("BIG.MBY"), big)
+
     def test_ctrl_c_stops_the_copy_and_the_job_goes_on(self):
         """Ctrl+C while the data file is copied stops that copy alone: its half work file
         is removed, so the job takes the not-found path and asks again; the program is not
@@ -215,15 +228,7 @@ class CtrlCDuringACommand(ProgramOnTerminal):
             scratch, session, pressed = self.copy_with_ctrl_c()
             big = scratch.read("BIG.MBY")
             if pressed:
-                self.wait_question(session, NAME_PROMPT)
-                self.assertIn("^C", session.screen.text())
-                self.assertIn("　　　VELKARAファイル名BIG.MBYが見つかりません。", session.screen.text())
-                session.send("<enter>")
-                self.assertEqual(session.wait_exit(timeout=120), 0, session.stderr_text())
-                self.assertNotIn(KEY_WAIT, session.screen.text())
-                self.assert_terminal_restored(session)
-                self.assertEqual(scratch.names(), ["4934.MBY", "BIG.MBY", "DXFHEAD.TXT"])
-                self.assertEqual(scratch.read("BIG.MBY"), big)
+                self.assert_copy_stopped_and_asked_again(session, scratch, big)
                 return
             session.close()
             scratch.__exit__(None, None, None)

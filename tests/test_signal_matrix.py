@@ -225,15 +225,8 @@ class SignalMatrix(ProgramOnTerminal):
                     session.close()
                     scratch.__exit__(None, None, None)
                     continue
-                self.wait_question(session, NAME_PROMPT)
-                self.assertIn("^C", session.screen.text())
-                self.assertIn("　　　VELKARAファイル名BIG.MBYが見つかりません。", session.screen.text())
-                session.send("<enter>")
-                self.assertEqual(session.wait_exit(timeout=120), 0, session.stderr_text())
-                self.assertNotIn(KEY_WAIT, session.screen.text())
-                self.assert_terminal_restored(session)
-                self.assertEqual(scratch.names(), ["4934.MBY", "BIG.MBY", "DXFHEAD.TXT"])
-                self.assertEqual(scratch.read("BIG.MBY"), big)
+                test_program_signals.CtrlCDuringACommand.assert_copy_stopped_and_asked_again(
+                    self, session, scratch, big)
                 return
             session.close()
             scratch.__exit__(None, None, None)

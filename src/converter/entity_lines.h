@@ -169,10 +169,7 @@ void write_seqend(Sink& sink, Observer& observer) {
 template <LineSink Sink, PassObserver Observer>
 void write_trailer(Sink& sink, Observer& observer) {
   using entity_lines::put;
-  put(sink, observer, "SEQEND");
-  put(sink, observer, "  8");
-  put(sink, observer, "A");
-  put(sink, observer, "  0");
+  write_seqend(sink, observer);
   put(sink, observer, "ENDSEC");
   put(sink, observer, "  0");
   put(sink, observer, "EOF");

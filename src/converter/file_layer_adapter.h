@@ -25,12 +25,39 @@ struct FileLineSink {
   void write_lines(std::string_view lines) { plenta::write_lines(number, lines); }
 };
 
-// The STOP key taken at each polling point; "o" marks and their line end on the console.
+// The STOP key taken at each polling point; "o" marks and their line end on the console,
+// each after the blocks written before it have reached the disk (a full disk shows before
+// the mark that comes after it).
 struct ConsoleTrapObserver {
   void poll() { poll_traps(); }
   int poll_quietly(int wanted) { return pass_polling_points(wanted); }
-  void progress_mark() { print_progress("o"); }
-  void end_of_marks() { print_line(Text()); }
+  void progress_mark() {
+    settle_written_blocks();
+    print_progress("o");
+  }
+  void end_of_marks() {
+    settle_written_blocks();
+    print_line(Text());
+  }
 };
+
+// Runs `body` with file `number` written behind (sequential_files.h): settled before
+// each mark (ConsoleTrapObserver) and before a trap acts, and when `body` ends, either
+// way: a failure of a block is raised in place of whatever ended it after that block.
+template <typename Body>
+void with_writing_behind(int number, Body&& body) {
+  begin_writing_behind(number);
+  set_before_trap_action(&settle_written_blocks);
+  struct NoHook {
+    ~NoHook() { set_before_trap_action(nullptr); }
+  } no_hook;
+  try {
+    body();
+  } catch (...) {
+    end_writing_behind(number);
+    throw;
+  }
+  end_writing_behind(number);
+}
 
 }  // namespace plenta

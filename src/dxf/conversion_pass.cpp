@@ -15,7 +15,8 @@ void convert_records(Converter& converter, int input, int output, const GridPlac
   FileLineSource source{input};
   FileLineSink sink{output};
   ConsoleTrapObserver observer;
-  converter.convert_records(source, sink, placement, observer);
+  // The drawing's blocks are written while the next ones are made.
+  with_writing_behind(output, [&] { converter.convert_records(source, sink, placement, observer); });
 }
 
 void convert_records(int input, int output, const GridPlacement& placement) {

@@ -173,7 +173,7 @@ void find_write_position(OpenFile& file) {
 // Puts `bytes` into the buffer, writing it out whenever it is full as a byte arrives.
 void put_bytes(OpenFile& file, const char* bytes, std::size_t size) {
   while (size > 0) {
-    if (file.position == file.capacity) write_buffer(file);
+    if (file.position == file.capacity) write_full_buffer(file);
     const std::size_t room = static_cast<std::size_t>(file.capacity - file.position);
     const std::size_t n = std::min(room, size);
     std::memcpy(file.buffer.data() + file.position, bytes, n);
@@ -241,6 +241,7 @@ void append_plain_run(OpenFile& file, Text& line) {
 }  // namespace
 
 void open_input(const Text& name, int number) {
+  settle_written_blocks();
   const FullName full = name_to_open(name, number);
   if (full.device != DeviceName::kNone) {
     open_system_device(full, number, FileMode::kInput);
@@ -252,6 +253,7 @@ void open_input(const Text& name, int number) {
 }
 
 void open_append(const Text& name, int number) {
+  settle_written_blocks();
   const FullName full = name_to_open(name, number);
   if (file_table().has_full_name(full.text)) raise_error(kFileAlreadyOpen);
   if (full.device != DeviceName::kNone) {
@@ -364,6 +366,7 @@ void file_lines::write_lines_in_full(int number, std::string_view lines) {
 }
 
 void close_all() {
+  settle_written_blocks();
   FileTable& table = file_table();
   while (!table.opening_order().empty()) {
     OpenFile& file = *table.find(table.opening_order().front());
@@ -379,6 +382,24 @@ void close_all() {
     table.release(file.number);
     if (closed != Failure::kNone) raise_error(transfer_code(closed, false));
   }
+}
+
+void begin_writing_behind(int number) {
+  OpenFile& file = open_file(number);
+  if (file.mode == FileMode::kAppend && !file.device && file.system_device == DeviceName::kNone) {
+    file.writes_behind = true;
+  }
+}
+
+void end_writing_behind(int number) {
+  // Off once settled, whatever the settling raises: from here the file writes as always.
+  struct TurnOff {
+    int number;
+    ~TurnOff() {
+      if (OpenFile* file = file_table().find(number)) file->writes_behind = false;
+    }
+  } turn_off{number};
+  settle_written_blocks();
 }
 
 }  // namespace plenta

@@ -46,6 +46,20 @@ inline void write_lines(int number, std::string_view lines);
 // closes that file too and stops there: files opened after it stay open.
 void close_all();
 
+// Writing behind. From begin_writing_behind on, each full block of file `number` (a disk
+// file open for appending; anything else is left as it is) goes to the platform's writer
+// and the program goes on at once: the same blocks, one write each, in the same order,
+// written while the next ones are made. A failure among them is raised by
+// settle_written_blocks as the block's own write would have raised it (the same code, the
+// same bytes kept on the disk, the file closed or its unwritten bytes waiting again), and
+// every later block is dropped unwritten. Whoever turns it on settles before anything the
+// user can see happens: a progress mark, a trap's action, the report of another error.
+// This layer settles on its own before it opens, closes, rewinds or writes any other way.
+void begin_writing_behind(int number);
+void settle_written_blocks();
+// settle_written_blocks, then the file writes each block itself again.
+void end_writing_behind(int number);
+
 namespace file_lines {
 
 // write_lines in every case: the checks of write_line, the bytes put in as the buffer

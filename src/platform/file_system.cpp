@@ -223,8 +223,17 @@ LinuxFileSystem::LinuxFileSystem(std::string root, std::string working_directory
 
 LinuxFileSystem::~LinuxFileSystem() = default;
 
+WriteBehind* LinuxFileSystem::writer() {
+  // In a child made by fork the parent's writer has no thread: it is left to the parent.
+  if (writes_ != nullptr && !writes_->in_this_process()) {
+    [[maybe_unused]] WriteBehind* parents = writes_.release();
+    writes_handle_ = -1;
+  }
+  return writes_.get();
+}
+
 void LinuxFileSystem::wait_for_writes() {
-  if (writes_ != nullptr && writes_->busy()) writes_->drain();
+  if (WriteBehind* writes = writer(); writes != nullptr && writes->busy()) writes->drain();
 }
 
 std::string LinuxFileSystem::working_directory() const {
@@ -398,14 +407,14 @@ Outcome LinuxFileSystem::read(Handle handle, char* buffer, std::size_t size) {
   const auto found = read_aheads_.find(handle);
   if (found == read_aheads_.end()) return plain_read(buffer, size);
   // The file being written behind is read as its blocks have made it.
-  if (writes_ != nullptr && found->second->device == writes_device_ && found->second->inode == writes_inode_) {
+  if (writes_handle_ >= 0 && found->second->device == writes_device_ && found->second->inode == writes_inode_) {
     wait_for_writes();
   }
   return found->second->buffer.read(buffer, size, plain_read);
 }
 
 void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t size) {
-  if (writes_ == nullptr) writes_ = std::make_unique<WriteBehind>();
+  if (writer() == nullptr) writes_ = std::make_unique<WriteBehind>();
   if (handle != writes_handle_) {
     // One file at a time: the blocks of the one before are out first.
     writes_->drain();
@@ -425,8 +434,9 @@ void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t
 }
 
 std::optional<DeferredWrite> LinuxFileSystem::settle_writes() {
-  if (writes_ == nullptr) return std::nullopt;
-  return writes_->take_failure();
+  WriteBehind* writes = writer();
+  if (writes == nullptr) return std::nullopt;
+  return writes->take_failure();
 }
 
 Outcome LinuxFileSystem::write(Handle handle, const char* bytes, std::size_t size) {

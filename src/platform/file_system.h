@@ -270,6 +270,8 @@ class LinuxFileSystem final : public FileSystem {
 
   // Every block written behind on the disk (or dropped) before anything else is done.
   void wait_for_writes();
+  // writes_, unless it was made before a fork and this is the child.
+  WriteBehind* writer();
 
   std::string root_;
   std::string working_directory_;  // empty: the process's own

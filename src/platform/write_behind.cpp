@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 
 // The ring of slots is shared by two sides, each moving one count: this side head_ as it
 // fills a slot, the thread tail_ as it has written one. A slot between the two belongs to
@@ -41,6 +42,11 @@ void wake_if_waiting(std::atomic<std::uint32_t>& count, std::uint32_t now,
   }
 }
 
+// Children made by fork since the program started, counted in each child.
+std::atomic<unsigned> forks{0};
+
+void count_fork() { forks.fetch_add(1, std::memory_order_relaxed); }
+
 }  // namespace
 
 void WriteBehind::wait_until_reached(const std::atomic<std::uint32_t>& count, std::uint32_t target,
@@ -65,20 +71,32 @@ void WriteBehind::wait_until_reached(const std::atomic<std::uint32_t>& count, st
 }
 
 WriteBehind::WriteBehind() {
+  [[maybe_unused]] static const int counting = pthread_atfork(nullptr, nullptr, count_fork);
+  generation_ = forks.load(std::memory_order_relaxed);
   // The thread starts with every signal blocked and keeps them so: a signal for the
   // process is taken by the program's own thread, whose handlers expect it.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  thread_ = std::thread([this] { run(); });
+  const int made = pthread_create(
+      &thread_, nullptr,
+      [](void* self) -> void* {
+        static_cast<WriteBehind*>(self)->run();
+        return nullptr;
+      },
+      this);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (made != 0) throw std::runtime_error("no thread for the writer of the drawing");
 }
 
 WriteBehind::~WriteBehind() {
+  if (!in_this_process()) return;
   push(-1, nullptr, 0);
-  thread_.join();
+  pthread_join(thread_, nullptr);
 }
+
+bool WriteBehind::in_this_process() const { return generation_ == forks.load(std::memory_order_relaxed); }
 
 void WriteBehind::put(Handle handle, const char* bytes, std::size_t size) {
   if (size == 0) return;

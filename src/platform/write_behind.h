@@ -14,7 +14,9 @@
 //   if (std::optional<DeferredWrite> failed = behind.take_failure()) { ... }
 //
 // The thread takes no signal (the program's handlers run where they always ran), allocates
-// nothing once started, and is told to end and joined by the destructor.
+// nothing once started, and is told to end and joined by the destructor. A child made by
+// fork has no such thread: there the writer is not in_this_process, and its destructor
+// leaves it (the blocks are the parent's to write).
 #pragma once
 
 #include <array>
@@ -22,7 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <thread>
+
+#include <pthread.h>
 
 #include "platform/file_system.h"
 
@@ -49,6 +52,9 @@ class WriteBehind {
 
   // drain, then the first failure since the last take, if any.
   std::optional<DeferredWrite> take_failure();
+
+  // False in a child made by fork after this writer: nothing of it may be used there.
+  bool in_this_process() const;
 
   // True while some block handed in is neither written nor dropped.
   bool busy() const {
@@ -85,7 +91,8 @@ class WriteBehind {
   // after it has seen that tail_ (drain), reset only while the thread has nothing to do.
   bool failed_ = false;
   DeferredWrite failure_;
-  std::thread thread_;
+  pthread_t thread_{};
+  unsigned generation_ = 0;  // the forks counted when it was made
 };
 
 }  // namespace plenta::platform

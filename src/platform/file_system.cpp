@@ -178,7 +178,9 @@ CopyOutcome FileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
 void FileSystem::write_behind(Handle handle, const char* bytes, std::size_t size) {
   if (held_) return;  // dropped: an earlier block failed and nobody has been told
   const Outcome wrote = write(handle, bytes, size);
-  if (!wrote.ok() || static_cast<std::size_t>(wrote.value) < size) {
+  if (wrote.ok() && static_cast<std::size_t>(wrote.value) == size) {
+    ++written_behind_;
+  } else {
     held_.emplace();
     held_->handle = handle;
     held_->size = std::min(size, held_->bytes.size());
@@ -226,7 +228,8 @@ LinuxFileSystem::~LinuxFileSystem() = default;
 WriteBehind* LinuxFileSystem::writer() {
   // In a child made by fork the parent's writer has no thread: it is left to the parent.
   if (writes_ != nullptr && !writes_->in_this_process()) {
-    [[maybe_unused]] WriteBehind* parents = writes_.release();
+    WriteBehind* parents = writes_.release();
+    written_before_ += parents->written();  // as the parent had seen them
     writes_handle_ = -1;
   }
   return writes_.get();
@@ -431,6 +434,11 @@ void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t
     bytes += block;
     size -= block;
   }
+}
+
+std::uint64_t LinuxFileSystem::blocks_written_behind() {
+  const WriteBehind* writes = writer();
+  return written_before_ + (writes != nullptr ? writes->written() : 0);
 }
 
 std::optional<DeferredWrite> LinuxFileSystem::settle_writes() {

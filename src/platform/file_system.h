@@ -175,6 +175,11 @@ class FileSystem {
   // failure, or fewer bytes written than asked), if any since the last call.
   virtual std::optional<DeferredWrite> settle_writes();
 
+  // The blocks of write_behind written so far, counted from the first ever handed in, up
+  // to the first that failed: it and the blocks after it are not counted. Without
+  // waiting: a block still on its way is not counted yet.
+  virtual std::uint64_t blocks_written_behind() { return written_behind_; }
+
   // Up to `size` bytes from the source's position on to the destination's, both moved
   // on by the count copied, the bytes written out in full. This one reads and writes
   // through read and write; the Linux service has the kernel copy them (sendfile).
@@ -209,6 +214,7 @@ class FileSystem {
 
  private:
   std::optional<DeferredWrite> held_;  // write_behind's failure until settle_writes
+  std::uint64_t written_behind_ = 0;
 };
 
 class WriteBehind;  // write_behind.h
@@ -237,6 +243,7 @@ class LinuxFileSystem final : public FileSystem {
   // On the writer thread of write_behind.h.
   void write_behind(Handle handle, const char* bytes, std::size_t size) override;
   std::optional<DeferredWrite> settle_writes() override;
+  std::uint64_t blocks_written_behind() override;
   Outcome seek(Handle handle, std::int64_t offset, Origin origin) override;
   Failure close(Handle handle) override;
   bool is_character_device(Handle handle) override;
@@ -275,9 +282,11 @@ class LinuxFileSystem final : public FileSystem {
 
   std::string root_;
   std::string working_directory_;  // empty: the process's own
-  // The writer of write_behind, made at its first block, and the file it writes.
+  // The writer of write_behind, made at its first block, and the file it writes; the
+  // blocks written by writers left behind in a parent process (see writer()).
   std::unique_ptr<WriteBehind> writes_;
   Handle writes_handle_ = -1;
+  std::uint64_t written_before_ = 0;
   std::uint64_t writes_device_ = 0;
   std::uint64_t writes_inode_ = 0;
   std::unordered_map<Handle, std::unique_ptr<ReadAhead>> read_aheads_;

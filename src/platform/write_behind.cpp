@@ -1,7 +1,11 @@
 #include "platform/write_behind.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -10,17 +14,30 @@
 // The ring of slots is shared by two sides, each moving one count: this side head_ as it
 // fills a slot, the thread tail_ as it has written one. A slot between the two belongs to
 // the thread, every other one to this side, so a slot's bytes are never touched by both.
-// A side with nothing to do spins for a few tens of microseconds (the other side is
-// usually that close: a pass hands in a block every microsecond or so, and a mark settles
-// and goes on at once), then sleeps on the count it waits for. The side that moves a
-// count wakes the other only when that one sleeps and its wait is over, so while both are
-// busy no block costs a system call beyond its write.
+//
+// A pass makes a block in about a microsecond and the kernel writes one in about as long,
+// so each side mostly waits for the other only briefly. This side, waiting for room,
+// spins for a few microseconds and then sleeps on tail_ until half the slots are free:
+// the thread has all of that to write meanwhile. The thread, out of blocks, spins for
+// up to a millisecond (giving its processor up to anyone who waits for one, from a few
+// microseconds on), as a sleep and a wake-up cost far more than a block on a virtual
+// machine; then it sleeps on head_ until kWakeBatch blocks wait or this side drains.
+//
+// Sleeping is announced before the count is looked at again, and each side moves its
+// count before it looks at the other's announcement (both in the one order of seq_cst),
+// so one of the two always sees the other: no wake-up is lost. The side that wakes takes
+// the announcement down, so a sleeper is woken once, not at every block after its wait
+// is over.
 
 namespace plenta::platform {
 namespace {
 
-// How long a side spins before it sleeps.
+// How long this side spins before it sleeps (and either side before it gives its
+// processor up), and how long the thread spins before it sleeps.
+constexpr auto kPauseTime = std::chrono::microseconds(10);
 constexpr auto kSpinTime = std::chrono::microseconds(1000);
+// Blocks waiting that wake a sleeping writer.
+constexpr std::uint32_t kWakeBatch = 16;
 
 // True when `count` has reached `target`, the counts wrapping past 2^32.
 bool reached(std::uint32_t count, std::uint32_t target) {
@@ -33,12 +50,31 @@ void relax() {
 #endif
 }
 
-// The other side sleeps for `wanted` on `count`, which has just been moved on to `now`:
-// wake it when that is reached.
-void wake_if_waiting(std::atomic<std::uint32_t>& count, std::uint32_t now,
-                     const std::atomic<std::uint32_t>& wanted, const std::atomic<bool>& sleeping) {
-  if (sleeping.load(std::memory_order_seq_cst) && reached(now, wanted.load(std::memory_order_relaxed))) {
-    count.notify_one();
+// The futex word of a count (a std::atomic<std::uint32_t> is the 32-bit word itself).
+std::uint32_t* word(std::atomic<std::uint32_t>& count) { return reinterpret_cast<std::uint32_t*>(&count); }
+
+// Sleeps while `count` holds `expected`, until woken (or at once when it holds another).
+void sleep_on(std::atomic<std::uint32_t>& count, std::uint32_t expected) {
+  ::syscall(SYS_futex, word(count), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void wake(std::atomic<std::uint32_t>& count) {
+  ::syscall(SYS_futex, word(count), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Spins until `done()` or `longest` is up, yielding after kPauseTime; whether it is done.
+template <typename Done>
+bool spin_until(std::chrono::microseconds longest, Done done) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 1;; ++round) {
+    if (done()) return true;
+    if (round % 16 != 0) {
+      relax();
+      continue;
+    }
+    const auto spent = std::chrono::steady_clock::now() - start;
+    if (spent > longest) return done();
+    if (spent > kPauseTime) sched_yield();
   }
 }
 
@@ -49,25 +85,27 @@ void count_fork() { forks.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
-void WriteBehind::wait_until_reached(const std::atomic<std::uint32_t>& count, std::uint32_t target,
-                                     std::atomic<std::uint32_t>& wanted, std::atomic<bool>& sleeping) {
-  if (reached(count.load(std::memory_order_acquire), target)) return;
-  const auto give_up = std::chrono::steady_clock::now() + kSpinTime;
-  for (int round = 1;; ++round) {
-    relax();
-    if (reached(count.load(std::memory_order_acquire), target)) return;
-    if (round % 64 == 0 && std::chrono::steady_clock::now() > give_up) break;
-  }
-  // Announced before the count is looked at again, and the count moved before the
-  // announcement is looked at (both in the one order of seq_cst): one side sees the other.
-  wanted.store(target, std::memory_order_relaxed);
-  sleeping.store(true, std::memory_order_seq_cst);
+void WriteBehind::wait_for_tail(std::uint32_t target) {
+  if (spin_until(kPauseTime, [&] { return reached(tail_.load(std::memory_order_acquire), target); })) return;
+  tail_wanted_.store(target, std::memory_order_relaxed);
   for (;;) {
-    const std::uint32_t now = count.load(std::memory_order_seq_cst);
+    producer_sleeping_.store(true, std::memory_order_seq_cst);
+    const std::uint32_t now = tail_.load(std::memory_order_seq_cst);
     if (reached(now, target)) break;
-    count.wait(now, std::memory_order_seq_cst);
+    sleep_on(tail_, now);
   }
-  sleeping.store(false, std::memory_order_relaxed);
+  producer_sleeping_.store(false, std::memory_order_relaxed);
+}
+
+void WriteBehind::wait_for_head(std::uint32_t tail) {
+  if (head_.load(std::memory_order_acquire) != tail) return;
+  if (spin_until(kSpinTime, [&] { return head_.load(std::memory_order_acquire) != tail; })) return;
+  for (;;) {
+    writer_sleeping_.store(true, std::memory_order_seq_cst);
+    if (head_.load(std::memory_order_seq_cst) != tail) break;
+    sleep_on(head_, tail);
+  }
+  writer_sleeping_.store(false, std::memory_order_relaxed);
 }
 
 WriteBehind::WriteBehind() {
@@ -105,20 +143,28 @@ void WriteBehind::put(Handle handle, const char* bytes, std::size_t size) {
 
 void WriteBehind::push(Handle handle, const char* bytes, std::size_t size) {
   const std::uint32_t head = head_.load(std::memory_order_relaxed);
-  if (head - tail_.load(std::memory_order_acquire) == kSlots) {
-    // Full: wait until half the slots are free again, not for each one.
-    wait_until_reached(tail_, head - kSlots / 2, tail_wanted_, producer_sleeping_);
-  }
+  if (head - tail_.load(std::memory_order_acquire) == kSlots) wait_for_tail(head - kSlots / 2);
   Slot& slot = slots_[head % kSlots];
   slot.handle = handle;
   slot.size = size;
   if (size > 0) std::memcpy(slot.bytes.data(), bytes, size);
   head_.store(head + 1, std::memory_order_seq_cst);
-  wake_if_waiting(head_, head + 1, head_wanted_, writer_sleeping_);
+  // The flag is taken down by whoever wakes, so that a sleeper is woken once.
+  if (writer_sleeping_.load(std::memory_order_seq_cst) &&
+      (size == 0 || head + 1 - tail_.load(std::memory_order_relaxed) >= kWakeBatch) &&
+      writer_sleeping_.exchange(false, std::memory_order_seq_cst)) {
+    wake(head_);
+  }
 }
 
 void WriteBehind::drain() {
-  wait_until_reached(tail_, head_.load(std::memory_order_relaxed), tail_wanted_, producer_sleeping_);
+  const std::uint32_t head = head_.load(std::memory_order_relaxed);
+  if (reached(tail_.load(std::memory_order_acquire), head)) return;
+  // A writer asleep with fewer blocks than a batch waiting is wanted now.
+  if (writer_sleeping_.load(std::memory_order_seq_cst) && writer_sleeping_.exchange(false, std::memory_order_seq_cst)) {
+    wake(head_);
+  }
+  wait_for_tail(head);
 }
 
 std::optional<DeferredWrite> WriteBehind::take_failure() {
@@ -131,7 +177,7 @@ std::optional<DeferredWrite> WriteBehind::take_failure() {
 void WriteBehind::run() {
   std::uint32_t tail = tail_.load(std::memory_order_relaxed);
   for (;;) {
-    wait_until_reached(head_, tail + 1, head_wanted_, writer_sleeping_);
+    wait_for_head(tail);
     const Slot& slot = slots_[tail % kSlots];
     if (slot.size == 0) return;
     if (!failed_) {
@@ -142,11 +188,17 @@ void WriteBehind::run() {
         failure_.size = slot.size;
         failure_.outcome = wrote;
         failed_ = true;
+      } else {
+        written_.store(written_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
       }
     }
     ++tail;
     tail_.store(tail, std::memory_order_seq_cst);
-    wake_if_waiting(tail_, tail, tail_wanted_, producer_sleeping_);
+    if (producer_sleeping_.load(std::memory_order_seq_cst) &&
+        reached(tail, tail_wanted_.load(std::memory_order_relaxed)) &&
+        producer_sleeping_.exchange(false, std::memory_order_seq_cst)) {
+      wake(tail_);
+    }
   }
 }
 

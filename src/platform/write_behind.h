@@ -35,8 +35,10 @@ class WriteBehind {
  public:
   // The largest block put takes: the file layer's buffer.
   static constexpr std::size_t kBlockBytes = 512;
-  // Blocks on their way at most: 64 KiB, so that a pass's memory stays what it was.
-  static constexpr std::uint32_t kSlots = 128;
+  // Blocks on their way at most: 512 KiB, enough for the writer to go on while this side
+  // is woken (a sleeping processor of a virtual machine may take a millisecond to come
+  // back), and the same for any drawing: a pass's memory stays flat.
+  static constexpr std::uint32_t kSlots = 512;
 
   WriteBehind();
   ~WriteBehind();
@@ -56,6 +58,10 @@ class WriteBehind {
   // False in a child made by fork after this writer: nothing of it may be used there.
   bool in_this_process() const;
 
+  // The blocks written so far, counted from the first handed in, up to the first that
+  // failed (which, and every block after it, is not counted).
+  std::uint64_t written() const { return written_.load(std::memory_order_acquire); }
+
   // True while some block handed in is neither written nor dropped.
   bool busy() const {
     return tail_.load(std::memory_order_acquire) != head_.load(std::memory_order_relaxed);
@@ -72,24 +78,25 @@ class WriteBehind {
   void push(Handle handle, const char* bytes, std::size_t size);
 
   std::array<Slot, kSlots> slots_;
-  // Waits until `count` reaches `target` (counts wrap: the difference decides), spinning
-  // a little before it sleeps; `sleeping` tells the other side to wake it.
-  static void wait_until_reached(const std::atomic<std::uint32_t>& count, std::uint32_t target,
-                                 std::atomic<std::uint32_t>& wanted, std::atomic<bool>& sleeping);
+  // Waits until tail_ reaches `target` (counts wrap: the difference decides).
+  void wait_for_tail(std::uint32_t target);
+  // The thread: waits until head_ has moved past `tail`.
+  void wait_for_head(std::uint32_t tail);
 
   // Blocks handed in (stored by this side only) and blocks done (by the thread only);
   // both count on past 2^32, their difference being what is on its way.
   std::atomic<std::uint32_t> head_{0};
   std::atomic<std::uint32_t> tail_{0};
-  // The count each side sleeps for, and whether it does: the other side wakes it only
-  // then, so that a block costs no wake-up call while both are busy.
+  // Whether a side sleeps, and for this side the count of tail_ it sleeps for: the other
+  // side wakes it only when that matters, so that while both are busy a block costs no
+  // wake-up call, and a sleeping thread is woken for a batch of blocks, not for each.
   std::atomic<std::uint32_t> tail_wanted_{0};
   std::atomic<bool> producer_sleeping_{false};
-  std::atomic<std::uint32_t> head_wanted_{0};
   std::atomic<bool> writer_sleeping_{false};
   // Set by the thread before it publishes tail_ past a failing block; read by this side
   // after it has seen that tail_ (drain), reset only while the thread has nothing to do.
   bool failed_ = false;
+  std::atomic<std::uint64_t> written_{0};
   DeferredWrite failure_;
   pthread_t thread_{};
   unsigned generation_ = 0;  // the forks counted when it was made

@@ -89,28 +89,4 @@ void write_buffer(OpenFile& file, OnFailure on_failure) {
   take_write_outcome(file, wrote, on_failure);
 }
 
-void write_full_buffer(OpenFile& file) {
-  if (!file.writes_behind) {
-    write_buffer(file);
-    return;
-  }
-  platform::file_system().write_behind(file.handle, file.buffer.data(), static_cast<std::size_t>(file.position));
-  file.position = 0;
-}
-
-void settle_written_blocks() {
-  std::optional<platform::DeferredWrite> failed = platform::file_system().settle_writes();
-  if (!failed) return;
-  for (const int number : file_table().opening_order()) {
-    OpenFile& file = *file_table().find(number);
-    if (!file.writes_behind || file.handle != failed->handle) continue;
-    // The buffer as it stood when that block went out: what was put in after it never
-    // reached the disk, as it never would have been made.
-    std::memcpy(file.buffer.data(), failed->bytes.data(), failed->size);
-    file.position = static_cast<int>(failed->size);
-    take_write_outcome(file, failed->outcome, OnFailure::kKeepOpen);
-    return;
-  }
-}
-
 }  // namespace plenta

@@ -49,10 +49,6 @@ void write_buffer(OpenFile& file, OnFailure on_failure = OnFailure::kKeepOpen);
 // bytes (above): position 0, or the failure with its code and its effect on the file.
 void take_write_outcome(OpenFile& file, const platform::Outcome& wrote, OnFailure on_failure);
 
-// The buffer is full and a further byte comes: write_buffer, or for a file writing
-// behind the block handed to the platform's writer and position = 0 at once.
-void write_full_buffer(OpenFile& file);
-
 // Closes the handle (its failure is not looked at) and frees the number.
 void close_and_release(OpenFile& file);
 

@@ -13,6 +13,7 @@
 #include "conventions/files/file_table.h"
 #include "conventions/files/full_name.h"
 #include "conventions/files/system_devices.h"
+#include "conventions/files/written_behind.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -173,7 +174,13 @@ void find_write_position(OpenFile& file) {
 // Puts `bytes` into the buffer, writing it out whenever it is full as a byte arrives.
 void put_bytes(OpenFile& file, const char* bytes, std::size_t size) {
   while (size > 0) {
-    if (file.position == file.capacity) write_full_buffer(file);
+    if (file.position == file.capacity) {
+      if (file.writes_behind) {
+        hand_block_behind(file);
+      } else {
+        write_buffer(file);
+      }
+    }
     const std::size_t room = static_cast<std::size_t>(file.capacity - file.position);
     const std::size_t n = std::min(room, size);
     std::memcpy(file.buffer.data() + file.position, bytes, n);
@@ -382,24 +389,6 @@ void close_all() {
     table.release(file.number);
     if (closed != Failure::kNone) raise_error(transfer_code(closed, false));
   }
-}
-
-void begin_writing_behind(int number) {
-  OpenFile& file = open_file(number);
-  if (file.mode == FileMode::kAppend && !file.device && file.system_device == DeviceName::kNone) {
-    file.writes_behind = true;
-  }
-}
-
-void end_writing_behind(int number) {
-  // Off once settled, whatever the settling raises: from here the file writes as always.
-  struct TurnOff {
-    int number;
-    ~TurnOff() {
-      if (OpenFile* file = file_table().find(number)) file->writes_behind = false;
-    }
-  } turn_off{number};
-  settle_written_blocks();
 }
 
 }  // namespace plenta

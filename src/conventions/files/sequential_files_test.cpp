@@ -614,7 +614,7 @@ TEST_F(SequentialFilesTest, WritingBehindFailsAsWritingAtOnce) {
     platform::ScopedFileSystem installed(fake);
     if (fault) fake.fail(Kind::kWrite, *fault);
     open_append("OUT.DXF", 2);
-    if (behind) begin_writing_behind(2);
+    if (behind) begin_writing_behind(2, nullptr);
     Result result;
     result.code = code_of([&] {
       for (int i = 0; i < 6; ++i) write_line(2, Text(510, static_cast<char>('a' + i)));  // 5 blocks out

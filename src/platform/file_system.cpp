@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/dos_names.h"
@@ -417,7 +418,17 @@ Outcome LinuxFileSystem::read(Handle handle, char* buffer, std::size_t size) {
 }
 
 void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t size) {
-  if (writer() == nullptr) writes_ = std::make_unique<WriteBehind>();
+  if (writer() == nullptr && !no_writer_) {
+    try {
+      writes_ = std::make_unique<WriteBehind>();
+    } catch (const std::exception&) {
+      no_writer_ = true;  // no thread to be had: every block is written at once
+    }
+  }
+  if (no_writer_) {
+    FileSystem::write_behind(handle, bytes, size);
+    return;
+  }
   if (handle != writes_handle_) {
     // One file at a time: the blocks of the one before are out first.
     writes_->drain();
@@ -438,13 +449,12 @@ void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t
 
 std::uint64_t LinuxFileSystem::blocks_written_behind() {
   const WriteBehind* writes = writer();
-  return written_before_ + (writes != nullptr ? writes->written() : 0);
+  return FileSystem::blocks_written_behind() + written_before_ + (writes != nullptr ? writes->written() : 0);
 }
 
 std::optional<DeferredWrite> LinuxFileSystem::settle_writes() {
-  WriteBehind* writes = writer();
-  if (writes == nullptr) return std::nullopt;
-  return writes->take_failure();
+  if (WriteBehind* writes = writer()) return writes->take_failure();
+  return FileSystem::settle_writes();
 }
 
 Outcome LinuxFileSystem::write(Handle handle, const char* bytes, std::size_t size) {

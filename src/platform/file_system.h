@@ -287,6 +287,7 @@ class LinuxFileSystem final : public FileSystem {
   std::unique_ptr<WriteBehind> writes_;
   Handle writes_handle_ = -1;
   std::uint64_t written_before_ = 0;
+  bool no_writer_ = false;  // no thread could be made: write_behind writes at once
   std::uint64_t writes_device_ = 0;
   std::uint64_t writes_inode_ = 0;
   std::unordered_map<Handle, std::unique_ptr<ReadAhead>> read_aheads_;

@@ -47,6 +47,30 @@ class FileSizeLimit(unittest.TestCase):
                 self.assertEqual(kept, drawing[:limit])
 
 
+    def test_limit_reached_far_into_a_long_pass(self):
+        # The drawing's blocks go out while the pass makes the next ones; the disk fills
+        # at the same block and the transcript stays the one of a program that wrote each
+        # block before making the next: the marks shown (counted from that program) and
+        # not one more, then the disk-full lines; the bytes kept are the drawing's first.
+        data = repeated_sample(6)
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("4934.MBY", data)
+            whole = scratch.run(b"4934.mby\r\ny\r\n")
+            drawing = scratch.read("4934.DXF")
+        head = whole[:whole.index(CONVERSION_SCREEN) + len(CONVERSION_SCREEN)]
+        for limit, marks in ((214122, 18), (262144, 22), (300001, 26), (409600, 35),
+                             (500000, 43), (650001, 56), (750000, 65), (830000, 72)):
+            with self.subTest(limit=limit), Scratch("DXFHEAD.TXT") as scratch:
+                scratch.write("4934.MBY", data)
+                done = subprocess.run(["prlimit", "--fsize=%d" % limit, str(BINARY)],
+                                      cwd=scratch.path, input=b"4934.mby\r\ny\r\n\r\n",
+                                      capture_output=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout, head + b"o" * marks + BEL + BEL + FULL_DISK
+                                 + asked(b"") + ENDING)
+                self.assertEqual(scratch.read("4934.DXF"), drawing[:limit])
+
+
 class ClosedStandardOutput(unittest.TestCase):
     DATA = repeated_sample(100)  # a job of some seconds' output
 

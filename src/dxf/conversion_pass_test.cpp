@@ -9,7 +9,11 @@
 
 #include "conventions/files/sequential_files.h"
 #include "conventions/numeric/formulas.h"
+#include "converter/file_layer_adapter.h"
+#include "platform/file_system.h"
+#include "testing/fake_file_system.h"
 #include "testing/pass_test_support.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {
@@ -241,6 +245,72 @@ TEST_F(ConversionPass, OverflowingFieldRaises6AndKeepsWhatWasWritten) {
             6);
   EXPECT_EQ(drawing, lines_text(joined({header(), vertex(" 525", " 225"), seqend()})));
   EXPECT_EQ(converter_.state().vertex_target, 1.0f);
+}
+
+
+// The drawing's blocks are written behind: a block that fails shows as when each block was
+// written before the next was made, whichever block it is. The same code (61 for a full
+// disk, 57 for a hardware fault; the failure and not a later error of the data), the same
+// marks on the console before it, the same bytes kept.
+TEST_F(ConversionPass, AFailingBlockShowsAsWhenWrittenAtOnce) {
+  Lines lines{"M 493425"};
+  for (int record = 0; record < 5; ++record) {
+    lines.push_back(line_record(" 1", "   280"));
+    for (int i = 0; i < 40; ++i) {
+      lines.push_back(coordinates({{100 + i, 200}, {300, 400 + record}, {500, 600}, {700, 800},
+                                   {900, 1000}, {1100, 1200}, {1300, 1400 + i}}));
+    }
+  }
+  lines.push_back(line_record(" 5", "     3"));
+  lines.push_back(" 2500 2500 9E99 2500");  // ends the pass with 6
+  write_lines("WORK.MBY", lines);
+  struct Result {
+    int code = 0;
+    std::string marks;
+    std::string drawing;
+    bool operator==(const Result&) const = default;
+  };
+  using platform::FakeFileSystem;
+  auto run = [&](bool behind, std::optional<FakeFileSystem::Fault> fault) {
+    std::filesystem::remove("OUT.DXF");
+    platform::LinuxFileSystem real;
+    FakeFileSystem fake(real);
+    platform::ScopedFileSystem installed(fake);
+    if (fault) fake.fail(FakeFileSystem::Kind::kWrite, *fault);
+    fresh_console();
+    open_input("WORK.MBY", 1);
+    open_append("OUT.DXF", 2);
+    Converter converter;
+    Result result;
+    result.code = code_of([&] {
+      if (behind) {
+        convert_records(converter, 1, 2, kOneSquare);
+      } else {
+        FileLineSource source{1};
+        FileLineSink sink{2};
+        ConsoleTrapObserver observer;
+        converter.convert_records(source, sink, kOneSquare, observer);
+      }
+    });
+    code_of([] { close_all(); });
+    result.marks = console_output();
+    result.drawing = file_bytes("OUT.DXF");
+    return result;
+  };
+  const Result whole = run(false, std::nullopt);
+  ASSERT_EQ(whole.code, 6);
+  ASSERT_EQ(whole.marks, "oooo");
+  EXPECT_EQ(run(true, std::nullopt), whole);
+  const int blocks = static_cast<int>(whole.drawing.size() / 512);
+  for (int call = 1; call <= blocks; ++call) {
+    for (const platform::Failure failure : {platform::Failure::kDiskFull, platform::Failure::kHardwareFault}) {
+      SCOPED_TRACE(::testing::Message() << "write " << call << " fails with " << static_cast<int>(failure));
+      const FakeFileSystem::Fault fault{call, failure, 100};
+      const Result at_once = run(false, fault);
+      EXPECT_EQ(at_once.code, failure == platform::Failure::kDiskFull ? 61 : 57);
+      EXPECT_EQ(run(true, fault), at_once);
+    }
+  }
 }
 
 }  // namespace

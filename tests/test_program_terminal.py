@@ -243,7 +243,7 @@ class StopDuringThePasses(ProgramOnTerminal):
     arrived after the pass (the job finished, or the next step had begun) is made again
     with a file four times larger."""
 
-    SIZES = (100, 400)  # copies of the sample: 61 502 and 246 002 lines
+    SIZES = (100, 400, 1600)  # copies of the sample: 61 502, 246 002 and 984 002 lines
 
     @classmethod
     def setUpClass(cls):

@@ -50,6 +50,6 @@ Text line_class(const Text& line) { return trim_left(trim_right(mid_text(line, 5
 
 double vertex_count_field(const Text& line) { return number_at(line, 50, 6); }
 
-double coordinate_field(const Text& line, int start) { return number_at(line, start, 5); }
+double coordinate_field_in_full(const Text& line, int start) { return number_at(line, start, 5); }
 
 }  // namespace plenta

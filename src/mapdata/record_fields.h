@@ -2,6 +2,9 @@
 // carries. Both passes read the work file through these helpers and nothing else.
 #pragma once
 
+#include <cstddef>
+
+#include "conventions/numeric/parse_number.h"
 #include "conventions/text/text.h"
 
 namespace plenta {
@@ -40,6 +43,14 @@ double vertex_count_field(const Text& line);
 
 // The five columns of a coordinate line from `start` on: slot k holds x at 10k - 9 and
 // y at 10k - 4. Columns past the end of a short line read as 0.
-double coordinate_field(const Text& line, int start);
+// A whole field of blanks then digits is read here; any other goes to parse_number.
+double coordinate_field_in_full(const Text& line, int start);
+inline double coordinate_field(const Text& line, int start) {
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (double value; from + 5 <= line.size() && read_blank_padded_digits(line.data() + from, value)) {
+    return value;
+  }
+  return coordinate_field_in_full(line, start);
+}
 
 }  // namespace plenta

@@ -2,6 +2,7 @@
 // 512-byte blocks, the end-of-text mark 0x1A, and the numbered failures of the file layer.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -42,6 +43,15 @@ void write_line(int number, std::string_view text);
 // entities, built whole.)
 inline void write_lines(int number, std::string_view lines);
 
+// Whole lines made straight in the buffer of a disk file open for appending, when the
+// buffer has `room` bytes free: make(at) writes them at `at` (the rest of the room is its
+// scratch, never written out) and gives their length, which is at most `room`. They are
+// then in the buffer as write_lines of them would have put them, no block going out on
+// the way. Else nothing is made and the answer is false: the caller writes them with
+// write_lines, which has every check and every way of writing them.
+template <typename Make>
+inline bool write_lines_in_place(int number, std::size_t room, Make&& make);
+
 // Closes every open file, oldest first, writing what waits in their buffers. A failure
 // closes that file too and stops there: files opened after it stay open.
 void close_all();
@@ -81,6 +91,17 @@ inline void write_lines(int number, std::string_view lines) {
     return;
   }
   file_lines::write_lines_in_full(number, lines);
+}
+
+template <typename Make>
+inline bool write_lines_in_place(int number, std::size_t room, Make&& make) {
+  OpenFile* const file = file_table().find(number);
+  if (file == nullptr || file->mode != FileMode::kAppend || file->device ||
+      room > static_cast<std::size_t>(file->capacity - file->position)) {
+    return false;
+  }
+  file->position += static_cast<int>(make(file->buffer.data() + file->position));
+  return true;
 }
 
 }  // namespace plenta

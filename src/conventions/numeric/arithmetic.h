@@ -7,6 +7,7 @@
 // operation gives is +0, every pattern whose exponent field is 0 is read as zero.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace plenta {
@@ -63,7 +64,7 @@ bool less(double, float) = delete;
 bool greater(float, float) = delete;
 bool greater(float, double) = delete;
 bool greater(double, float) = delete;
-bool single_equal(float a, float b);
+inline bool single_equal(float a, float b);
 bool single_less(float a, float b);
 bool single_greater(float a, float b);
 
@@ -79,5 +80,19 @@ std::int32_t to_long_rounded(float value);
 // n - d x (n / d truncated toward zero): magnitude |n| mod |d|, sign of n; d = 0 raises 11.
 // (399, 200) -> 199, (-201, 200) -> -1, (7, -200) -> 7.
 std::int32_t long_remainder(std::int32_t n, std::int32_t d);
+
+namespace arithmetic_detail {
+// single_equal with its checks, for every operand.
+bool exact_single_equal(float a, float b);
+}  // namespace arithmetic_detail
+
+// Two normal singles (exponent field 1 to 254, as every count of the passes but 0 is)
+// meet none of the rules: the processor's comparison. Any other pair takes the checks.
+inline bool single_equal(float a, float b) {
+  const std::uint32_t field_a = (std::bit_cast<std::uint32_t>(a) >> 23) & 0xFFu;
+  const std::uint32_t field_b = (std::bit_cast<std::uint32_t>(b) >> 23) & 0xFFu;
+  if ((field_a - 1 < 254) & (field_b - 1 < 254)) [[likely]] return a == b;
+  return arithmetic_detail::exact_single_equal(a, b);
+}
 
 }  // namespace plenta

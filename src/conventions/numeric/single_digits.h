@@ -43,6 +43,16 @@ struct SevenDigits {
 };
 inline SevenDigits rounded_seven(Single magnitude);
 
+// The same seven digits as two numbers, d1..d4 and d5..d7, for the text: the quick binades
+// give both straight from the 16 digits (each one division), not the second from the first.
+// 0.1f -> {1000, 0, 0}; 799.99994f -> {7999, 999, 3}.
+struct SevenDigitHalves {
+  std::uint32_t high;  // d1..d4: 1000 .. 9999
+  std::uint32_t low;   // d5..d7: 0 .. 999
+  int point;
+};
+inline SevenDigitHalves rounded_seven_halves(Single magnitude);
+
 namespace single_digits {
 
 // From field 114 (2^-13, point -3) to field 179 (2^52 to 2^53, below 10^16), which hold
@@ -77,23 +87,36 @@ SevenDigits rounded_seven_in_two_steps(Single magnitude);
 }  // namespace single_digits
 
 // Inline: it is most of what format_single does for a coordinate.
-inline SevenDigits rounded_seven(Single magnitude) {
+inline SevenDigitHalves rounded_seven_halves(Single magnitude) {
   using namespace single_digits;
   const int field = magnitude.exponent_field();
   if (field < kFirstQuickField || field > kLastQuickField) [[unlikely]] {
-    return rounded_seven_in_two_steps(magnitude);
+    const SevenDigits seven = rounded_seven_in_two_steps(magnitude);
+    return {seven.digits / 1000, seven.digits % 1000, seven.point};
   }
   const QuickBinade& binade = kQuickBinades[static_cast<std::size_t>(field - kFirstQuickField)];
   const std::uint32_t m = magnitude.significand();
   const bool higher = m >= binade.threshold;
-  const Uint128 scaled = static_cast<Uint128>(m) * binade.multiplier[higher] + binade.round;
-  std::uint32_t digits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(scaled >> binade.shift) / 1000000000u);
-  int point = binade.low_point + higher;
-  if (digits == 10000000u) {  // 9999999.5 and up: 1 and six zeros, one place higher
-    digits = 1000000u;
-    point += 1;
-  }
-  return {digits, point};
+  // Both multipliers are read with the threshold and one is chosen by a mask: no read
+  // waits for the comparison, and no branch on it (which half of a binade a number lies
+  // in varies from number to number).
+  const std::uint64_t low_multiplier = binade.multiplier[0];
+  const std::uint64_t high_multiplier = binade.multiplier[1];
+  const std::uint64_t multiplier =
+      low_multiplier ^ ((low_multiplier ^ high_multiplier) & (std::uint64_t{0} - higher));
+  const Uint128 scaled = static_cast<Uint128>(m) * multiplier + binade.round;
+  // The 16 digits and 5 x 10^8: d1..d7 are the quotient by 10^9, d1..d4 that by 10^12.
+  const auto sixteen = static_cast<std::uint64_t>(scaled >> binade.shift);
+  const auto digits = static_cast<std::uint32_t>(sixteen / 1000000000u);
+  const auto high = static_cast<std::uint32_t>(sixteen / 1000000000000u);
+  const int point = binade.low_point + higher;
+  if (digits == 10000000u) return {1000, 0, point + 1};  // 9999999.5 and up: one place higher
+  return {high, digits - high * 1000, point};
+}
+
+inline SevenDigits rounded_seven(Single magnitude) {
+  const SevenDigitHalves halves = rounded_seven_halves(magnitude);
+  return {halves.high * 1000 + halves.low, halves.point};
 }
 
 }  // namespace plenta

@@ -1,6 +1,7 @@
 // format_single: a single written as the system's number text.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -51,17 +52,18 @@ inline constexpr std::uint64_t kZeroDigits = 0x3030303030303030u;  // "00000000"
 // and that have at most seven digits before it; everything else takes the exponent form.
 constexpr bool uses_fixed_form(int point, int count) { return point - count >= -7 && point <= 7; }
 
-// d1..d7 (d1..d4 in `high`, d5..d7 in `low`) as one byte each, d1 lowest and a 0 above
-// d7, worked in lanes of one word: two halves of four digits, four pairs, eight digits.
-// 1234, 567 -> bytes 01 02 03 04 05 06 07 00.
-inline std::uint64_t digit_bytes(std::uint32_t high, std::uint32_t low) {
-  const std::uint64_t halves = high | std::uint64_t{low * 10} << 32;  // d5..d7 and a 0
-  // x / 100 is x * 10486 >> 20 for x below 10^4, x / 10 is x * 103 >> 10 below 100;
-  // no lane's product reaches the lane above it.
-  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Fu;
-  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000Fu;
-  return tens | (pairs - tens * 10) << 8;
+// "00" to "99", the first digit in the lower byte.
+inline constexpr auto kDigitPairs = [] {
+  std::array<std::uint16_t, 100> pairs{};
+  for (int n = 0; n < 100; ++n) pairs[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+  return pairs;
+}();
+
+// The text of d1..d7 and a "0" after them, d1 lowest: four pairs from the table.
+// {12, 34, 56, 70} -> "12345670".
+inline std::uint64_t digit_text(const SevenDigitPairs& seven) {
+  return std::uint64_t{kDigitPairs[seven.pair[0]]} | std::uint64_t{kDigitPairs[seven.pair[1]]} << 16 |
+         std::uint64_t{kDigitPairs[seven.pair[2]]} << 32 | std::uint64_t{kDigitPairs[seven.pair[3]]} << 48;
 }
 
 inline void store(char* to, std::uint64_t bytes) { std::memcpy(to, &bytes, sizeof bytes); }
@@ -83,11 +85,12 @@ inline __attribute__((always_inline)) std::size_t format_into(char* const text, 
   // from the passes; a caller that breaks the contract is stopped in every build.
   if (single.is_special()) [[unlikely]] refuse_special();
 
-  const SevenDigitHalves seven = rounded_seven_halves(Single::from_bits(single.bits() & ~Single::kSignMask));
-  const std::uint64_t bytes = digit_bytes(seven.high, seven.low);
+  const SevenDigitPairs seven = rounded_seven_pairs(Single::from_bits(single.bits() & ~Single::kSignMask));
+  const std::uint64_t digits = digit_text(seven);
+  // The digits' values, a 0 above d7: the count comes from the highest that is not 0.
   // d1 is never 0: the lowest bit set below it changes no count and spares a test for 0.
+  const std::uint64_t bytes = digits ^ kZeroDigits;
   const int count = 8 - (std::countl_zero(bytes | 1u) >> 3);
-  const std::uint64_t digits = bytes | kZeroDigits;
   const int point = seven.point;
   text[0] = single.sign() ? '-' : ' ';
 

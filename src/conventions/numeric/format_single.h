@@ -31,14 +31,14 @@ inline std::size_t format_single(float value, std::span<char, kSingleTextRoom> r
 
 namespace format_single_detail {
 
-// Digits first, then layout: rounded_seven gives seven digits d1..d7 with their trailing
-// zeros and the position of the point (value = 0.d1...d7 x 10^point); this file shows the
-// first n of them, n counting up to the last digit that is not 0.
+// Digits first, then layout: rounded_seven_pairs gives seven digits d1..d7 (as four pairs)
+// with their trailing zeros and the position of the point (value = 0.d1...d7 x 10^point);
+// this file shows the first n of them, n counting up to the last digit that is not 0.
 //   point 3, "1234567"  -> " 123.4567"        point 0, "5000000" -> " .5"
 //   point -6, "1000000" -> " .0000001"        point 8, "1000000" -> " 1E+07"
 //   point -1, "1234567" -> " 1.234567E-02"    point 4, "1200000" -> " 1200"
-// The seven digits are held as the eight bytes of one 64-bit word, d1 in its lowest byte
-// and a 0 after d7: the count comes from the word's highest byte that is not 0, and the
+// The seven digits are held as the eight characters of one 64-bit word, d1 in its lowest
+// byte and a "0" after d7: the count comes from the word's highest byte that is not "0", and the
 // pieces of the text are shifts of the word stored eight bytes at a time, the end of the
 // text being set by its length. No byte loop and no branch whose way varies from number
 // to number of a drawing.
@@ -55,7 +55,9 @@ constexpr bool uses_fixed_form(int point, int count) { return point - count >= -
 // "00" to "99", the first digit in the lower byte.
 inline constexpr auto kDigitPairs = [] {
   std::array<std::uint16_t, 100> pairs{};
-  for (int n = 0; n < 100; ++n) pairs[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<std::size_t>(n)] = static_cast<std::uint16_t>(('0' + n / 10) | ('0' + n % 10) << 8);
+  }
   return pairs;
 }();
 

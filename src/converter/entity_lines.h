@@ -94,6 +94,12 @@ inline std::size_t make_vertex(char* const out, float x, float y, std::size_t& x
   return n + kVertexEnd.size();
 }
 
+// What make_vertex writes at most, scratch included: the y text starts after an x text
+// of at most kSingleTextMax bytes and has its own kSingleTextRoom.
+inline constexpr std::size_t kVertexReach =
+    kVertexHead.size() + kSingleTextMax + kVertexMiddle.size() + kSingleTextRoom;
+static_assert(kVertexReach >= kVertexHead.size() + 2 * kSingleTextMax + kVertexMiddle.size() + kVertexEnd.size());
+
 // The entity made in `bytes`, and where each of its eight lines ends.
 struct BuiltEntity {
   char bytes[kVertexRoom];
@@ -141,7 +147,7 @@ void put_vertex(Sink& sink, Observer& observer, float x, float y) {
   if (line == kVertexLines) {
     if constexpr (MakesLinesInPlace<Sink>) {
       std::size_t x_end = 0;
-      if (sink.write_lines_in_place(kVertexRoom, [&](char* at) { return make_vertex(at, x, y, x_end); })) return;
+      if (sink.write_lines_in_place(kVertexReach, [&](char* at) { return make_vertex(at, x, y, x_end); })) return;
     }
     char bytes[kVertexRoom];
     std::size_t x_end = 0;

@@ -311,7 +311,7 @@ Text read_line(int number) {
   return line;
 }
 
-bool at_end(int number) {
+bool file_lines::at_end_in_full(int number) {
   OpenFile& file = open_file(number);
   if (file.mode == FileMode::kAppend) raise_error(kBadFileMode);
   if (!file.more_data) return true;

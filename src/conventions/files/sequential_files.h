@@ -29,7 +29,7 @@ Text read_line(int number);
 void read_line(int number, Text& line);
 
 // True when no further byte can be read (the physical end or an end-of-text mark).
-bool at_end(int number);
+inline bool at_end(int number);
 
 // The next read starts at the file's first byte again.
 void rewind(int number);
@@ -57,6 +57,9 @@ inline bool write_lines_in_place(int number, std::size_t room, Make&& make);
 void close_all();
 
 namespace file_lines {
+
+// at_end in every case: the checks with their codes, the buffer refilled when used up.
+bool at_end_in_full(int number);
 
 // write_lines in every case: the checks of write_line, the bytes put in as the buffer
 // takes them, a device sent at the end of each line.
@@ -91,6 +94,18 @@ inline void write_lines(int number, std::string_view lines) {
     return;
   }
   file_lines::write_lines_in_full(number, lines);
+}
+
+// A byte waiting in the buffer of a disk file open for reading, and not its end-of-text
+// mark: more can be read, as the full test would find by reading it and putting it back.
+inline bool at_end(int number) {
+  constexpr char kEndOfText = 0x1A;
+  const OpenFile* const file = file_table().find(number);
+  if (file != nullptr && file->mode == FileMode::kInput && file->more_data && file->position < file->filled &&
+      (file->buffer[static_cast<std::size_t>(file->position)] != kEndOfText || file->device)) {
+    return false;
+  }
+  return file_lines::at_end_in_full(number);
 }
 
 template <typename Make>

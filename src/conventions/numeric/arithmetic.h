@@ -86,12 +86,15 @@ namespace arithmetic_detail {
 bool exact_single_equal(float a, float b);
 }  // namespace arithmetic_detail
 
-// Two normal singles (exponent field 1 to 254, as every count of the passes but 0 is)
-// meet none of the rules: the processor's comparison. Any other pair takes the checks.
+// Two singles that are each 0, -0 or normal (exponent field 1 to 254), as every count and
+// flag of the passes is, meet none of the rules: the processor's comparison, where -0
+// equals 0 as well. Any other pair (a subnormal or an all-ones field) takes the checks.
 inline bool single_equal(float a, float b) {
-  const std::uint32_t field_a = (std::bit_cast<std::uint32_t>(a) >> 23) & 0xFFu;
-  const std::uint32_t field_b = (std::bit_cast<std::uint32_t>(b) >> 23) & 0xFFu;
-  if ((field_a - 1 < 254) & (field_b - 1 < 254)) [[likely]] return a == b;
+  const auto plain = [](float value) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu;
+    return magnitude == 0 || (magnitude >> 23) - 1 < 254;
+  };
+  if (plain(a) & plain(b)) [[likely]] return a == b;
   return arithmetic_detail::exact_single_equal(a, b);
 }
 

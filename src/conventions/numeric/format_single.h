@@ -23,6 +23,7 @@ Text format_single(float value);
 
 // Room for format_single's text (13 bytes at most) and the scratch of its block writes.
 inline constexpr std::size_t kSingleTextRoom = 24;
+inline constexpr std::size_t kSingleTextMax = 13;  // "-1.234567E-38"
 
 // format_single written at the start of `room`, its length returned; the bytes after the
 // text are scratch. Nothing is allocated: for a caller that puts the text into a buffer of

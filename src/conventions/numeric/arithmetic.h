@@ -94,7 +94,7 @@ inline bool single_equal(float a, float b) {
     const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu;
     return magnitude == 0 || (magnitude >> 23) - 1 < 254;
   };
-  if (plain(a) & plain(b)) [[likely]] return a == b;
+  if (plain(a) && plain(b)) [[likely]] return a == b;
   return arithmetic_detail::exact_single_equal(a, b);
 }
 

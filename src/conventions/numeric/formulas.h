@@ -88,7 +88,7 @@ inline float vertex_coordinate(double field, float scale, float square) {
   // A zero operand makes its products a zero of either sign where the exact routines make
   // +0; a signed zero added to a nonzero term leaves that term, and a zero result is
   // flushed to +0 by the store's test, so the sign of an intermediate zero never shows.
-  if (!(tame(field) & tame(scale) & tame(square))) [[unlikely]] {
+  if (!(tame(field) && tame(scale) && tame(square))) [[unlikely]] {
     return exact_vertex_coordinate(field, scale, square);
   }
   const double inside = field * static_cast<double>(scale) / 10000.0;

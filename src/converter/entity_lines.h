@@ -77,40 +77,48 @@ inline constexpr std::string_view kVertexHead = "VERTEX\r\n  8\r\nA\r\n 10\r\n";
 inline constexpr std::string_view kVertexMiddle = "\r\n 20\r\n";
 inline constexpr std::string_view kVertexEnd = "\r\n  0\r\n";
 
-// The whole VERTEX entity, its line ends included, built in `bytes`, and where each of
-// its eight lines ends. The numbers are written in place, each with the scratch room
-// format_single asks for.
+// The whole VERTEX entity, its line ends included, made at `out`, which has kVertexRoom
+// bytes of room: the numbers are written in place, each with the scratch room
+// format_single asks for. Gives the entity's length; `x_end` is where the x line ends.
 inline constexpr std::size_t kVertexRoom =
     kVertexHead.size() + kSingleTextRoom + kVertexMiddle.size() + kSingleTextRoom + kVertexEnd.size();
+inline std::size_t make_vertex(char* const out, float x, float y, std::size_t& x_end) {
+  std::size_t n = kVertexHead.size();
+  std::memcpy(out, kVertexHead.data(), n);
+  n += format_single(x, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
+  std::memcpy(out + n, kVertexMiddle.data(), kVertexMiddle.size());
+  x_end = n + 2;
+  n += kVertexMiddle.size();
+  n += format_single(y, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
+  std::memcpy(out + n, kVertexEnd.data(), kVertexEnd.size());
+  return n + kVertexEnd.size();
+}
+
+// What make_vertex writes at most, scratch included: the y text starts after an x text
+// of at most kSingleTextMax bytes and has its own kSingleTextRoom.
+inline constexpr std::size_t kVertexReach =
+    kVertexHead.size() + kSingleTextMax + kVertexMiddle.size() + kSingleTextRoom;
+static_assert(kVertexReach >= kVertexHead.size() + 2 * kSingleTextMax + kVertexMiddle.size() + kVertexEnd.size());
+
+// The entity made in `bytes`, and where each of its eight lines ends.
 struct BuiltEntity {
   char bytes[kVertexRoom];
   std::size_t line_ends[kVertexLines];
 };
 inline void build_vertex(BuiltEntity& entity, float x, float y) {
-  char* const out = entity.bytes;
-  std::size_t n = kVertexHead.size();
-  std::memcpy(out, kVertexHead.data(), n);
-  n += format_single(x, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
-  std::memcpy(out + n, kVertexMiddle.data(), kVertexMiddle.size());
-  const std::size_t x_end = n + 2;
-  n += kVertexMiddle.size();
-  n += format_single(y, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
-  std::memcpy(out + n, kVertexEnd.data(), kVertexEnd.size());
-  const std::size_t y_end = n + 2;
+  std::size_t x_end = 0;
+  const std::size_t end = make_vertex(entity.bytes, x, y, x_end);
+  const std::size_t y_end = end - 5;
   // "VERTEX" "  8" "A" " 10" X " 20" Y "  0"
-  const std::size_t ends[kVertexLines] = {8, 13, 16, 21, x_end, x_end + 5, y_end, y_end + 5};
+  const std::size_t ends[kVertexLines] = {8, 13, 16, 21, x_end, x_end + 5, y_end, end};
   std::memcpy(entity.line_ends, ends, sizeof ends);
 }
 
-// The entity's lines to the sink, each after its polling point: the points that can do
-// nothing are passed together and their lines written in one call.
+// The entity's lines to the sink after `line` of their polling points have been passed
+// (fewer than all eight), each further line after its own polling point: the points
+// that can do nothing are passed together and their lines written in one call.
 template <LineSink Sink, PassObserver Observer>
-void put_entity(Sink& sink, Observer& observer, const BuiltEntity& entity) {
-  int line = observer.poll_quietly(kVertexLines);
-  if (line == kVertexLines) {  // the usual case: one call for the whole entity
-    sink.write_lines(std::string_view(entity.bytes, entity.line_ends[kVertexLines - 1]));
-    return;
-  }
+void put_entity_rest(Sink& sink, Observer& observer, const BuiltEntity& entity, int line) {
   std::size_t start = 0;
   for (;;) {
     if (line > 0) {
@@ -129,6 +137,28 @@ void put_entity(Sink& sink, Observer& observer, const BuiltEntity& entity) {
   }
 }
 
+// The entity's lines to the sink, each after its polling point. In the usual case all
+// eight points can do nothing and the entity goes out in one piece: made straight in
+// the sink's own buffer where it can take one there, else made here and written in one
+// call.
+template <LineSink Sink, PassObserver Observer>
+void put_vertex(Sink& sink, Observer& observer, float x, float y) {
+  const int line = observer.poll_quietly(kVertexLines);
+  if (line == kVertexLines) {
+    if constexpr (MakesLinesInPlace<Sink>) {
+      std::size_t x_end = 0;
+      if (sink.write_lines_in_place(kVertexReach, [&](char* at) { return make_vertex(at, x, y, x_end); })) return;
+    }
+    char bytes[kVertexRoom];
+    std::size_t x_end = 0;
+    sink.write_lines(std::string_view(bytes, make_vertex(bytes, x, y, x_end)));
+    return;
+  }
+  BuiltEntity entity;
+  build_vertex(entity, x, y);
+  put_entity_rest(sink, observer, entity, line);
+}
+
 }  // namespace entity_lines
 
 // "VERTEX", layer "A", " 10" X, " 20" Y (texts of format_single), "  0". Where its
@@ -138,9 +168,7 @@ template <LineSink Sink, PassObserver Observer>
 void write_vertex(Sink& sink, Observer& observer, float x, float y) {
   using entity_lines::put;
   if constexpr (TakesWholeEntities<Sink, Observer>) {
-    entity_lines::BuiltEntity entity;
-    entity_lines::build_vertex(entity, x, y);
-    entity_lines::put_entity(sink, observer, entity);
+    entity_lines::put_vertex(sink, observer, x, y);
     return;
   }
   put(sink, observer, "VERTEX");

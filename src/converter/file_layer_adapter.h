@@ -2,6 +2,7 @@
 // files of the file layer, progress marks on the console, the traps polled.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "conventions/console/console.h"
@@ -23,6 +24,10 @@ struct FileLineSink {
   int number;
   void write_line(std::string_view text) { plenta::write_line(number, text); }
   void write_lines(std::string_view lines) { plenta::write_lines(number, lines); }
+  template <typename Make>
+  bool write_lines_in_place(std::size_t room, Make&& make) {
+    return plenta::write_lines_in_place(number, room, make);
+  }
 };
 
 // The STOP key taken at each polling point; "o" marks and their line end on the console.

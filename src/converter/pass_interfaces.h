@@ -27,7 +27,16 @@
 //                                   // (0 when the next one may act), and gives how many
 //
 // With both, the lines of an entity whose polling points can do nothing go out in one
-// call, and a polling point that may act is polled on its own before its line.
+// call, and a polling point that may act is polled on its own before its line. A sink
+// that has both may also let such an entity be made in its own buffer:
+//
+//   template <typename Make>
+//   bool MySink::write_lines_in_place(std::size_t room, Make&& make);
+//                                   // when `room` bytes can be had at once: make(at)
+//                                   // writes whole lines at `at` (the rest of the room
+//                                   // is its scratch) and gives their length; they go
+//                                   // out exactly as write_lines of them would. Else
+//                                   // false, nothing made (the caller uses write_lines)
 //
 // Failures are the system's codes: a source or sink that fails calls raise_error (61 for
 // a full disk, 62 at the end of the text, ...), and so do the passes (6 for a field that
@@ -35,6 +44,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <string_view>
 
 #include "conventions/text/text.h"
@@ -61,6 +71,11 @@ template <typename Sink, typename Observer>
 concept TakesWholeEntities = requires(Sink& sink, Observer& observer, std::string_view lines) {
   sink.write_lines(lines);
   { observer.poll_quietly(1) } -> std::convertible_to<int>;
+};
+
+template <typename Sink>
+concept MakesLinesInPlace = requires(Sink& sink, std::size_t room) {
+  { sink.write_lines_in_place(room, [](char*) { return std::size_t{0}; }) } -> std::convertible_to<bool>;
 };
 
 // An observer for a caller that shows no progress and has nothing to poll.

@@ -22,22 +22,6 @@ double number_at(const Text& line, int start, int length) {
 
 }  // namespace
 
-// The kind is upper_case(mid_text(line, 1, 1)): one byte, in which only a-z change (a
-// lead byte alone stays as it is), so the first byte decides with a-z folded.
-RecordKind record_kind(const Text& line) {
-  if (line.empty()) return RecordKind::kCoordinate;
-  unsigned char kind = static_cast<unsigned char>(line.front());
-  if (kind >= 'a' && kind <= 'z') kind = static_cast<unsigned char>(kind - ('a' - 'A'));
-  switch (kind) {
-    case 'H': return RecordKind::kHeader;
-    case 'M': return RecordKind::kMesh;
-    case 'N': return RecordKind::kN;
-    case 'A': return RecordKind::kA;
-    case 'L': return RecordKind::kLine;
-    default: return RecordKind::kCoordinate;
-  }
-}
-
 double primary_row_code(const Text& line) { return number_at(line, 3, 2); }
 
 double primary_column_code(const Text& line) { return number_at(line, 5, 2); }
@@ -50,6 +34,6 @@ Text line_class(const Text& line) { return trim_left(trim_right(mid_text(line, 5
 
 double vertex_count_field(const Text& line) { return number_at(line, 50, 6); }
 
-double coordinate_field(const Text& line, int start) { return number_at(line, start, 5); }
+double coordinate_field_in_full(const Text& line, int start) { return number_at(line, start, 5); }
 
 }  // namespace plenta

@@ -381,6 +381,7 @@ Outcome LinuxFileSystem::note_opened(Outcome opened) {
     ahead->device = static_cast<std::uint64_t>(st.st_dev);
     ahead->inode = static_cast<std::uint64_t>(st.st_ino);
     read_aheads_[handle] = std::move(ahead);
+    ++read_ahead_changes_;
   }
   return opened;
 }
@@ -393,12 +394,25 @@ void LinuxFileSystem::settle(Handle handle, ReadAhead& ahead) {
 }
 
 void LinuxFileSystem::drop_read_aheads_of(Handle handle) {
+  if (handle == sole_writer_ && sole_writer_changes_ == read_ahead_changes_) {
+    settle(handle, *sole_writer_ahead_);  // still the only read-ahead of its file
+    return;
+  }
   const auto self = read_aheads_.find(handle);
   if (self == read_aheads_.end()) return;
   const std::uint64_t device = self->second->device;
   const std::uint64_t inode = self->second->inode;
+  int of_the_file = 0;
   for (auto& [other, ahead] : read_aheads_) {
-    if (ahead->device == device && ahead->inode == inode) settle(other, *ahead);
+    if (ahead->device == device && ahead->inode == inode) {
+      settle(other, *ahead);
+      ++of_the_file;
+    }
+  }
+  if (of_the_file == 1) {
+    sole_writer_ = handle;
+    sole_writer_ahead_ = self->second.get();
+    sole_writer_changes_ = read_ahead_changes_;
   }
 }
 
@@ -496,7 +510,7 @@ Outcome LinuxFileSystem::seek(Handle handle, std::int64_t offset, Origin origin)
 Failure LinuxFileSystem::close(Handle handle) {
   wait_for_writes();
   if (handle == writes_handle_) writes_handle_ = -1;  // its number may come back for another file
-  read_aheads_.erase(handle);
+  if (read_aheads_.erase(handle) != 0) ++read_ahead_changes_;
   // Linux releases the descriptor even when close reports a failure, so it is never
   // retried; an interrupted close has closed.
   if (::close(handle) == -1 && errno != EINTR) return failure_of_errno(errno, PathPart::kFile);

@@ -291,6 +291,15 @@ class LinuxFileSystem final : public FileSystem {
   std::uint64_t writes_device_ = 0;
   std::uint64_t writes_inode_ = 0;
   std::unordered_map<Handle, std::unique_ptr<ReadAhead>> read_aheads_;
+  // Read-aheads made or ended so far: what drop_read_aheads_of last found stays true
+  // until this changes.
+  std::uint64_t read_ahead_changes_ = 0;
+  // The last handle drop_read_aheads_of found to be the only one on its file (-1: none)
+  // and its read-ahead, with read_ahead_changes_ at that time: the writer of a file no
+  // other handle reads drops its own read-ahead without a look-up at each write.
+  Handle sole_writer_ = -1;
+  ReadAhead* sole_writer_ahead_ = nullptr;
+  std::uint64_t sole_writer_changes_ = 0;
 };
 
 // The services in force: the Linux ones, unless a test installed others.

@@ -302,6 +302,42 @@ TEST_F(LinuxFileSystemTest, ReadAheadKeepsUpWithTheFile) {
   for (const Handle handle : {reader, writer, created}) EXPECT_EQ(files_.close(handle), Failure::kNone);
 }
 
+// A handle that has written while alone on its file goes on dropping every read-ahead of
+// that file: of a reader opened after its first writes, and of a reader that came with a
+// descriptor number freed by a close.
+TEST_F(LinuxFileSystemTest, WriterAloneOnItsFileStillDropsLaterReaders) {
+  dir_.write_file("work/draw.dxf", std::string(100'000, 'a'));
+  dir_.write_file("work/other.txt", std::string(1000, 'o'));
+  auto handle_of = [](Outcome outcome) {
+    EXPECT_TRUE(outcome.ok());
+    return static_cast<Handle>(outcome.value);
+  };
+  auto next = [&](Handle handle, std::size_t size) {
+    std::string got(size, '\0');
+    const Outcome read = files_.read(handle, got.data(), size);
+    EXPECT_TRUE(read.ok());
+    got.resize(static_cast<std::size_t>(read.value));
+    return got;
+  };
+  const Handle writer = handle_of(files_.open("C:\\WORK\\DRAW.DXF", Access::kReadWrite));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(files_.write(writer, "WW", 2).ok());
+  const Handle reader = handle_of(files_.open("C:\\WORK\\DRAW.DXF", Access::kRead));
+  EXPECT_EQ(next(reader, 8), "WWWWWWaa");  // the read-ahead now holds the file's start
+  ASSERT_TRUE(files_.write(writer, "XYZW", 4).ok());  // at 6, the reader at 8
+  EXPECT_EQ(next(reader, 4), "ZWaa");
+  // The reader's number freed and taken by another file's reader, then by this file's.
+  EXPECT_EQ(files_.close(reader), Failure::kNone);
+  const Handle elsewhere = handle_of(files_.open("C:\\WORK\\OTHER.TXT", Access::kRead));
+  EXPECT_EQ(next(elsewhere, 4), "oooo");
+  ASSERT_TRUE(files_.write(writer, "ZZ", 2).ok());
+  EXPECT_EQ(files_.close(elsewhere), Failure::kNone);
+  const Handle again = handle_of(files_.open("C:\\WORK\\DRAW.DXF", Access::kRead));
+  EXPECT_EQ(next(again, 12), "WWWWWWXYZWZZ");
+  ASSERT_TRUE(files_.write(writer, "QQ", 2).ok());
+  EXPECT_EQ(next(again, 4), "QQaa");
+  for (const Handle handle : {writer, again}) EXPECT_EQ(files_.close(handle), Failure::kNone);
+}
+
 // The kernel's copy: every byte in chunks, the end as 0; past the file-size limit a
 // full disk, on the writing side, with what fitted copied.
 TEST_F(LinuxFileSystemTest, CopyBytesCopiesAndShowsAFullDisk) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -211,30 +212,36 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-// After an ordinary byte: the ordinary bytes that follow it in the buffer join the line
-// at once, as if read one by one. The buffer is never refilled here; the byte that
-// stops the run (or the end of the buffer) is left to read_byte. A run that would make
-// the line 32,767 bytes long stops with 5, the byte that does it consumed.
+// An ordinary byte just read, and the ordinary bytes that follow it in the buffer, join
+// the line at once, as if read one by one: the byte is the first of the run. The buffer
+// is never refilled here; the byte that stops the run (or the end of the buffer) is left
+// to read_byte. A run that would make the line 32,767 bytes long stops with 5, the byte
+// that does it consumed; with no storage for the run, 14 with the first byte consumed.
 void append_plain_run(OpenFile& file, Text& line) {
   const char* const buffer = file.buffer.data();
-  const auto start = static_cast<std::size_t>(file.position);
+  const auto start = static_cast<std::size_t>(file.position) - 1;
   const auto filled = static_cast<std::size_t>(file.filled);
-  std::size_t end = start;
+  std::size_t end = start + 1;
   // Eight bytes at a time while none of them is below 0x1B, where all four stops are:
-  // (w - 0x1B1B...) & ~w & 0x8080... is 0 exactly when every byte of w is 0x1B or more.
+  // (w - 0x1B1B...) & ~w & 0x8080... is 0 exactly when every byte of w is 0x1B or more,
+  // and its lowest bit set marks the first byte below 0x1B (no borrow reaches it), where
+  // the byte-by-byte look goes on.
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   while (filled - end >= sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, buffer + end, sizeof word);
-    if (((word - kOnes * (kEndOfText + 1)) & ~word & kHighBits) != 0) break;
+    const std::uint64_t below = (word - kOnes * (kEndOfText + 1)) & ~word & kHighBits;
+    if (below != 0) {
+      end += static_cast<std::size_t>(std::countr_zero(below)) / 8;
+      break;
+    }
     end += sizeof word;
   }
   while (end < filled && kPlainBytes[static_cast<unsigned char>(buffer[end])]) ++end;
   const std::size_t run = end - start;
-  if (run == 0) return;
   if (line.size() + run > kMaxLineLength) {
-    file.position += static_cast<int>(kMaxLineLength - line.size()) + 1;
+    file.position = static_cast<int>(start + (kMaxLineLength - line.size()) + 1);
     raise_error(kIllegalArgument);
   }
   try {
@@ -298,9 +305,10 @@ void read_line(int number, Text& line) {
       if (!byte) return;
       if (*byte != kCr) continue;  // handled from the start, without reading again
       append_to_line(line, *byte);
-    } else if (b != kNul) {
-      append_to_line(line, b);
+    } else if (kPlainBytes[b]) {
       append_plain_run(file, line);
+    } else if (b != kNul) {
+      append_to_line(line, b);  // a device's 0x1A, which is data
     }
     byte = read_byte(file);
   }
@@ -312,7 +320,7 @@ Text read_line(int number) {
   return line;
 }
 
-bool at_end(int number) {
+bool file_lines::at_end_in_full(int number) {
   OpenFile& file = open_file(number);
   if (file.mode == FileMode::kAppend) raise_error(kBadFileMode);
   if (!file.more_data) return true;

@@ -2,6 +2,7 @@
 // 512-byte blocks, the end-of-text mark 0x1A, and the numbered failures of the file layer.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -28,7 +29,7 @@ Text read_line(int number);
 void read_line(int number, Text& line);
 
 // True when no further byte can be read (the physical end or an end-of-text mark).
-bool at_end(int number);
+inline bool at_end(int number);
 
 // The next read starts at the file's first byte again.
 void rewind(int number);
@@ -41,6 +42,15 @@ void write_line(int number, std::string_view text);
 // write them: the same bytes, the same blocks, a failure at the same byte. (The drawing's
 // entities, built whole.)
 inline void write_lines(int number, std::string_view lines);
+
+// Whole lines made straight in the buffer of a disk file open for appending, when the
+// buffer has `room` bytes free: make(at) writes them at `at` (the rest of the room is its
+// scratch, never written out) and gives their length, which is at most `room`. They are
+// then in the buffer as write_lines of them would have put them, no block going out on
+// the way. Else nothing is made and the answer is false: the caller writes them with
+// write_lines, which has every check and every way of writing them.
+template <typename Make>
+inline bool write_lines_in_place(int number, std::size_t room, Make&& make);
 
 // Closes every open file, oldest first, writing what waits in their buffers. A failure
 // closes that file too and stops there: files opened after it stay open.
@@ -70,6 +80,9 @@ void settle_written_blocks();
 void end_writing_behind(int number);
 
 namespace file_lines {
+
+// at_end in every case: the checks with their codes, the buffer refilled when used up.
+bool at_end_in_full(int number);
 
 // write_lines in every case: the checks of write_line, the bytes put in as the buffer
 // takes them, a device sent at the end of each line.
@@ -104,6 +117,29 @@ inline void write_lines(int number, std::string_view lines) {
     return;
   }
   file_lines::write_lines_in_full(number, lines);
+}
+
+// A byte waiting in the buffer of a disk file open for reading, and not its end-of-text
+// mark: more can be read, as the full test would find by reading it and putting it back.
+inline bool at_end(int number) {
+  constexpr char kEndOfText = 0x1A;
+  const OpenFile* const file = file_table().find(number);
+  if (file != nullptr && file->mode == FileMode::kInput && file->more_data && file->position < file->filled &&
+      (file->buffer[static_cast<std::size_t>(file->position)] != kEndOfText || file->device)) {
+    return false;
+  }
+  return file_lines::at_end_in_full(number);
+}
+
+template <typename Make>
+inline bool write_lines_in_place(int number, std::size_t room, Make&& make) {
+  OpenFile* const file = file_table().find(number);
+  if (file == nullptr || file->mode != FileMode::kAppend || file->device ||
+      room > static_cast<std::size_t>(file->capacity - file->position)) {
+    return false;
+  }
+  file->position += static_cast<int>(make(file->buffer.data() + file->position));
+  return true;
 }
 
 }  // namespace plenta

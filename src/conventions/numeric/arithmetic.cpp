@@ -189,7 +189,7 @@ bool greater(double a, double b) {
   return double_operand(a) > double_operand(b);
 }
 
-bool single_equal(float a, float b) {
+bool arithmetic_detail::exact_single_equal(float a, float b) {
   check_comparable(a, b);
   return single_operand(a) == single_operand(b);
 }

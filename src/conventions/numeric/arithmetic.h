@@ -7,6 +7,7 @@
 // operation gives is +0, every pattern whose exponent field is 0 is read as zero.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace plenta {
@@ -63,7 +64,7 @@ bool less(double, float) = delete;
 bool greater(float, float) = delete;
 bool greater(float, double) = delete;
 bool greater(double, float) = delete;
-bool single_equal(float a, float b);
+inline bool single_equal(float a, float b);
 bool single_less(float a, float b);
 bool single_greater(float a, float b);
 
@@ -79,5 +80,22 @@ std::int32_t to_long_rounded(float value);
 // n - d x (n / d truncated toward zero): magnitude |n| mod |d|, sign of n; d = 0 raises 11.
 // (399, 200) -> 199, (-201, 200) -> -1, (7, -200) -> 7.
 std::int32_t long_remainder(std::int32_t n, std::int32_t d);
+
+namespace arithmetic_detail {
+// single_equal with its checks, for every operand.
+bool exact_single_equal(float a, float b);
+}  // namespace arithmetic_detail
+
+// Two singles that are each 0, -0 or normal (exponent field 1 to 254), as every count and
+// flag of the passes is, meet none of the rules: the processor's comparison, where -0
+// equals 0 as well. Any other pair (a subnormal or an all-ones field) takes the checks.
+inline bool single_equal(float a, float b) {
+  const auto plain = [](float value) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu;
+    return magnitude == 0 || (magnitude >> 23) - 1 < 254;
+  };
+  if (plain(a) && plain(b)) [[likely]] return a == b;
+  return arithmetic_detail::exact_single_equal(a, b);
+}
 
 }  // namespace plenta

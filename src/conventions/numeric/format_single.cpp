@@ -1,114 +1,14 @@
 #include "conventions/numeric/format_single.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
-#include "conventions/numeric/ieee.h"
-#include "conventions/numeric/single_digits.h"
-
-// Digits first, then layout: rounded_seven gives seven digits d1..d7 with their trailing
-// zeros and the position of the point (value = 0.d1...d7 x 10^point); this file shows the
-// first n of them, n counting up to the last digit that is not 0.
-//   point 3, "1234567"  -> " 123.4567"        point 0, "5000000" -> " .5"
-//   point -6, "1000000" -> " .0000001"        point 8, "1000000" -> " 1E+07"
-//   point -1, "1234567" -> " 1.234567E-02"    point 4, "1200000" -> " 1200"
-// The seven digits are held as the eight bytes of one 64-bit word, d1 in its lowest byte
-// and a 0 after d7: the count comes from the word's highest byte that is not 0, and the
-// pieces of the text are shifts of the word stored eight bytes at a time, the end of the
-// text being set by its length. No byte loop and no branch whose way varies from number
-// to number of a drawing.
-
 namespace plenta {
-namespace {
 
-// The word's bytes go to memory lowest first: d1 leads the text.
-static_assert(std::endian::native == std::endian::little, "digit words are stored lowest byte first");
-
-constexpr std::uint64_t kZeroDigits = 0x3030303030303030u;  // "00000000"
-
-// Fixed notation holds values whose last digit stands at most seven places after the point
-// and that have at most seven digits before it; everything else takes the exponent form.
-constexpr bool uses_fixed_form(int point, int count) { return point - count >= -7 && point <= 7; }
-
-// d1..d7 of 1000000 .. 9999999 as one byte each, d1 lowest and a 0 above d7, worked in
-// lanes of one word: two halves of four digits, four pairs, eight digits.
-// 1234567 -> bytes 01 02 03 04 05 06 07 00.
-std::uint64_t digit_bytes(std::uint32_t digits) {
-  const std::uint64_t eight = std::uint64_t{digits} * 10;  // d1..d7 and a 0
-  const std::uint64_t halves = eight / 10000 | (eight % 10000) << 32;
-  // x / 100 is x * 10486 >> 20 for x below 10^4, x / 10 is x * 103 >> 10 below 100;
-  // no lane's product reaches the lane above it.
-  const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Fu;
-  const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-  const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000Fu;
-  return tens | (pairs - tens * 10) << 8;
-}
-
-void store(char* to, std::uint64_t bytes) { std::memcpy(to, &bytes, sizeof bytes); }
-
-// An infinity or a NaN has no text of the system: a fault of the caller, not of the data.
-[[noreturn, gnu::cold, gnu::noinline]] void refuse_special() {
+void format_single_detail::refuse_special() {
   throw std::logic_error(
       "format_single: an infinity or NaN has no text (the arithmetic raises 6 first)");
-}
-
-// The text at `text`, kSingleTextRoom bytes of room; its length. Both forms of
-// format_single take it whole, without a call.
-inline __attribute__((always_inline)) std::size_t format_into(char* const text, float value) {
-  const Single single(value);
-  if (single.is_zero()) {  // 0, -0 and every subnormal pattern
-    text[0] = ' ';
-    text[1] = '0';
-    return 2;
-  }
-  // Every operation raises 6 rather than make an infinity or a NaN, so none reaches here
-  // from the passes; a caller that breaks the contract is stopped in every build.
-  if (single.is_special()) [[unlikely]] refuse_special();
-
-  const SevenDigits seven = rounded_seven(Single::from_bits(single.bits() & ~Single::kSignMask));
-  const std::uint64_t bytes = digit_bytes(seven.digits);
-  // d1 is never 0: the lowest bit set below it changes no count and spares a test for 0.
-  const int count = 8 - (std::countl_zero(bytes | 1u) >> 3);
-  const std::uint64_t digits = bytes | kZeroDigits;
-  const int point = seven.point;
-  text[0] = single.sign() ? '-' : ' ';
-
-  if (uses_fixed_form(point, count)) {
-    // The whole part is the first `whole` digits (zeros past d7 reach a point at 7); after
-    // the point stand -point zeros and the digits from d(whole + 1) up to dn: at most 7.
-    const int whole = point > 0 ? point : 0;
-    const int zeros = point < 0 ? -point : 0;
-    const std::uint64_t fraction = (digits >> (8 * whole)) << (8 * zeros) |
-                                   (kZeroDigits & ((std::uint64_t{1} << (8 * zeros)) - 1));
-    store(text + 1, digits);
-    text[1 + whole] = '.';
-    store(text + 2 + whole, fraction);
-    const int after = count - point;
-    const int length = 1 + whole + (after > 0 ? 1 + after : 0);
-    return static_cast<std::size_t>(length);
-  }
-
-  // d1, then "." and d2..dn when n is above 1, then "E", the sign, two digits: "E-38" to "E+38".
-  text[1] = static_cast<char>(digits);
-  text[2] = '.';
-  store(text + 3, digits >> 8);
-  char* const out = text + (count > 1 ? count + 2 : 2);
-  const int exponent = point - 1;
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  out[0] = 'E';
-  out[1] = exponent < 0 ? '-' : '+';
-  out[2] = static_cast<char>('0' + magnitude / 10);
-  out[3] = static_cast<char>('0' + magnitude % 10);
-  return static_cast<std::size_t>(out + 4 - text);
-}
-
-}  // namespace
-
-std::size_t format_single(float value, std::span<char, kSingleTextRoom> room) {
-  return format_into(room.data(), value);
 }
 
 // The text is made in the room and moved into a text of 15 bytes, which a text holds
@@ -116,7 +16,7 @@ std::size_t format_single(float value, std::span<char, kSingleTextRoom> room) {
 Text format_single(float value) {
   constexpr std::size_t kShortText = 15;
   char room[kSingleTextRoom];
-  const std::size_t length = format_into(room, value);
+  const std::size_t length = format_single_detail::format_into(room, value);
   Text text(kShortText, ' ');
   std::memcpy(text.data(), room, kShortText);
   text.resize(std::min(length, kShortText));  // the bound spares the path that would grow it

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "conventions/numeric/ieee.h"
 #include "conventions/numeric/parse_number.h"
 #include "testing/parse_number_reference.h"
+#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {
@@ -341,6 +343,73 @@ TEST_F(ParseNumberOracle, ViewReadsOnlyItsBytes) {
     }
     EXPECT_EQ(got.error, expected.error) << Text(view);
     EXPECT_EQ(Double(got.value).bits(), Double(expected.value).bits()) << Text(view);
+  }
+}
+
+// Five bytes of blanks then digits, the shape of a coordinate field.
+bool blanks_then_digits(std::string_view field) {
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  for (; i < field.size(); ++i) {
+    if (field[i] < '0' || field[i] > '9') return false;
+  }
+  return true;
+}
+
+// The quick reading of five bytes next to parse_number: every field of blanks and digits
+// (161,051 of them), each taken exactly when its blanks lead and then read to the same bit
+// as parse_number and the oracle read it, raising nothing; every byte value in every place
+// declines unless it makes that shape, and so do all fields over bytes at the edges of the
+// word tests (their lanes just below, at and above a blank and the digits, and with the
+// high bit set).
+TEST_F(ParseNumberOracle, BlankPaddedDigitFieldsReadAsTheFullReadingDoes) {
+  static constexpr std::string_view kShapeBytes = " 0123456789";
+  char field[5];
+  int taken = 0;
+  for (int n = 0; n < 161051; ++n) {
+    for (int i = 0, rest = n; i < 5; ++i, rest /= 11) field[i] = kShapeBytes[static_cast<std::size_t>(rest % 11)];
+    const std::string_view text(field, 5);
+    double quick = -1;
+    const bool took = read_blank_padded_digits(field, quick);
+    ASSERT_EQ(took, blanks_then_digits(text)) << Text(text);
+    if (!took) continue;
+    ++taken;
+    double full = -1;
+    ASSERT_EQ(code_of([&] { full = parse_number(text); }), 0) << Text(text);
+    ASSERT_EQ(Double(quick).bits(), Double(full).bits()) << Text(text);
+    if (n % kSampleDivisor == 0) check(Text(text));  // parse_number against the oracle
+  }
+  EXPECT_EQ(taken, 111111);  // 1 + 10 + ... + 10^5 fields: blanks, then 0 to 5 digits
+  EXPECT_EQ(mismatches_, 0);
+
+  static constexpr char kFillers[][6] = {"     ", "  857", "12345", "00000", "99999", " 1 2 "};
+  for (const char* filler : kFillers) {
+    for (int place = 0; place < 5; ++place) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::memcpy(field, filler, 5);
+        field[place] = static_cast<char>(byte);
+        const std::string_view text(field, 5);
+        double quick = -1;
+        const bool took = read_blank_padded_digits(field, quick);
+        ASSERT_EQ(took, blanks_then_digits(text)) << Text(text);
+        if (took) {
+      ASSERT_EQ(Double(quick).bits(), Double(parse_number(text)).bits()) << Text(text);
+    }
+      }
+    }
+  }
+
+  static constexpr unsigned char kEdgeBytes[] = {0x00, 0x10, 0x1F, ' ', 0x21, 0x2F, '0', '9',
+                                                 0x3A, 0x3F, 0x6A, 0x7F, 0x80, 0xA0, 0xB0, 0xFF};
+  for (int n = 0; n < (1 << 20); n += kSampleDivisor) {
+    for (int i = 0; i < 5; ++i) field[i] = static_cast<char>(kEdgeBytes[(n >> (4 * i)) & 15]);
+    const std::string_view text(field, 5);
+    double quick = -1;
+    const bool took = read_blank_padded_digits(field, quick);
+    ASSERT_EQ(took, blanks_then_digits(text)) << Text(text);
+    if (took) {
+      ASSERT_EQ(Double(quick).bits(), Double(parse_number(text)).bits()) << Text(text);
+    }
   }
 }
 

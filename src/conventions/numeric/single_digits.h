@@ -43,6 +43,16 @@ struct SevenDigits {
 };
 inline SevenDigits rounded_seven(Single magnitude);
 
+// The same seven digits as four pairs, for the text: d1d2, d3d4, d5d6 and d7 with a 0
+// after it (0 .. 99 each). The quick binades give every pair straight from the 16 digits,
+// each from one or two divisions by a power of ten that do not wait for one another.
+// 0.1f -> {10, 0, 0, 0, 0}; 799.99994f -> {79, 99, 99, 90, 3}.
+struct SevenDigitPairs {
+  std::uint32_t pair[4];
+  int point;
+};
+inline SevenDigitPairs rounded_seven_pairs(Single magnitude);
+
 namespace single_digits {
 
 // From field 114 (2^-13, point -3) to field 179 (2^52 to 2^53, below 10^16), which hold
@@ -76,24 +86,52 @@ SevenDigits rounded_seven_in_two_steps(Single magnitude);
 
 }  // namespace single_digits
 
+namespace single_digits {
+
+// The pairs of d1..d7 (1000000 .. 9999999).
+inline SevenDigitPairs pairs_of(std::uint32_t digits, int point) {
+  const std::uint32_t d1_to_d6 = digits / 10;
+  const std::uint32_t d1_to_d4 = digits / 1000;
+  const std::uint32_t d1_to_d2 = digits / 100000;
+  return {{d1_to_d2, d1_to_d4 - d1_to_d2 * 100, d1_to_d6 - d1_to_d4 * 100, (digits - d1_to_d6 * 10) * 10}, point};
+}
+
+}  // namespace single_digits
+
 // Inline: it is most of what format_single does for a coordinate.
-inline SevenDigits rounded_seven(Single magnitude) {
+inline SevenDigitPairs rounded_seven_pairs(Single magnitude) {
   using namespace single_digits;
   const int field = magnitude.exponent_field();
   if (field < kFirstQuickField || field > kLastQuickField) [[unlikely]] {
-    return rounded_seven_in_two_steps(magnitude);
+    const SevenDigits seven = rounded_seven_in_two_steps(magnitude);
+    return pairs_of(seven.digits, seven.point);
   }
   const QuickBinade& binade = kQuickBinades[static_cast<std::size_t>(field - kFirstQuickField)];
   const std::uint32_t m = magnitude.significand();
   const bool higher = m >= binade.threshold;
-  const Uint128 scaled = static_cast<Uint128>(m) * binade.multiplier[higher] + binade.round;
-  std::uint32_t digits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(scaled >> binade.shift) / 1000000000u);
-  int point = binade.low_point + higher;
-  if (digits == 10000000u) {  // 9999999.5 and up: 1 and six zeros, one place higher
-    digits = 1000000u;
-    point += 1;
-  }
-  return {digits, point};
+  // Both multipliers are read with the threshold and one is chosen by a mask: no read
+  // waits for the comparison, and no branch on it (which half of a binade a number lies
+  // in varies from number to number).
+  const std::uint64_t low_multiplier = binade.multiplier[0];
+  const std::uint64_t high_multiplier = binade.multiplier[1];
+  const std::uint64_t multiplier =
+      low_multiplier ^ ((low_multiplier ^ high_multiplier) & (std::uint64_t{0} - higher));
+  const Uint128 scaled = static_cast<Uint128>(m) * multiplier + binade.round;
+  // The 16 digits and 5 x 10^8: d1..d7 are the quotient by 10^9, d1..d6 that by 10^10,
+  // and so on; a whole number's quotient by 10^a and then 10^b is its quotient by 10^(a+b).
+  const auto sixteen = static_cast<std::uint64_t>(scaled >> binade.shift);
+  const auto d1_to_d7 = static_cast<std::uint32_t>(sixteen / 1000000000u);
+  const auto d1_to_d6 = static_cast<std::uint32_t>(sixteen / 10000000000u);
+  const auto d1_to_d4 = static_cast<std::uint32_t>(sixteen / 1000000000000u);
+  const auto d1_to_d2 = static_cast<std::uint32_t>(sixteen / 100000000000000u);
+  const int point = binade.low_point + higher;
+  if (d1_to_d7 == 10000000u) return {{10, 0, 0, 0}, point + 1};  // 9999999.5 and up: one place higher
+  return {{d1_to_d2, d1_to_d4 - d1_to_d2 * 100, d1_to_d6 - d1_to_d4 * 100, (d1_to_d7 - d1_to_d6 * 10) * 10}, point};
+}
+
+inline SevenDigits rounded_seven(Single magnitude) {
+  const SevenDigitPairs pairs = rounded_seven_pairs(magnitude);
+  return {pairs.pair[0] * 100000 + pairs.pair[1] * 1000 + pairs.pair[2] * 10 + pairs.pair[3] / 10, pairs.point};
 }
 
 }  // namespace plenta

@@ -57,6 +57,21 @@ class LinuxFileSystemTest : public ::testing::Test {
     return r.failure == Failure::kNone ? r.path : "failure";
   }
 
+  // The handle an open or a creation gave, which must have succeeded.
+  static Handle handle_of(Outcome outcome) {
+    EXPECT_TRUE(outcome.ok());
+    return static_cast<Handle>(outcome.value);
+  }
+
+  // The next `size` bytes read through `handle` (fewer at the end), the read succeeding.
+  std::string next(Handle handle, std::size_t size) {
+    std::string got(size, '\0');
+    const Outcome read = files_.read(handle, got.data(), size);
+    EXPECT_TRUE(read.ok());
+    got.resize(static_cast<std::size_t>(read.value));
+    return got;
+  }
+
   ScopedTempDir dir_;
   std::string work_;
   LinuxFileSystem files_;
@@ -264,17 +279,6 @@ TEST_F(LinuxFileSystemTest, ReadAheadKeepsUpWithTheFile) {
   std::string bytes(150'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
   dir_.write_file("work/data.mby", bytes);
-  auto handle_of = [](Outcome outcome) {
-    EXPECT_TRUE(outcome.ok());
-    return static_cast<Handle>(outcome.value);
-  };
-  auto next = [&](Handle handle, std::size_t size) {
-    std::string got(size, '\0');
-    const Outcome read = files_.read(handle, got.data(), size);
-    EXPECT_TRUE(read.ok());
-    got.resize(static_cast<std::size_t>(read.value));
-    return got;
-  };
   const Handle reader = handle_of(files_.open("C:\\WORK\\DATA.MBY", Access::kReadWrite));
   EXPECT_EQ(next(reader, 512), bytes.substr(0, 512));
   // The reader's own write lands at its place, not where the read-ahead left the file.
@@ -308,17 +312,6 @@ TEST_F(LinuxFileSystemTest, ReadAheadKeepsUpWithTheFile) {
 TEST_F(LinuxFileSystemTest, WriterAloneOnItsFileStillDropsLaterReaders) {
   dir_.write_file("work/draw.dxf", std::string(100'000, 'a'));
   dir_.write_file("work/other.txt", std::string(1000, 'o'));
-  auto handle_of = [](Outcome outcome) {
-    EXPECT_TRUE(outcome.ok());
-    return static_cast<Handle>(outcome.value);
-  };
-  auto next = [&](Handle handle, std::size_t size) {
-    std::string got(size, '\0');
-    const Outcome read = files_.read(handle, got.data(), size);
-    EXPECT_TRUE(read.ok());
-    got.resize(static_cast<std::size_t>(read.value));
-    return got;
-  };
   const Handle writer = handle_of(files_.open("C:\\WORK\\DRAW.DXF", Access::kReadWrite));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(files_.write(writer, "WW", 2).ok());
   const Handle reader = handle_of(files_.open("C:\\WORK\\DRAW.DXF", Access::kRead));
@@ -376,10 +369,6 @@ TEST_F(LinuxFileSystemTest, CopyBytesCopiesAndShowsAFullDisk) {
 // read of the same file through another handle, a close. Past the file-size limit the
 // block that meets it is told with the count that fitted, and nothing after it is written.
 TEST_F(LinuxFileSystemTest, BlocksWrittenBehindComeFirst) {
-  auto handle_of = [](Outcome outcome) {
-    EXPECT_TRUE(outcome.ok());
-    return static_cast<Handle>(outcome.value);
-  };
   const Handle out = handle_of(files_.create("C:\\WORK\\OUT.DXF"));
   std::string expected;
   for (int i = 0; i < 400; ++i) {

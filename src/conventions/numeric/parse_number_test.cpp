@@ -382,19 +382,24 @@ TEST_F(ParseNumberOracle, BlankPaddedDigitFieldsReadAsTheFullReadingDoes) {
   EXPECT_EQ(taken, 111111);  // 1 + 10 + ... + 10^5 fields: blanks, then 0 to 5 digits
   EXPECT_EQ(mismatches_, 0);
 
+  // Any five bytes: taken exactly when blanks lead digits, then read as parse_number
+  // reads them.
+  auto check_field = [&field] {
+    const std::string_view text(field, 5);
+    double quick = -1;
+    const bool took = read_blank_padded_digits(field, quick);
+    ASSERT_EQ(took, blanks_then_digits(text)) << Text(text);
+    if (took) {
+      ASSERT_EQ(Double(quick).bits(), Double(parse_number(text)).bits()) << Text(text);
+    }
+  };
   static constexpr char kFillers[][6] = {"     ", "  857", "12345", "00000", "99999", " 1 2 "};
   for (const char* filler : kFillers) {
     for (int place = 0; place < 5; ++place) {
       for (int byte = 0; byte < 256; ++byte) {
         std::memcpy(field, filler, 5);
         field[place] = static_cast<char>(byte);
-        const std::string_view text(field, 5);
-        double quick = -1;
-        const bool took = read_blank_padded_digits(field, quick);
-        ASSERT_EQ(took, blanks_then_digits(text)) << Text(text);
-        if (took) {
-      ASSERT_EQ(Double(quick).bits(), Double(parse_number(text)).bits()) << Text(text);
-    }
+        check_field();
       }
     }
   }
@@ -403,13 +408,7 @@ TEST_F(ParseNumberOracle, BlankPaddedDigitFieldsReadAsTheFullReadingDoes) {
                                                  0x3A, 0x3F, 0x6A, 0x7F, 0x80, 0xA0, 0xB0, 0xFF};
   for (int n = 0; n < (1 << 20); n += kSampleDivisor) {
     for (int i = 0; i < 5; ++i) field[i] = static_cast<char>(kEdgeBytes[(n >> (4 * i)) & 15]);
-    const std::string_view text(field, 5);
-    double quick = -1;
-    const bool took = read_blank_padded_digits(field, quick);
-    ASSERT_EQ(took, blanks_then_digits(text)) << Text(text);
-    if (took) {
-      ASSERT_EQ(Double(quick).bits(), Double(parse_number(text)).bits()) << Text(text);
-    }
+    check_field();
   }
 }
 

@@ -18,11 +18,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, EXAMPLES, Scratch  # noqa: E402
 from terminal_session import TIMEOUT, Session, driver_path  # noqa: E402
 import test_program_terminal  # noqa: E402  (its test cases run there, not here)
-from test_program_terminal import (KEY_WAIT, TEMPLATE, TRAILER, ProgramOnTerminal,  # noqa: E402
-                                   columns, printed, repeated_sample, sample_entities,
-                                   screen_rows)
+from test_program_terminal import (KEY_WAIT, TRAILER, ProgramOnTerminal,  # noqa: E402
+                                   columns, repeated_sample, screen_rows, wait_for_first_mark)
 
-from dialogue_texts import (BANNER, CONFIRM_PROMPT, FINISHED, NAME_PROMPT,  # noqa: E402
+from dialogue_texts import (BANNER, CONFIRM_PROMPT, NAME_PROMPT,  # noqa: E402
                            WRITING_STOP_HINT)
 
 
@@ -160,12 +159,7 @@ class StopKeyWithAnswersFromAFile(ProgramOnTerminal):
             session = Session([str(BINARY)], stdin=answers, cwd=scratch.path)
             self.addCleanup(session.close)
 
-            def marks_begun(_):
-                text = printed(session)
-                at = text.find(WRITING_STOP_HINT)
-                return (at >= 0 and "o" in text[at + len(WRITING_STOP_HINT):]) or \
-                    session.proc.poll() is not None
-            session.expect(marks_begun, "the first progress mark", timeout=120)
+            wait_for_first_mark(session, WRITING_STOP_HINT)
             session.send("<c-\\>")
             self.assertEqual(session.wait_exit(timeout=300), 0)
             self.assertNotIn("^\\", session.screen.text())

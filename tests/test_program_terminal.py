@@ -34,6 +34,15 @@ def printed(session):
     return CONTROL_SEQUENCE.sub(b"", bytes(session.raw)).decode("utf-8", "replace")
 
 
+def wait_for_first_mark(session, heading):
+    """Waits until a progress mark follows `heading` on the screen, or the program ends."""
+    def marks_begun(_):
+        text = printed(session)
+        at = text.find(heading)
+        return (at >= 0 and "o" in text[at + len(heading):]) or session.proc.poll() is not None
+    session.expect(marks_begun, "the first progress mark", timeout=120)
+
+
 def columns(text):
     return sum(2 if unicodedata.east_asian_width(ch) in "WF" else 1 for ch in text)
 
@@ -259,12 +268,7 @@ class StopDuringThePasses(ProgramOnTerminal):
             self.wait_question(session, CONFIRM_PROMPT)
             session.send("y<enter>")
 
-            def marks_begun(_):
-                text = printed(session)
-                at = text.find(last_line_before_marks)
-                return (at >= 0 and "o" in text[at + len(last_line_before_marks):]) or \
-                    session.proc.poll() is not None
-            session.expect(marks_begun, "the first progress mark", timeout=120)
+            wait_for_first_mark(session, last_line_before_marks)
             press(session)
             self.assertEqual(session.wait_exit(timeout=300), 0)
             if self.stopped_after_marks(session, last_line_before_marks):

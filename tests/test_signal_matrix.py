@@ -25,7 +25,8 @@ from terminal_session import Session  # noqa: E402
 import test_program_signals  # noqa: E402  (its test cases run there, not here)
 import test_program_terminal  # noqa: E402
 from test_program_terminal import (KEY_WAIT, TEMPLATE, TRAILER, ProgramOnTerminal,  # noqa: E402
-                                   printed, repeated_sample, sample_entities)
+                                   printed, repeated_sample, sample_entities,
+                                   wait_for_first_mark)
 from test_program_signals import JOB_CONTROL, process_state, wait_until  # noqa: E402
 
 from dialogue_texts import (CONFIRM_PROMPT, FINISHED, NAME_PROMPT, PREPARATION,  # noqa: E402
@@ -140,11 +141,7 @@ class SignalMatrix(ProgramOnTerminal):
             self.wait_question(session, CONFIRM_PROMPT)
             session.send("y<enter>")
 
-            def marks_begun(_):
-                text = printed(session)
-                at = text.find(heading)
-                return (at >= 0 and "o" in text[at + len(heading):]) or session.proc.poll() is not None
-            session.expect(marks_begun, "the first progress mark", timeout=120)
+            wait_for_first_mark(session, heading)
             if later in printed(session) or session.proc.poll() is not None:
                 continue
             if outcome == "pauses":

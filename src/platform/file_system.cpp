@@ -229,8 +229,7 @@ LinuxFileSystem::~LinuxFileSystem() = default;
 WriteBehind* LinuxFileSystem::writer() {
   // In a child made by fork the parent's writer has no thread: it is left to the parent.
   if (writes_ != nullptr && !writes_->in_this_process()) {
-    WriteBehind* parents = writes_.release();
-    written_before_ += parents->written();  // as the parent had seen them
+    [[maybe_unused]] WriteBehind* parents = writes_.release();
     writes_handle_ = -1;
   }
   return writes_.get();
@@ -463,7 +462,7 @@ void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t
 
 std::uint64_t LinuxFileSystem::blocks_written_behind() {
   const WriteBehind* writes = writer();
-  return FileSystem::blocks_written_behind() + written_before_ + (writes != nullptr ? writes->written() : 0);
+  return FileSystem::blocks_written_behind() + (writes != nullptr ? writes->written() : 0);
 }
 
 std::optional<DeferredWrite> LinuxFileSystem::settle_writes() {

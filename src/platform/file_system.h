@@ -282,11 +282,9 @@ class LinuxFileSystem final : public FileSystem {
 
   std::string root_;
   std::string working_directory_;  // empty: the process's own
-  // The writer of write_behind, made at its first block, and the file it writes; the
-  // blocks written by writers left behind in a parent process (see writer()).
+  // The writer of write_behind, made at its first block, and the file it writes.
   std::unique_ptr<WriteBehind> writes_;
   Handle writes_handle_ = -1;
-  std::uint64_t written_before_ = 0;
   bool no_writer_ = false;  // no thread could be made: write_behind writes at once
   std::uint64_t writes_device_ = 0;
   std::uint64_t writes_inode_ = 0;

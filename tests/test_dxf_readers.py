@@ -227,6 +227,7 @@ class ConvertedSample(unittest.TestCase):
                 self.assertEqual(points, self.expected_points(vertices))
                 self.assertTrue(all(v.dxf.layer == "A" for v in entity.vertices))
 
+    @unittest.skipUnless(shutil.which("ogrinfo"), "GDAL's ogrinfo is not installed (gdal-bin)")
     def test_ogrinfo_reads_every_polyline(self):
         run = subprocess.run(["ogrinfo", "-al", "-q", self.dxf], capture_output=True,
                              timeout=120, check=True)

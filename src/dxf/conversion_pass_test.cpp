@@ -12,6 +12,7 @@
 #include "converter/file_layer_adapter.h"
 #include "platform/file_system.h"
 #include "testing/fake_file_system.h"
+#include "testing/mby_lines.h"
 #include "testing/pass_test_support.h"
 #include "testing/raised_code.h"
 
@@ -19,27 +20,12 @@ namespace plenta {
 namespace {
 
 using testing::lines_text;
+using testing::coordinates;
+using testing::line_record;
 using Lines = std::vector<Text>;
 
 // One primary square, 4934: origin column 34, row 49, scale 100.
 constexpr GridPlacement kOneSquare{34.0f, 49.0f, 100.0f};
-
-// A line record: class in columns 5-6, the count in columns 50-55.
-Text line_record(const Text& class_code, const Text& count) {
-  return "L  1" + class_code + Text(43, ' ') + count;
-}
-
-// A coordinate line of whole-number slots, each x and y right-aligned in five columns.
-Text coordinates(std::initializer_list<std::pair<int, int>> slots) {
-  Text line;
-  for (const auto& [x, y] : slots) {
-    for (int value : {x, y}) {
-      const std::string digits = std::to_string(value);
-      line += Text(5 - digits.size(), ' ') + digits;
-    }
-  }
-  return line;
-}
 
 // The groups the pass is expected to write.
 Lines header(const Lines& style = {}) {
@@ -246,7 +232,6 @@ TEST_F(ConversionPass, OverflowingFieldRaises6AndKeepsWhatWasWritten) {
   EXPECT_EQ(drawing, lines_text(joined({header(), vertex(" 525", " 225"), seqend()})));
   EXPECT_EQ(converter_.state().vertex_target, 1.0f);
 }
-
 
 // The drawing's blocks are written behind: a block that fails shows as when each block was
 // written before the next was made, whichever block it is. The same code (61 for a full

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
+#include "testing/mby_lines.h"
 #include "testing/raised_code.h"
 
 namespace plenta {
 namespace {
+
+using testing::coordinates;
+using testing::line_record;
 
 // One primary square, 4934: origin column 34, row 49, scale 100.
 constexpr GridPlacement kOneSquare{34.0f, 49.0f, 100.0f};
@@ -42,22 +46,6 @@ std::vector<GeoPolyline> read_all(Lines lines, const GridPlacement& placement = 
   read_geo_polylines(lines, placement, observer,
                      [&](GeoPolyline&& polyline) { polylines.push_back(std::move(polyline)); });
   return polylines;
-}
-
-Text line_record(const Text& class_code, const Text& count) {
-  return "L  1" + class_code + Text(43, ' ') + count;
-}
-
-// Whole-number slots, each x and y right-aligned in five columns.
-Text coordinates(std::initializer_list<std::pair<int, int>> slots) {
-  Text line;
-  for (const auto& [x, y] : slots) {
-    for (int value : {x, y}) {
-      const std::string digits = std::to_string(value);
-      line += Text(5 - digits.size(), ' ') + digits;
-    }
-  }
-  return line;
 }
 
 TEST(GridPosition, SquaresOfTheGridCodes) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/system_calls.h"
 
 namespace plenta::platform {
 
@@ -13,11 +14,7 @@ EntryStatus LinuxFileSystem::entry_status(const std::string& full_name) {
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {file.failure};
   struct stat st;
-  int result;
-  do {
-    result = ::stat(file.path.c_str(), &st);
-  } while (result == -1 && errno == EINTR);
-  if (result == -1) return {failure_of_errno(errno, PathPart::kFile)};
+  if (retrying([&] { return ::stat(file.path.c_str(), &st); }) == -1) return {failure_of_errno(errno, PathPart::kFile)};
   if (S_ISDIR(st.st_mode)) return {Failure::kNone, EntryKind::kDirectory};
   if (!S_ISREG(st.st_mode)) return {Failure::kNone, EntryKind::kOther};
   return {Failure::kNone, EntryKind::kFile, static_cast<std::uint64_t>(st.st_size)};

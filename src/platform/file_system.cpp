@@ -154,14 +154,11 @@ FileSystem* installed = nullptr;
 }  // namespace
 
 Outcome write_fully(Handle handle, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = retrying([&] { return ::write(handle, bytes + done, size - done); });
-    if (n == -1) return {static_cast<std::int64_t>(done), failure_of_errno(errno, PathPart::kFile)};
-    if (n == 0) return {static_cast<std::int64_t>(done), Failure::kDiskFull};
-    done += static_cast<std::size_t>(n);
-  }
-  return {static_cast<std::int64_t>(done), Failure::kNone};
+  const WriteEnd end = write_all(handle, bytes, size);
+  const auto written = static_cast<std::int64_t>(end.written);
+  if (end.error != 0) return {written, failure_of_errno(end.error, PathPart::kFile)};
+  if (!end.done(size)) return {written, Failure::kDiskFull};
+  return {written, Failure::kNone};
 }
 
 CopyOutcome FileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
@@ -510,9 +507,7 @@ Failure LinuxFileSystem::close(Handle handle) {
   wait_for_writes();
   if (handle == writes_handle_) writes_handle_ = -1;  // its number may come back for another file
   if (read_aheads_.erase(handle) != 0) ++read_ahead_changes_;
-  // Linux releases the descriptor even when close reports a failure, so it is never
-  // retried; an interrupted close has closed.
-  if (::close(handle) == -1 && errno != EINTR) return failure_of_errno(errno, PathPart::kFile);
+  if (const int error = close_once(handle)) return failure_of_errno(error, PathPart::kFile);
   return Failure::kNone;
 }
 

@@ -12,7 +12,7 @@
 //
 // A failed call answers with a Failure, the file layer's condition, never with errno:
 // the file layer decides which numbered code each condition raises in each step.
-// EINTR is retried here and nowhere else.
+// A call interrupted by a signal is started again (system_calls.h's `retrying`).
 //
 // No open waits: a FIFO would hold open() until its other end came, a device until its
 // line did. Every open is made without waiting, and the file's type decides: a regular

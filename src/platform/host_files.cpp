@@ -79,8 +79,7 @@ Failure sync(Handle handle) {
 }
 
 Failure close(Handle handle) {
-  // A close interrupted by a signal has closed the handle all the same: not retried.
-  if (::close(handle) != 0 && errno != EINTR) return failure_now(PathPart::kFile);
+  if (const int error = close_once(handle)) return failure_of_errno(error, PathPart::kFile);
   return Failure::kNone;
 }
 

@@ -2,7 +2,8 @@
 // an output written under a temporary name beside its final one and renamed into place.
 //
 // Every call answers with the file layer's conditions (file_system.h), never errno; the
-// batch decides which numbered code each raises. EINTR is retried here.
+// batch decides which numbered code each raises. A call interrupted by a signal is
+// started again (system_calls.h).
 #pragma once
 
 #include <cstdint>

@@ -83,10 +83,7 @@ int open_echo_terminal(bool& opened) {
   if (mode >= 0 && (mode & O_ACCMODE) != O_RDONLY) return kKeyboardFd;
   const char* name = ttyname(kKeyboardFd);
   if (name == nullptr) return -1;
-  int fd;
-  do {
-    fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retrying([&] { return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC); });
   opened = fd >= 0;
   return fd;
 }
@@ -112,7 +109,7 @@ void split_characters(std::string_view sjis, std::vector<std::string_view>& char
 // False when the reader has gone (EPIPE, a hung-up terminal): nothing written there can
 // ever be read.
 bool write_all(int fd, std::string_view bytes) {
-  return platform::write_all(fd, bytes.data(), bytes.size()) != WriteEnd::kReaderGone;
+  return platform::write_all(fd, bytes.data(), bytes.size()).error != EPIPE;
 }
 
 // True when the descriptors are one terminal (the answer to a question sent to the
@@ -207,6 +204,7 @@ void Terminal::ask_autowrap() {
     if (left <= 0) break;
     struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
     const int ready = poll(&keyboard, 1, static_cast<int>(left));
+    // A signal during the wait is attended to later; the deadline still holds for the rest.
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
     char chunk[256];
@@ -636,10 +634,7 @@ int Terminal::read_redirected() {
     if (input_next_ == input_.size()) {
       if (input_ended_) return -1;
       char bytes[4096];
-      ssize_t count;
-      do {
-        count = read(kKeyboardFd, bytes, sizeof bytes);
-      } while (count < 0 && errno == EINTR);
+      const ssize_t count = retrying([&] { return read(kKeyboardFd, bytes, sizeof bytes); });
       if (count <= 0) {
         input_ended_ = true;  // the end, or a read that fails: no more keys either way
         return -1;

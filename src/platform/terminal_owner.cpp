@@ -19,23 +19,6 @@ volatile std::sig_atomic_t stop_signal_raised = 0;
 
 namespace {
 
-// Everything a signal handler reads lives here, set before the flag that guards it.
-struct termios g_keyboard_modes;          // as found
-bool g_keyboard_modes_saved = false;
-int g_keyboard_fd = -1;
-int g_screen_fd = -1;
-volatile sig_atomic_t g_keyboard_held = 0;
-volatile sig_atomic_t g_screen_held = 0;
-volatile sig_atomic_t g_shape_changed = 0;
-volatile sig_atomic_t g_quit_presses = 0;
-volatile sig_atomic_t g_autowrap_found_off = 0;
-volatile sig_atomic_t g_continued = 0;
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_output_waiting = 0;  // screen bytes kept for the next flush
-volatile sig_atomic_t g_stop_deferred = 0;   // a SIGTSTP waits for them to go out
-int g_wake_pipe[2] = {-1, -1};
-bool g_owner_exists = false;
-
 // The screen as the program found it. Of its modes the terminal is asked for autowrap
 // only (a user may have switched it off); for the rest the usual state of a shell's
 // terminal is the one found:
@@ -59,33 +42,58 @@ constexpr std::size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSigna
 constexpr int kOtherSignals[] = {SIGQUIT, SIGPIPE, SIGXFSZ, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::size_t kOtherCount = sizeof kOtherSignals / sizeof kOtherSignals[0];
 
-struct sigaction g_previous[kEndingCount];
-bool g_replaced[kEndingCount] = {};
-struct sigaction g_previous_other[kOtherCount];
-bool g_other_replaced[kOtherCount] = {};
-bool g_installed = false;
+// The terminal's state as the signal handlers reach it: everything a handler reads is
+// set before the flag that guards it. One record, because the handlers can be handed no
+// object; TerminalOwner is its only user outside them.
+struct SignalTimeState {
+  struct termios keyboard_modes;  // as found
+  bool keyboard_modes_saved = false;
+  int keyboard_fd = -1;
+  int screen_fd = -1;
+  volatile sig_atomic_t keyboard_held = 0;
+  volatile sig_atomic_t screen_held = 0;
+  volatile sig_atomic_t shape_changed = 0;
+  volatile sig_atomic_t quit_presses = 0;
+  volatile sig_atomic_t autowrap_found_off = 0;
+  volatile sig_atomic_t continued = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t output_waiting = 0;  // screen bytes kept for the next flush
+  volatile sig_atomic_t stop_deferred = 0;   // a SIGTSTP waits for them to go out
+  int wake_pipe[2] = {-1, -1};
+  bool owner_exists = false;
+  // The dispositions the handlers replaced, put back by remove_signal_handlers and by
+  // an ending signal's handler.
+  struct sigaction previous[kEndingCount];
+  bool replaced[kEndingCount] = {};
+  struct sigaction previous_other[kOtherCount];
+  bool other_replaced[kOtherCount] = {};
+  bool installed = false;
+};
 
+SignalTimeState signal_time;
 
 // Async-signal-safe: the screen's modes back, once.
 void restore_terminal_screen() {
-  if (!g_screen_held) return;
-  if (g_autowrap_found_off) {
-    write_all(g_screen_fd, kScreenRestoreNoWrap, sizeof kScreenRestoreNoWrap - 1);
+  if (!signal_time.screen_held) return;
+  if (signal_time.autowrap_found_off) {
+    write_all(signal_time.screen_fd, kScreenRestoreNoWrap, sizeof kScreenRestoreNoWrap - 1);
   } else {
-    write_all(g_screen_fd, kScreenRestore, sizeof kScreenRestore - 1);
+    write_all(signal_time.screen_fd, kScreenRestore, sizeof kScreenRestore - 1);
   }
-  if (g_shape_changed) write_all(g_screen_fd, kShapeRestore, sizeof kShapeRestore - 1);
-  g_shape_changed = 0;
-  g_screen_held = 0;
+  if (signal_time.shape_changed) {
+    write_all(signal_time.screen_fd, kShapeRestore, sizeof kShapeRestore - 1);
+  }
+  signal_time.shape_changed = 0;
+  signal_time.screen_held = 0;
 }
 
 // Async-signal-safe: the screen's and the keyboard's modes back, each once.
 void restore_terminal(int keyboard_when) {
   const int saved_errno = errno;
   restore_terminal_screen();
-  if (g_keyboard_held) {
-    tcsetattr(g_keyboard_fd, keyboard_when, &g_keyboard_modes);
-    g_keyboard_held = 0;
+  if (signal_time.keyboard_held) {
+    tcsetattr(signal_time.keyboard_fd, keyboard_when, &signal_time.keyboard_modes);
+    signal_time.keyboard_held = 0;
   }
   errno = saved_errno;
 }
@@ -96,9 +104,9 @@ void restore_terminal(int keyboard_when) {
 // it was the command's, and the command is over: it ends nothing.
 bool late_ctrl_c(int signal_number, const siginfo_t* info) {
   if (signal_number != SIGINT || info == nullptr || info->si_code != SI_KERNEL) return false;
-  if (!g_keyboard_held) return false;
+  if (!signal_time.keyboard_held) return false;
   struct termios now;
-  if (tcgetattr(g_keyboard_fd, &now) != 0) return false;
+  if (tcgetattr(signal_time.keyboard_fd, &now) != 0) return false;
   return (now.c_lflag & ISIG) == 0;
 }
 
@@ -114,22 +122,22 @@ void on_ending_signal(int signal_number, siginfo_t* info, void*) {
   // handler runs and arrives as soon as the handler returns (a fault re-executes the
   // faulting instruction and arrives the same way).
   for (std::size_t i = 0; i < kEndingCount; ++i) {
-    if (kEndingSignals[i] == signal_number) sigaction(signal_number, &g_previous[i], nullptr);
+    if (kEndingSignals[i] == signal_number) sigaction(signal_number, &signal_time.previous[i], nullptr);
   }
   raise(signal_number);
 }
 
 void on_quit_signal(int) {
-  g_quit_presses = g_quit_presses + 1;
+  signal_time.quit_presses = signal_time.quit_presses + 1;
   stop_signal_raised = 1;
 }
 
 // Async-signal-safe: a wait for a key returns (the byte is read and dropped there).
 void wake_up() {
-  if (g_wake_pipe[1] < 0) return;
+  if (signal_time.wake_pipe[1] < 0) return;
   const int saved_errno = errno;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);  // full: awake
+  [[maybe_unused]] const ssize_t written = write(signal_time.wake_pipe[1], &byte, 1);  // full: awake
   errno = saved_errno;
 }
 
@@ -144,8 +152,8 @@ void on_stop_signal(int) {
   // the stop waits for the next polling point, which sends them and stops then
   // (TerminalOwner::stop_now). Bytes are kept only while a pass runs, whose polling
   // points follow one another closely.
-  if (g_output_waiting) {
-    g_stop_deferred = 1;
+  if (signal_time.output_waiting) {
+    signal_time.stop_deferred = 1;
     stop_signal_raised = 1;
     wake_up();
     errno = saved_errno;
@@ -163,27 +171,27 @@ void on_stop_signal(int) {
   sigaddset(&just_stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &just_stop, nullptr);
   sigaction(SIGTSTP, &mine, nullptr);
-  g_continued = 1;
+  signal_time.continued = 1;
   stop_signal_raised = 1;
   wake_up();
   errno = saved_errno;
 }
 
 void on_continue_signal(int) {
-  g_continued = 1;
+  signal_time.continued = 1;
   stop_signal_raised = 1;  // a polling point with no keyboard to watch looks too
   wake_up();
 }
 
 void on_resize_signal(int) {
-  g_resized = 1;
+  signal_time.resized = 1;
   stop_signal_raised = 1;
   wake_up();
 }
 
 void make_wake_pipe() {
-  if (g_wake_pipe[0] >= 0) return;
-  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  if (signal_time.wake_pipe[0] >= 0) return;
+  if (pipe2(signal_time.wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) signal_time.wake_pipe[0] = signal_time.wake_pipe[1] = -1;
 }
 
 bool ignored_at_start(int signal_number, struct sigaction& previous) {
@@ -194,27 +202,27 @@ bool ignored_at_start(int signal_number, struct sigaction& previous) {
 }  // namespace
 
 TerminalOwner::TerminalOwner() {
-  assert(!g_owner_exists);
-  g_owner_exists = true;
+  assert(!signal_time.owner_exists);
+  signal_time.owner_exists = true;
 }
 
 TerminalOwner::~TerminalOwner() {
   restore_terminal(TCSADRAIN);
   remove_signal_handlers();
-  g_owner_exists = false;
+  signal_time.owner_exists = false;
 }
 
 void TerminalOwner::install_signal_handlers() {
-  if (g_installed) return;
-  g_installed = true;
+  if (signal_time.installed) return;
+  signal_time.installed = true;
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_sigaction = on_ending_signal;
   action.sa_flags = SA_SIGINFO;
   for (std::size_t i = 0; i < kEndingCount; ++i) {
-    if (ignored_at_start(kEndingSignals[i], g_previous[i])) continue;
+    if (ignored_at_start(kEndingSignals[i], signal_time.previous[i])) continue;
     sigaction(kEndingSignals[i], &action, nullptr);
-    g_replaced[i] = true;
+    signal_time.replaced[i] = true;
   }
   make_wake_pipe();
   // SA_RESTART: a STOP press, a continue or a resize interrupts no file operation; a
@@ -231,37 +239,37 @@ void TerminalOwner::install_signal_handlers() {
       case SIGQUIT: other.sa_handler = on_quit_signal; break;
       case SIGPIPE: case SIGXFSZ: other.sa_handler = SIG_IGN; break;
       case SIGTSTP:
-        if (ignored_at_start(number, g_previous_other[i])) continue;
+        if (ignored_at_start(number, signal_time.previous_other[i])) continue;
         other.sa_handler = on_stop_signal;
         break;
       case SIGCONT: other.sa_handler = on_continue_signal; break;
       default: other.sa_handler = on_resize_signal; break;
     }
-    sigaction(number, &other, &g_previous_other[i]);
-    g_other_replaced[i] = true;
+    sigaction(number, &other, &signal_time.previous_other[i]);
+    signal_time.other_replaced[i] = true;
   }
 }
 
 void TerminalOwner::remove_signal_handlers() {
-  if (!g_installed) return;
+  if (!signal_time.installed) return;
   for (std::size_t i = 0; i < kEndingCount; ++i) {
-    if (g_replaced[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
-    g_replaced[i] = false;
+    if (signal_time.replaced[i]) sigaction(kEndingSignals[i], &signal_time.previous[i], nullptr);
+    signal_time.replaced[i] = false;
   }
   for (std::size_t i = 0; i < kOtherCount; ++i) {
-    if (g_other_replaced[i]) sigaction(kOtherSignals[i], &g_previous_other[i], nullptr);
-    g_other_replaced[i] = false;
+    if (signal_time.other_replaced[i]) sigaction(kOtherSignals[i], &signal_time.previous_other[i], nullptr);
+    signal_time.other_replaced[i] = false;
   }
-  g_installed = false;
+  signal_time.installed = false;
 }
 
 void TerminalOwner::hold_keyboard(int fd) {
-  if (!g_keyboard_modes_saved) {
-    if (tcgetattr(fd, &g_keyboard_modes) != 0) return;
-    g_keyboard_modes_saved = true;
-    g_keyboard_fd = fd;
+  if (!signal_time.keyboard_modes_saved) {
+    if (tcgetattr(fd, &signal_time.keyboard_modes) != 0) return;
+    signal_time.keyboard_modes_saved = true;
+    signal_time.keyboard_fd = fd;
   }
-  struct termios raw = g_keyboard_modes;
+  struct termios raw = signal_time.keyboard_modes;
   // Input: no break signal (BRKINT), no CR to LF or LF to CR (ICRNL, INLCR) and no CR
   // dropped (IGNCR), so Enter arrives as 13 and Ctrl+J as 10; no parity check (INPCK),
   // no eighth bit stripped (ISTRIP), no start/stop flow control (IXON, IXOFF), so
@@ -282,80 +290,80 @@ void TerminalOwner::hold_keyboard(int fd) {
   // Held before the change, so that a signal in between restores harmlessly; the fence
   // keeps the saved modes written before the flag that lets a handler read them.
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_keyboard_held = 1;
+  signal_time.keyboard_held = 1;
   tcsetattr(fd, TCSADRAIN, &raw);
 }
 
 void TerminalOwner::hold_quiet_output(int fd) {
-  if (!g_keyboard_modes_saved) {
-    if (tcgetattr(fd, &g_keyboard_modes) != 0) return;
-    g_keyboard_modes_saved = true;
-    g_keyboard_fd = fd;
+  if (!signal_time.keyboard_modes_saved) {
+    if (tcgetattr(fd, &signal_time.keyboard_modes) != 0) return;
+    signal_time.keyboard_modes_saved = true;
+    signal_time.keyboard_fd = fd;
   }
-  struct termios quiet = g_keyboard_modes;
+  struct termios quiet = signal_time.keyboard_modes;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
   quiet.c_lflag |= NOFLSH;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_keyboard_held = 1;
+  signal_time.keyboard_held = 1;
   tcsetattr(fd, TCSADRAIN, &quiet);
 }
 
 void TerminalOwner::hand_back_keyboard() {
-  if (!g_keyboard_held) return;
-  tcsetattr(g_keyboard_fd, TCSADRAIN, &g_keyboard_modes);
-  g_keyboard_held = 0;
+  if (!signal_time.keyboard_held) return;
+  tcsetattr(signal_time.keyboard_fd, TCSADRAIN, &signal_time.keyboard_modes);
+  signal_time.keyboard_held = 0;
 }
 
 void TerminalOwner::hold_screen(int fd) {
-  g_screen_fd = fd;
+  signal_time.screen_fd = fd;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  g_screen_held = 1;
+  signal_time.screen_held = 1;
 }
 
-void TerminalOwner::note_cursor_shape_changed() { g_shape_changed = 1; }
+void TerminalOwner::note_cursor_shape_changed() { signal_time.shape_changed = 1; }
 
-void TerminalOwner::note_autowrap_found_off() { g_autowrap_found_off = 1; }
+void TerminalOwner::note_autowrap_found_off() { signal_time.autowrap_found_off = 1; }
 
 void TerminalOwner::hand_back_screen() {
-  if (!g_screen_held) return;
+  if (!signal_time.screen_held) return;
   restore_terminal_screen();
 }
 
-int TerminalOwner::quit_presses() const { return g_quit_presses; }
+int TerminalOwner::quit_presses() const { return signal_time.quit_presses; }
 
-void TerminalOwner::note_output_waiting(bool waiting) { g_output_waiting = waiting ? 1 : 0; }
+void TerminalOwner::note_output_waiting(bool waiting) { signal_time.output_waiting = waiting ? 1 : 0; }
 
-bool TerminalOwner::stop_deferred() const { return g_stop_deferred != 0; }
+bool TerminalOwner::stop_deferred() const { return signal_time.stop_deferred != 0; }
 
 bool TerminalOwner::take_stop_deferred() {
-  if (!g_stop_deferred) return false;
-  g_stop_deferred = 0;
+  if (!signal_time.stop_deferred) return false;
+  signal_time.stop_deferred = 0;
   return true;
 }
 
 void TerminalOwner::stop_now() {
-  g_output_waiting = 0;
+  signal_time.output_waiting = 0;
   raise(SIGTSTP);
 }
 
 bool TerminalOwner::take_continued() {
-  if (!g_continued) return false;
-  g_continued = 0;
+  if (!signal_time.continued) return false;
+  signal_time.continued = 0;
   return true;
 }
 
 bool TerminalOwner::take_resized() {
-  if (!g_resized) return false;
-  g_resized = 0;
+  if (!signal_time.resized) return false;
+  signal_time.resized = 0;
   return true;
 }
 
-int TerminalOwner::wake_fd() const { return g_wake_pipe[0]; }
+int TerminalOwner::wake_fd() const { return signal_time.wake_pipe[0]; }
 
 void TerminalOwner::drain_wake_fd() {
-  if (g_wake_pipe[0] < 0) return;
+  if (signal_time.wake_pipe[0] < 0) return;
   char bytes[64];
-  while (read(g_wake_pipe[0], bytes, sizeof bytes) > 0) {
+  while (read(signal_time.wake_pipe[0], bytes, sizeof bytes) > 0) {
   }
 }
 

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/system_calls.h"
+
 namespace plenta::platform {
 namespace {
 
@@ -25,16 +27,9 @@ DirectoryLock::~DirectoryLock() { release(); }
 
 LockAttempt DirectoryLock::try_hold() {
   if (fd_ != -1) return LockAttempt::kHeld;
-  int fd;
-  do {
-    fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  } while (fd == -1 && errno == EINTR);
+  const int fd = retrying([&] { return ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd == -1) return LockAttempt::kUnavailable;
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result == -1 && errno == EINTR);
-  if (result == 0) {
+  if (retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
     fd_ = fd;
     return LockAttempt::kHeld;
   }

@@ -29,7 +29,7 @@ std::string generated_file(unsigned seed, int vertices) {
     return std::string(static_cast<std::size_t>(width) - digits.size(), ' ') + digits;
   };
   std::string bytes = "H 4934" + std::string(" BLOCK\r\n");
-  static const char* const kClasses[] = {" 1", "2 ", " 3", " 4", " 5", " 9", "7 "};
+  static const char* const classes[] = {" 1", "2 ", " 3", " 4", " 5", " 9", "7 "};
   int left = vertices;
   while (left > 0) {
     bytes += (pick(9) == 0 ? "m " : "M ") + field(49 + pick(2), 2) + field(34 + pick(2), 2) +
@@ -37,7 +37,7 @@ std::string generated_file(unsigned seed, int vertices) {
     for (int record = pick(6); record >= 0 && left > 0; --record) {
       const int count = 1 + pick(40);
       const int written_count = pick(10) == 0 ? 0 : (pick(10) == 0 ? count + 3 : count);
-      std::string line = "L  1" + std::string(kClasses[pick(7)]);
+      std::string line = "L  1" + std::string(classes[pick(7)]);
       line.resize(49, ' ');
       bytes += line + field(written_count, 6) + "\r\n";
       for (int k = 0; k < count; k += 7) {

@@ -47,9 +47,9 @@ class ParseNumberReference {
 
   // Steps from the working number on: M x 10^K with its sign, or error 6.
   ParseOutcome scale(std::uint64_t m, int k, bool negative) const {
-    constexpr std::uint64_t limit = 0x1999000000000000u;
+    constexpr std::uint64_t kLimit = 0x1999000000000000u;
     if (m != 0) {
-      while (m < limit) {
+      while (m < kLimit) {
         m *= 10;
         k -= 1;
       }

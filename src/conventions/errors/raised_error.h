@@ -25,6 +25,9 @@ struct SourcePlace {
   }
   constexpr const char* file_name() const { return file_; }
   constexpr unsigned line() const { return line_; }
+
+ private:
+  constexpr SourcePlace(const char* file, unsigned line) : file_(file), line_(line) {}
   const char* file_;
   unsigned line_;
 };

@@ -1,5 +1,6 @@
 // Checks and removals the job makes on names without going through a command: what a
-// name leads to, whether two names are one file, and removing the leftover work file.
+// name leads to and which file it is, whether two names are one file, whether a file
+// can be made, and removing the leftover work file.
 // None of them opens anything that could make it wait (a FIFO).
 #pragma once
 

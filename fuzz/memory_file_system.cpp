@@ -101,9 +101,11 @@ bool MemoryFileSystem::same_file(platform::Handle a, platform::Handle b) {
 
 platform::EntryStatus MemoryFileSystem::entry_status(const std::string& full_name) {
   const auto found = files_.find(full_name);
-  if (found == files_.end()) return {Failure::kFileNotFound, platform::EntryKind::kFile, 0};
+  if (found == files_.end()) return {Failure::kFileNotFound, platform::EntryKind::kFile, 0, {}, false};
+  // Each file is its own: its identity is where it is kept.
+  const platform::FileIdentity identity{0, reinterpret_cast<std::uintptr_t>(found->second.get())};
   return {Failure::kNone, found->second->device ? platform::EntryKind::kOther : platform::EntryKind::kFile,
-          found->second->bytes.size()};
+          found->second->bytes.size(), identity, false};
 }
 
 Failure MemoryFileSystem::remove(const std::string& full_name) {

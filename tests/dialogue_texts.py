@@ -69,3 +69,27 @@ DIRECTORY_TOO_LONG = [
 ]
 # A second program's job in the same directory, before it waits for the first.
 WAITING_FOR_WORK_FILE = "　　　他の変換がSAGYO.MBYを使っています。終わるまで待ちます"
+# A second program's job on the same output file, from any directory, before it waits.
+WAITING_FOR_OUTPUT = "　　　他の変換が{}を書いています。終わるまで待ちます"
+# An output name that would replace the data file, or that leads to no disk file.
+OUTPUT_IS_DATA = [
+    "　　　変換テキストファイルがVELKARAファイルと同じファイルです。",
+    "　　　VELKARAファイルの名前を変えてから、もう一度入力してください",
+]
+OUTPUT_NOT_A_FILE = "　　　{}がふつうのファイルではありません。"
+OUTPUT_IS_DIRECTORY = "　　　{}がディレクトリになっています。"
+REMOVE_OUTPUT = "　　　{}を消すか移してから、もう一度入力してください"
+# A current directory that cannot take the work file.
+WORK_FILE_CANNOT_BE_MADE = [
+    "　　　起動したディレクトリに作業ファイルを作れません。",
+    "　　　書きこみのできるディレクトリから起動してください",
+]
+WRITE_PROTECTED = [
+    "　　　ファイル･ディスクが書き込み禁止です。",
+    "　　　書きこみのできるディレクトリから起動してください",
+]
+# A drawing whose name no longer leads to it when the job ends.
+DRAWING_GONE = [
+    "　　　書き出した{}が見つかりません。",
+    "　　　変換中に消されたか移されました。もう一度変換してください",
+]

@@ -11,9 +11,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import dialogue_texts as texts  # noqa: E402
 from plenta_run import CRLF, Scratch, lines, sjis  # noqa: E402
-from test_dialogue_e2e import (BANNER, COPIED, CANNOT_CREATE, asked, completed, confirmation,  # noqa: E402
-                               ended, unexpected)
+from test_dialogue_e2e import (BANNER, COPIED, asked, completed, confirmation, ended)  # noqa: E402
 
 NOT_REGULAR = lines("通常のファイルではありません")
 
@@ -102,21 +102,25 @@ class NonDiskFileTest(unittest.TestCase):
             self.assert_nothing_grew(scratch, 200000)
 
     def test_output_name_that_is_no_file(self):
-        # COPY does not write into it; the file layer refuses to append to a FIFO (75).
+        # A FIFO of the output name is answered at once, before anything is copied, and
+        # the name is asked again.
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             place(scratch, "4934.DXF", "fifo")
             out = self.run_job(scratch, b"4934.mby")
             self.assertEqual(out, BANNER + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
-                             + COPIED + CANNOT_CREATE + unexpected(75))
+                             + b"\x07\x07" + lines("", texts.OUTPUT_NOT_A_FILE.format("4934.DXF"),
+                                                  texts.REMOVE_OUTPUT.format("4934.DXF"))
+                             + ended())
             self.assert_still_there(scratch, "4934.DXF", "fifo")
-        # A character device stays one to the file layer: the drawing goes to /dev/null.
+            self.assertEqual(scratch.names(), ["4934.DXF", "4934.MBY", "DXFHEAD.TXT"])
+        # A link to a device is never written through: the drawing takes its name.
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             place(scratch, "4934.DXF", "/dev/null")
             out = self.run_job(scratch, b"4934.mby")
-            self.assertIn(COPIED + CANNOT_CREATE, out)
+            self.assertIn(COPIED + COPIED, out)
             self.assertIn(completed("4934.DXF"), out)
-            self.assert_still_there(scratch, "4934.DXF", "/dev/null")
-            self.assert_nothing_grew(scratch, len(scratch.read("4934.MBY")))
+            self.assertFalse((scratch.path / "4934.DXF").is_symlink())
+            self.assertTrue(scratch.read("4934.DXF").endswith(b"EOF\r\n"))
 
     def test_template_that_is_no_file_neither_waits_nor_runs_away(self):
         for kind in ("fifo", "/dev/zero"):

@@ -6,6 +6,7 @@
 #include "conventions/console/traps.h"
 #include "conventions/errors/error_codes.h"
 #include "conventions/commands/list_files.h"
+#include "conventions/commands/output_hold.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/commands/work_file_hold.h"
 #include "dialogue/dialogue_names.h"
@@ -15,14 +16,15 @@
 namespace plenta {
 namespace {
 
-// Back to the file-name prompt: the failed job's files are closed, its hold on the work
-// file let go (only once they are closed, so that another program's job starts on none
+// Back to the file-name prompt: the failed job's files are closed, its holds on its
+// output and the work file let go (only once they are closed, so that another program's job starts on none
 // of them; the next job here takes it again) and the trap is armed again; the
 // instructions (not the banner) are shown anew by the prompt.
 void restart() {
   poll_traps();
   close_all();
   poll_traps();
+  release_output();
   release_work_file();
   poll_traps();
   leave_error_handler();

@@ -25,6 +25,7 @@
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
+#include "conventions/commands/output_hold.h"
 #include "conventions/commands/work_file_hold.h"
 #include "dialogue/dialogue.h"
 #include "platform/interrupted_calls.h"
@@ -146,6 +147,7 @@ class JobFaultsTest : public ::testing::Test {
     });
     set_closing_hook([] {
       close_all();
+      release_output();
       release_work_file();
     });
     run_program_on(screen, control, run_dialogue);
@@ -211,6 +213,7 @@ Ending ending_of(const std::string& console) {
   if (says(console, "パスが見つかりません。")) return {"restart", 76};
   if (says(console, "　　　ディスク容量がたりません。")) return {"restart", 61};
   if (says(console, "　　　DXFHEAD.TXTを出力ファイルにコピーできませんでした。")) return {"asked again", 0};
+  if (says(console, "　　　書き出した")) return {"made nowhere", 0};
   if (says(console, "　　　DXFHEAD.TX")) return {"asked again", 0};  // the template refused before the job
   if (count_of(console, " が作られました") > 0) return {"made", 0};
   return {"?", 0};
@@ -242,6 +245,7 @@ struct CallContext {
   std::string target;  // the base name the call concerns ("" when unknown)
   std::int64_t asked = 0;
   bool probe = false;  // the open and close of a look whether a file can be read
+  bool closes_created = false;  // a close of a handle that a create gave
 };
 
 const char* kind_name(Kind kind) {
@@ -276,6 +280,7 @@ std::string base_of(const std::string& full_name) { return full_name.substr(full
 std::vector<CallContext> contexts_of(const JobRun& run) {
   std::vector<CallContext> contexts;
   std::map<platform::Handle, std::string> handle_names;
+  std::map<platform::Handle, bool> created_handles;
   for (std::size_t i = 0; i < run.calls.size(); ++i) {
     const FakeFileSystem::Call& call = run.calls[i];
     CallContext context{call.kind, Where::kJob, "", call.asked};
@@ -286,9 +291,13 @@ std::vector<CallContext> contexts_of(const JobRun& run) {
     }
     if (!call.name.empty()) {
       context.target = base_of(call.name);
-      if (call.handle >= 0) handle_names[call.handle] = context.target;
+      if (call.handle >= 0) {
+        handle_names[call.handle] = context.target;
+        created_handles[call.handle] = call.kind == Kind::kCreate;
+      }
     } else if (call.handle >= 0) {
       context.target = handle_names[call.handle];
+      context.closes_created = call.kind == Kind::kClose && created_handles[call.handle];
     }
     if (!contexts.empty()) {
       const CallContext& before = contexts.back();
@@ -379,7 +388,9 @@ Ending expected_ending(const CallContext& call, const Condition& condition, cons
       case Kind::kWrite:
         return copy_failed;
       case Kind::kClose:
-        return call.target == destination ? copy_failed : unfailed;
+        // The copy's own destination; the close of a look whether it is the source
+        // changes nothing.
+        return call.target == destination && call.closes_created ? copy_failed : unfailed;
       default:
         return unfailed;
     }
@@ -593,16 +604,18 @@ TEST_F(JobFaultsTest, EveryServiceCallFailingInTurn) {
 // A copy whose half destination cannot be removed either (a full disk, then a failing
 // unlink) empties it: the job never takes the part for the whole. The data file's half
 // copy is an empty work file (62, the unexpected ending); the template's is an empty
-// output, where the template has bytes, and the dialogue asks again.
+// output, where the template has bytes, and the dialogue asks again, having removed the
+// empty file it made where there was none.
 TEST_F(JobFaultsTest, AHalfCopyThatCannotBeRemovedIsEmptied) {
   struct Case {
     Where copy;
     const char* destination;
     Ending first_job;
+    const char* left;  // nullptr: no file
   };
   const Case cases[] = {
-      {Where::kCopyData, kWork, {"Code=", 62}},
-      {Where::kCopyTemplate, kOutput, {"asked again", 0}},
+      {Where::kCopyData, kWork, {"Code=", 62}, ""},
+      {Where::kCopyTemplate, kOutput, {"asked again", 0}, nullptr},
   };
   dir_.write_file("work/4934.MBY", data_);
   const std::vector<CallContext> contexts = contexts_of(run(1));
@@ -625,7 +638,8 @@ TEST_F(JobFaultsTest, AHalfCopyThatCannotBeRemovedIsEmptied) {
     EXPECT_EQ(text_of(ending_of(first_job)), text_of(c.first_job)) << failed.console;
     EXPECT_EQ(count_of(first_job, " が作られました"), 0);
     const FileState& left = failed.at_second_prompt ? *failed.at_second_prompt : failed.at_end;
-    EXPECT_EQ(c.copy == Where::kCopyData ? left.work : left.output, std::optional<std::string>(""));
+    EXPECT_EQ(c.copy == Where::kCopyData ? left.work : left.output,
+              c.left != nullptr ? std::optional<std::string>(c.left) : std::nullopt);
     EXPECT_EQ(failed.at_end.handles, 0u);
     EXPECT_EQ(failed.at_end.descriptors, baseline_descriptors_);
     EXPECT_EQ(failed.at_end.data, data_);

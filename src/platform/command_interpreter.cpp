@@ -104,7 +104,7 @@ void copy_file(const std::vector<std::string>& words, const InterpreterHost& hos
     const CopyHandle other(files, static_cast<Handle>(existing.value));
     if (files.same_file(from.get(), other.get())) return say(host, "同じファイルにはコピーできません");
   }
-  const Outcome created = files.create(*destination_name);
+  const Outcome created = files.create_like(*destination_name, from.get());
   if (!created.ok()) return say(host, "コピー先のファイルが作成できません");
   NewDestination to(files, *destination_name, static_cast<Handle>(created.value));
 
@@ -117,8 +117,10 @@ void copy_file(const std::vector<std::string>& words, const InterpreterHost& hos
     if (!copied.ok()) return say(host, "コピー先のファイルが作成できません");
     if (copied.copied == 0) break;
   }
+  const std::optional<FileIdentity> made = files.identity(to.get());
   if (!to.complete()) return say(host, "ディスクの空き領域が足りません");
   say(host, "        1 個のファイルをコピーしました");
+  if (made && host.copied) host.copied(*made);
 }
 
 void delete_file(const std::vector<std::string>& words, const InterpreterHost& host) {

@@ -5,7 +5,10 @@
 //                             source (0x1A, NUL and CR bytes included), replacing it;
 //                             both must be regular files, and a copy that stops before
 //                             its end (any failure, an interruption) removes the
-//                             destination it created
+//                             destination it created; a symbolic link of the
+//                             destination's name is replaced by a new file, never
+//                             written through, and a new destination gets no
+//                             permission its source lacks
 //   DEL name                  deletes the file
 //
 // Words are separated by blanks and tabs only; no other byte has a meaning to it (no
@@ -52,6 +55,9 @@ struct InterpreterHost {
   // True once the user has interrupted the running command (Ctrl+C); asked between the
   // chunks of a copy. Empty: the command cannot be interrupted.
   std::function<bool()> interrupted = {};
+  // Told the file a COPY has made, once it is complete and closed (the caller's only
+  // word of a copy's success: a failed copy tells nothing). Empty: nobody asks.
+  std::function<void(const FileIdentity& made)> copied = {};
 };
 
 // Runs the command in a command tail: a length byte, then "/C " and the command line,

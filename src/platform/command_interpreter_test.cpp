@@ -286,14 +286,41 @@ TEST_F(CommandInterpreterTest, DestinationIsARegularFile) {
   dir_.make_symlink("work/null.dxf", "/dev/null");
   dir_.make_symlink("work/zero.dxf", "/dev/zero");
   const int descriptors = open_descriptors();
-  for (const char* line :
-       {"COPY IN.MBY FIFO.DXF", "COPY IN.MBY SOCK.DXF", "COPY IN.MBY NULL.DXF", "COPY IN.MBY ZERO.DXF"}) {
+  for (const char* line : {"COPY IN.MBY FIFO.DXF", "COPY IN.MBY SOCK.DXF"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(run(line), says(kCannotCreate));
   }
   EXPECT_TRUE(dir_.is_fifo("work/fifo.dxf"));
+  // A link to a device is never written through: the copy takes its name as a file.
+  for (const char* name : {"null.dxf", "zero.dxf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run(std::string("COPY IN.MBY ") + name), says(kCopied));
+    EXPECT_EQ(dir_.read_file(std::string("work/") + name), "in");
+  }
   EXPECT_TRUE(handles_balanced(fake_));
   EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+// The caller hears of a copy only when it is complete, with the file it made; a copy
+// that fails or stops tells nothing. A new copy gets no permission its source lacks.
+TEST_F(CommandInterpreterTest, OnlyACompleteCopyTellsTheFileItMade) {
+  write("IN.MBY", "in");
+  ::chmod(dir_.host("work/IN.MBY").c_str(), 0600);
+  std::vector<FileIdentity> made;
+  InterpreterHost host = host_;
+  host.copied = [&made](const FileIdentity& identity) { made.push_back(identity); };
+  EXPECT_EQ(run_with(host, "COPY IN.MBY OUT.DXF"), says(kCopied));
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(real_.entry_status("C:\\WORK\\OUT.DXF").identity, made[0]);
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.host("work/OUT.DXF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  made.clear();
+  for (const char* line : {"COPY NONE.MBY OUT.DXF", "COPY IN.MBY IN.MBY", "COPY IN.MBY NODIR\\OUT.DXF", "DEL OUT.DXF"}) {
+    SCOPED_TRACE(line);
+    run_with(host, line);
+    EXPECT_TRUE(made.empty());
+  }
 }
 
 }  // namespace

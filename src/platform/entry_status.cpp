@@ -12,12 +12,17 @@ namespace plenta::platform {
 EntryStatus LinuxFileSystem::entry_status(const std::string& full_name) {
   wait_for_writes();
   const Resolved file = resolve(full_name);
-  if (file.failure != Failure::kNone) return {file.failure};
+  if (file.failure != Failure::kNone) return {file.failure, EntryKind::kFile, 0, {}, false};
   struct stat st;
-  if (retrying([&] { return ::stat(file.path.c_str(), &st); }) == -1) return {failure_of_errno(errno, PathPart::kFile)};
-  if (S_ISDIR(st.st_mode)) return {Failure::kNone, EntryKind::kDirectory};
-  if (!S_ISREG(st.st_mode)) return {Failure::kNone, EntryKind::kOther};
-  return {Failure::kNone, EntryKind::kFile, static_cast<std::uint64_t>(st.st_size)};
+  const bool link = retrying([&] { return ::lstat(file.path.c_str(), &st); }) == 0 && S_ISLNK(st.st_mode);
+  if (retrying([&] { return ::stat(file.path.c_str(), &st); }) == -1) {
+    // A link that leads nowhere: nothing is there to read, but the name is taken.
+    return {failure_of_errno(errno, PathPart::kFile), EntryKind::kOther, 0, {}, link};
+  }
+  const FileIdentity identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (S_ISDIR(st.st_mode)) return {Failure::kNone, EntryKind::kDirectory, 0, identity, link};
+  if (!S_ISREG(st.st_mode)) return {Failure::kNone, EntryKind::kOther, 0, identity, link};
+  return {Failure::kNone, EntryKind::kFile, static_cast<std::uint64_t>(st.st_size), identity, link};
 }
 
 }  // namespace plenta::platform

@@ -122,14 +122,14 @@ int access_flags(Access access) {
 // (O_NONBLOCK), and the descriptor's own type is looked at again, since the entry may
 // have been replaced in between. Only a file that is taken gets its waiting reads and
 // writes back; every other way out closes the descriptor.
-Outcome open_without_waiting(const std::string& path, int flags, Takes takes) {
+Outcome open_without_waiting(const std::string& path, int flags, Takes takes, unsigned mode = 0666) {
   struct stat st;
   if (retrying([&] { return ::stat(path.c_str(), &st); }) == 0 && !taken(st.st_mode, takes)) {
     return {0, refusal(st.st_mode)};
   }
   // A failed look is left to the open, which reports the condition itself (a file not
   // there is created or not found).
-  const int fd = retrying([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666); });
+  const int fd = retrying([&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
   if (fd == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
   Failure failure = Failure::kNone;
   if (::fstat(fd, &st) != 0) {
@@ -335,31 +335,52 @@ Outcome LinuxFileSystem::open_disk_file(const std::string& full_name, Access acc
   return note_opened(open_without_waiting(file.path, access_flags(access), Takes::kFileOnly));
 }
 
-Outcome LinuxFileSystem::create(const std::string& full_name) {
-  wait_for_writes();
-  if (!on_the_drive(full_name)) {
-    return {0, Failure::kPathNotFound};
-  }
+LinuxFileSystem::Resolved LinuxFileSystem::resolve_for_creation(const std::string& full_name) {
+  if (!on_the_drive(full_name)) return {std::string(), Failure::kPathNotFound};
   const std::vector<std::string> components = split_components(full_name);
   const Resolved directory = resolve_directory(components, components.size() - 1);
-  if (directory.failure != Failure::kNone) return {0, directory.failure};
+  if (directory.failure != Failure::kNone) return directory;
   const std::string& last = components.back();
-  if (last.empty()) return {0, Failure::kFileNotFound};
+  if (last.empty()) return {std::string(), Failure::kFileNotFound};
   const Lookup found = look_up(directory.path, last);
-  if (found.failure != Failure::kNone) return {0, found.failure};
-  std::string host_name;
-  if (found.host_name) {
-    host_name = *found.host_name;  // an existing file of that name is emptied
-  } else {
-    const std::optional<std::string> utf8 = sjis_to_utf8(last);
-    if (!utf8) return {0, Failure::kBadName};
-    host_name = *utf8;  // a new file is spelled as the full name spells it
+  if (found.failure != Failure::kNone) return {std::string(), found.failure};
+  if (found.host_name) return {join(directory.path, *found.host_name), Failure::kNone};
+  const std::optional<std::string> utf8 = sjis_to_utf8(last);
+  if (!utf8) return {std::string(), Failure::kBadName};
+  return {join(directory.path, *utf8), Failure::kNone};  // spelled as the full name spells it
+}
+
+Outcome LinuxFileSystem::create_with_mode(const std::string& full_name, unsigned mode) {
+  wait_for_writes();
+  const Resolved file = resolve_for_creation(full_name);
+  if (file.failure != Failure::kNone) return {0, file.failure};
+  // A symbolic link would have the file it leads to emptied and written: the link goes,
+  // and a file of its own takes its name. One put there after this look is not
+  // followed either (O_NOFOLLOW): the creation fails.
+  struct stat st;
+  if (retrying([&] { return ::lstat(file.path.c_str(), &st); }) == 0 && S_ISLNK(st.st_mode) &&
+      retrying([&] { return ::unlink(file.path.c_str()); }) == -1) {
+    return {0, failure_of_errno(errno, PathPart::kFile)};
   }
-  const Outcome created =
-      note_opened(open_without_waiting(join(directory.path, host_name), O_RDWR | O_CREAT | O_TRUNC, Takes::kFileOnly));
+  const Outcome created = note_opened(
+      open_without_waiting(file.path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, Takes::kFileOnly, mode));
   // An emptied file: what other handles read ahead of it is gone.
   if (created.ok()) drop_read_aheads_of(static_cast<Handle>(created.value));
   return created;
+}
+
+Outcome LinuxFileSystem::create(const std::string& full_name) { return create_with_mode(full_name, 0666); }
+
+Outcome LinuxFileSystem::create_like(const std::string& full_name, Handle model) {
+  struct stat st;
+  const unsigned mode = ::fstat(model, &st) == 0 ? (st.st_mode & 0666) : 0666;
+  return create_with_mode(full_name, mode);
+}
+
+std::optional<FileIdentity> LinuxFileSystem::identity(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 struct LinuxFileSystem::ReadAhead {

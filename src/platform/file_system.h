@@ -121,6 +121,14 @@ struct DirectoryEntry {
   bool operator==(const DirectoryEntry&) const = default;
 };
 
+// Which file a handle or a name reaches, whatever names lead to it: two names reach one
+// file exactly when their identities are equal.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // What a name leads to, looked at without opening it: a FIFO is never waited on.
 enum class EntryKind : std::uint8_t { kFile, kDirectory, kOther };  // kOther: FIFO, socket, device
 
@@ -128,7 +136,23 @@ struct EntryStatus {
   Failure failure = Failure::kNone;  // file or path not found, ...: nothing is there
   EntryKind kind = EntryKind::kFile;
   std::uint64_t size = 0;  // of a file
+  FileIdentity identity;   // of the file the name leads to (through a symbolic link)
+  bool symbolic_link = false;  // the entry itself is a symbolic link (kind: its target's)
   bool ok() const { return failure == Failure::kNone; }
+};
+
+// What hold_file gives: kHeld with the handle that holds the file (its lock goes with
+// it: closing the handle lets the file go) and the held file's identity; kBusy while
+// another program holds it; kUnavailable when the name can be held by nobody (no such
+// directory, a bad name, a FIFO or a directory of that name, a file that cannot be
+// opened at all): whatever the job does next reports that.
+enum class HoldResult : std::uint8_t { kHeld, kBusy, kUnavailable };
+
+struct FileHold {
+  HoldResult result = HoldResult::kUnavailable;
+  Handle handle = -1;
+  FileIdentity identity;
+  bool created = false;  // no file had the name: the hold made it, empty
 };
 
 class FileSystem {
@@ -155,8 +179,33 @@ class FileSystem {
   // Creates the file empty, or empties an existing one, and opens it for reading and
   // writing. A new file gets the last component as the full name spells it. Only a
   // regular file is emptied: a directory is access denied, and a device, FIFO or socket
-  // of that name is not a disk file.
+  // of that name is not a disk file. A symbolic link of that name is never written
+  // through: it is removed and a new file made in its place.
   virtual Outcome create(const std::string& full_name) = 0;
+
+  // create, where a file made new gets no permission that the file of `model` lacks (as
+  // cp makes its copies): a copy of a private file stays private. An existing file that
+  // is emptied keeps its own.
+  virtual Outcome create_like(const std::string& full_name, Handle /*model*/) { return create(full_name); }
+
+  // The file the handle reaches; nullopt when that cannot be told.
+  virtual std::optional<FileIdentity> identity(Handle /*handle*/) { return std::nullopt; }
+
+  // Holds the file of that name for this program, without waiting, against other
+  // programs that hold it the same way (an advisory lock on the file itself, kept
+  // whatever names lead to it). The file held is one that the name alone leads to: a
+  // symbolic link of that name, or a file with other names besides it, is first
+  // replaced by a new empty file, so that nothing written to it reaches a file with
+  // another name; a name that leads nowhere gets a new empty file. An existing file is
+  // never emptied here.
+  virtual FileHold hold_file(const std::string& /*full_name*/) { return {}; }
+
+  // Lets a file that hold_file held go (its handle closed).
+  virtual void release_hold(Handle /*handle*/) {}
+
+  // Whether a new file of that name could be made in its directory, without making one:
+  // access denied, write-protected (a read-only file system), path not found, or none.
+  virtual Failure creatable(const std::string& /*full_name*/) { return Failure::kNone; }
 
   // Up to `size` bytes; a count of 0 is the end of the file.
   virtual Outcome read(Handle handle, char* buffer, std::size_t size) = 0;
@@ -234,6 +283,11 @@ class LinuxFileSystem final : public FileSystem {
   Outcome open(const std::string& full_name, Access access) override;
   Outcome open_disk_file(const std::string& full_name, Access access) override;
   Outcome create(const std::string& full_name) override;
+  Outcome create_like(const std::string& full_name, Handle model) override;
+  std::optional<FileIdentity> identity(Handle handle) override;
+  FileHold hold_file(const std::string& full_name) override;  // in file_hold.cpp
+  void release_hold(Handle handle) override;                  // in file_hold.cpp
+  Failure creatable(const std::string& full_name) override;   // in file_hold.cpp
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;
   // sendfile(2), a byte copy (never copy_file_range, which may share the source's
@@ -263,6 +317,10 @@ class LinuxFileSystem final : public FileSystem {
 
  private:
   std::string working_directory() const;
+  // The host path a new or existing file of the full name has (the directory resolved,
+  // the last component looked up, or spelled as the full name spells it when missing).
+  Resolved resolve_for_creation(const std::string& full_name);
+  Outcome create_with_mode(const std::string& full_name, unsigned mode);
   Resolved resolve_directory(const std::vector<std::string>& components, std::size_t count);
 
   // The read-ahead of one disk file's handle made here (read_ahead.h): the kernel's

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -203,8 +206,9 @@ TEST_F(LinuxFileSystemTest, SearchListsShortNamesUpperCasedInByteOrder) {
 }
 
 // Nothing that is no disk file is waited on or emptied: a FIFO, a socket and (for a
-// regular-file-only open or a creation) a character device are refused at once, and no
-// call that fails leaves a descriptor open.
+// regular-file-only open) a character device are refused at once, and no call that
+// fails leaves a descriptor open. (A creation replaces a link to a device by a file of
+// its own: LinuxCreate below.)
 TEST_F(LinuxFileSystemTest, OpensNeverWaitAndTakeOnlyFilesAndDevices) {
   const HangGuard guard(30);  // a FIFO opened the old way would wait for a writer forever
   dir_.make_fifo("work/fifo.mby");
@@ -234,7 +238,6 @@ TEST_F(LinuxFileSystemTest, OpensNeverWaitAndTakeOnlyFilesAndDevices) {
       {"SOCK.MBY", "disk file", disk_file, Failure::kNotADiskFile},
       {"SOCK.MBY", "create", create, Failure::kNotADiskFile},
       {"ZERO.MBY", "disk file", disk_file, Failure::kNotADiskFile},
-      {"ZERO.MBY", "create", create, Failure::kNotADiskFile},
       {"SUB", "open read-write", both, Failure::kAccessDenied},
       {"SUB", "disk file", disk_file, Failure::kAccessDenied},
       {"NONE.MBY", "disk file", disk_file, Failure::kFileNotFound},
@@ -422,34 +425,134 @@ TEST(LinuxCharacterDevice, PathToACharacterDeviceIsOne) {
 namespace plenta::platform {
 namespace {
 
-TEST(LinuxEntryStatus, KindAndSizeWithoutOpening) {
+TEST(LinuxEntryStatus, KindSizeIdentityAndLinksWithoutOpening) {
   ScopedTempDir dir;
   LinuxFileSystem files(dir.path(), dir.make_directory("work"));
   dir.write_file("work/DxfHead.txt", "12345");
   dir.write_file("work/EMPTY", "");
   dir.make_directory("work/SUB");
   dir.make_fifo("work/FIFO");  // an open for reading would wait for a writer
+  dir.make_symlink("work/LINK", "DxfHead.txt");
+  dir.make_symlink("work/DANGLING", "NOWHERE");
+  dir.make_symlink("work/TOFIFO", "FIFO");
   struct Case {
     const char* full_name;
-    EntryStatus status;
+    Failure failure;
+    EntryKind kind;
+    std::uint64_t size;
+    bool link;
   };
   const Case cases[] = {
-      {"C:\\WORK\\DXFHEAD.TXT", {Failure::kNone, EntryKind::kFile, 5}},
-      {"C:\\WORK\\EMPTY", {Failure::kNone, EntryKind::kFile, 0}},
-      {"C:\\WORK\\SUB", {Failure::kNone, EntryKind::kDirectory, 0}},
-      {"C:\\WORK\\FIFO", {Failure::kNone, EntryKind::kOther, 0}},
-      {"C:\\WORK\\NONE", {Failure::kFileNotFound, EntryKind::kFile, 0}},
-      {"C:\\NODIR\\NONE", {Failure::kPathNotFound, EntryKind::kFile, 0}},
+      {"C:\\WORK\\DXFHEAD.TXT", Failure::kNone, EntryKind::kFile, 5, false},
+      {"C:\\WORK\\EMPTY", Failure::kNone, EntryKind::kFile, 0, false},
+      {"C:\\WORK\\SUB", Failure::kNone, EntryKind::kDirectory, 0, false},
+      {"C:\\WORK\\FIFO", Failure::kNone, EntryKind::kOther, 0, false},
+      {"C:\\WORK\\LINK", Failure::kNone, EntryKind::kFile, 5, true},
+      {"C:\\WORK\\TOFIFO", Failure::kNone, EntryKind::kOther, 0, true},
+      {"C:\\WORK\\DANGLING", Failure::kFileNotFound, EntryKind::kOther, 0, true},
+      {"C:\\WORK\\NONE", Failure::kFileNotFound, EntryKind::kFile, 0, false},
+      {"C:\\NODIR\\NONE", Failure::kPathNotFound, EntryKind::kFile, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.full_name);
     const EntryStatus status = files.entry_status(c.full_name);
-    EXPECT_EQ(status.failure, c.status.failure);
+    EXPECT_EQ(status.failure, c.failure);
+    EXPECT_EQ(status.symbolic_link, c.link);
     if (status.ok()) {
-      EXPECT_EQ(status.kind, c.status.kind);
-      EXPECT_EQ(status.size, c.status.size);
+      EXPECT_EQ(status.kind, c.kind);
+      EXPECT_EQ(status.size, c.size);
     }
   }
+  // A link and its target are one file; two files are two.
+  EXPECT_EQ(files.entry_status("C:\\WORK\\LINK").identity, files.entry_status("C:\\WORK\\DXFHEAD.TXT").identity);
+  EXPECT_NE(files.entry_status("C:\\WORK\\EMPTY").identity, files.entry_status("C:\\WORK\\DXFHEAD.TXT").identity);
+}
+
+// create never writes through a symbolic link: the link is replaced by a new file, and
+// the file it led to (or the device, or nothing) is left as it was. A copy made new
+// gets no permission its model lacks; an existing file keeps its own.
+TEST(LinuxCreate, ReplacesALinkAndKeepsToTheModelsPermissions) {
+  ScopedTempDir dir;
+  LinuxFileSystem files(dir.path(), dir.make_directory("work"));
+  dir.make_directory("other");
+  dir.write_file("other/notes.txt", "keep me");
+  const std::string targets[] = {"../other/notes.txt", "../other/none.txt", "/dev/null"};
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    std::filesystem::remove(dir.host("work/OUT.DXF"));
+    dir.make_symlink("work/OUT.DXF", target);
+    const Outcome created = files.create("C:\\WORK\\OUT.DXF");
+    ASSERT_TRUE(created.ok());
+    EXPECT_TRUE(files.write(static_cast<Handle>(created.value), "new", 3).ok());
+    files.close(static_cast<Handle>(created.value));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.host("work/OUT.DXF")));
+    EXPECT_EQ(dir.read_file("work/OUT.DXF"), "new");
+  }
+  EXPECT_EQ(dir.read_file("other/notes.txt"), "keep me");
+  EXPECT_FALSE(dir.exists("other/none.txt"));
+
+  dir.write_file("work/PRIVATE", "data");
+  ::chmod(dir.host("work/PRIVATE").c_str(), 0600);
+  dir.write_file("work/OLD", "old");
+  ::chmod(dir.host("work/OLD").c_str(), 0664);
+  const Outcome model = files.open("C:\\WORK\\PRIVATE", Access::kRead);
+  ASSERT_TRUE(model.ok());
+  for (const char* name : {"NEW", "OLD"}) {
+    const Outcome made = files.create_like(std::string("C:\\WORK\\") + name, static_cast<Handle>(model.value));
+    ASSERT_TRUE(made.ok());
+    files.close(static_cast<Handle>(made.value));
+  }
+  files.close(static_cast<Handle>(model.value));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.host("work/NEW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);  // nothing for the group or others, whatever the umask
+  ASSERT_EQ(::stat(dir.host("work/OLD").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0664u);
+}
+
+// hold_file: the file the name alone leads to, held against a second holder (another
+// program's descriptor: flock locks of two open files exclude each other even in one
+// process), never emptied; links and files of several names replaced by a new file,
+// a missing one made; FIFOs, directories and missing directories held by nobody.
+TEST(LinuxHoldFile, HoldsTheNamesOwnFileAgainstAnotherHolder) {
+  ScopedTempDir dir;
+  LinuxFileSystem files(dir.path(), dir.make_directory("work"));
+  dir.write_file("work/OLD.DXF", "an earlier drawing");
+  FileHold first = files.hold_file("C:\\WORK\\OLD.DXF");
+  ASSERT_EQ(first.result, HoldResult::kHeld);
+  EXPECT_FALSE(first.created);
+  EXPECT_EQ(dir.read_file("work/OLD.DXF"), "an earlier drawing");
+  EXPECT_EQ(files.entry_status("C:\\WORK\\OLD.DXF").identity, first.identity);
+  EXPECT_EQ(files.hold_file("C:\\WORK\\old.dxf").result, HoldResult::kBusy);
+  dir.make_symlink("work/ALIAS.DXF", "OLD.DXF");
+  ASSERT_EQ(::link(dir.host("work/OLD.DXF").c_str(), dir.host("work/HARD.DXF").c_str()), 0);
+  files.release_hold(first.handle);
+
+  dir.write_file("keep.txt", "keep me");
+  dir.make_symlink("work/LINK.DXF", "../keep.txt");
+  dir.make_symlink("work/DANGLING.DXF", "../none.txt");
+  dir.make_symlink("work/DEVICE.DXF", "/dev/null");
+  for (const char* name : {"ALIAS.DXF", "HARD.DXF", "LINK.DXF", "DANGLING.DXF", "DEVICE.DXF", "NEW.DXF"}) {
+    SCOPED_TRACE(name);
+    const FileHold hold = files.hold_file(std::string("C:\\WORK\\") + name);
+    ASSERT_EQ(hold.result, HoldResult::kHeld);
+    EXPECT_TRUE(hold.created);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.host(std::string("work/") + name)));
+    EXPECT_EQ(dir.read_file(std::string("work/") + name), "");
+    EXPECT_EQ(files.entry_status(std::string("C:\\WORK\\") + name).identity, hold.identity);
+    files.release_hold(hold.handle);
+  }
+  EXPECT_EQ(dir.read_file("work/OLD.DXF"), "an earlier drawing");
+  EXPECT_EQ(dir.read_file("keep.txt"), "keep me");
+  EXPECT_FALSE(dir.exists("none.txt"));
+
+  dir.make_fifo("work/FIFO.DXF");
+  dir.make_directory("work/DIR.DXF");
+  for (const char* name : {"C:\\WORK\\FIFO.DXF", "C:\\WORK\\DIR.DXF", "C:\\WORK\\NODIR\\X.DXF"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(files.hold_file(name).result, HoldResult::kUnavailable);
+  }
+  EXPECT_TRUE(dir.is_fifo("work/FIFO.DXF"));
 }
 
 }  // namespace

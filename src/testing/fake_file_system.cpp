@@ -65,6 +65,13 @@ Outcome FakeFileSystem::create(const std::string& full_name) {
   return opened(Kind::kCreate, full_name, inner_.create(full_name));
 }
 
+Outcome FakeFileSystem::create_like(const std::string& full_name, Handle model) {
+  if (const std::optional<Fault> fault = due(Kind::kCreate)) {
+    return logged(Kind::kCreate, -1, 0, {0, fault->failure}, full_name);
+  }
+  return opened(Kind::kCreate, full_name, inner_.create_like(full_name, model));
+}
+
 Outcome FakeFileSystem::read(Handle handle, char* buffer, std::size_t size) {
   const auto asked = static_cast<std::int64_t>(size);
   if (const std::optional<Fault> fault = due(Kind::kRead)) {
@@ -115,7 +122,9 @@ Failure FakeFileSystem::remove(const std::string& full_name) {
 }
 
 EntryStatus FakeFileSystem::entry_status(const std::string& full_name) {
-  if (const std::optional<Fault> fault = due(Kind::kStatus, full_name)) return {fault->failure};
+  if (const std::optional<Fault> fault = due(Kind::kStatus, full_name)) {
+    return {fault->failure, EntryKind::kFile, 0, {}, false};
+  }
   return inner_.entry_status(full_name);
 }
 

@@ -85,6 +85,13 @@ class FakeFileSystem final : public FileSystem {
   // Logged and failed as an open (Kind::kOpen).
   Outcome open_disk_file(const std::string& full_name, Access access) override;
   Outcome create(const std::string& full_name) override;
+  // Logged and failed as a create (Kind::kCreate).
+  Outcome create_like(const std::string& full_name, Handle model) override;
+  // Passed on, neither logged nor failed.
+  std::optional<FileIdentity> identity(Handle handle) override { return inner_.identity(handle); }
+  FileHold hold_file(const std::string& full_name) override { return inner_.hold_file(full_name); }
+  void release_hold(Handle handle) override { inner_.release_hold(handle); }
+  Failure creatable(const std::string& full_name) override { return inner_.creatable(full_name); }
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;
   Outcome seek(Handle handle, std::int64_t offset, Origin origin) override;

@@ -17,6 +17,8 @@
 namespace plenta {
 namespace {
 
+std::optional<platform::FileIdentity> copy_made;
+
 // The longest command line: its tail ("/C " + line) must fit in 127 bytes.
 constexpr std::size_t kMaxCommandLine = 124;
 
@@ -43,6 +45,7 @@ class ConsoleHandOver {
 }  // namespace
 
 void run_command(const Text& command_line) {
+  copy_made.reset();
   if (command_line.size() > kMaxCommandLine) raise_error(kIllegalArgument);
   const std::string tail = command_tail(command_line);
   // The interpreter's lines are shown once the console is the system's again, so they
@@ -52,13 +55,16 @@ void run_command(const Text& command_line) {
   // what it had written); the job goes on with its next step.
   platform::InterpreterHost host{platform::file_system(), disk_file_name,
                                  [&lines](const std::string& line) { lines.push_back(line); },
-                                 platform::take_command_interrupt};
+                                 platform::take_command_interrupt,
+                                 [](const platform::FileIdentity& made) { copy_made = made; }};
   {
     const ConsoleHandOver hand_over;
     platform::run_interpreter(tail, host);
   }
   for (const Text& line : lines) print_line(line);
 }
+
+std::optional<platform::FileIdentity> last_copy_made() { return copy_made; }
 
 std::vector<Text> command_arguments(const Text& command_line) {
   std::vector<Text> words = platform::command_words(command_line);

@@ -57,6 +57,21 @@ class InstalledTree(unittest.TestCase):
         self.assertTrue(os.access(self.prefix / "bin/plenta", os.X_OK))
         self.assertEqual(BUILD_ONLY & {p.name for p in (self.prefix / "bin").iterdir()}, set())
 
+    def test_installed_gdal_driver_opens_the_installed_sample(self):
+        """ogr_MBY.so in GDAL's plugin directory under the prefix, stripped; GDAL loads it
+        from there (with the package's /usr prefix, the directory libgdal searches)."""
+        plugins = [p for p in self.prefix.rglob("ogr_MBY.so")]
+        self.assertEqual([p.parent.name for p in plugins], ["gdalplugins"])
+        sections = subprocess.run(["readelf", "--section-headers", "--wide", str(plugins[0])],
+                                  capture_output=True, check=True, timeout=60).stdout
+        self.assertFalse(b".symtab" in sections, "the installed plugin keeps its symbol table")
+        environment = dict(os.environ, GDAL_DRIVER_PATH=str(plugins[0].parent))
+        done = subprocess.run(["ogrinfo", "-ro", "-so", str(self.prefix / "share/plenta/examples/4934.MBY"), "4934"],
+                              env=environment, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"using driver `MBY' successful", done.stdout)
+        self.assertIn(b"Feature Count: 90\n", done.stdout)
+
     def test_installed_binary_is_stripped(self):
         sections = subprocess.run(["readelf", "--section-headers", "--wide",
                                    str(self.prefix / "bin/plenta")],

@@ -31,7 +31,8 @@ INSTALLED = {
 }
 # Programs of the build tree that are never installed.
 BUILD_ONLY = {"plenta_tests", "plenta_batch_tests", "plenta_geo_tests", "console_driver",
-              "bench_convert", "bench_numbers", "bench_batch", "bench_soak", "check_format_single"}
+              "bench_convert", "bench_numbers", "bench_batch", "bench_soak", "bench_gdal_driver",
+              "check_format_single"}
 
 
 class InstalledTree(unittest.TestCase):

@@ -55,7 +55,7 @@ GDALDataset* open_mby(GDALOpenInfo* info) {
   if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0 || !identify_mby(info)) return nullptr;
   const std::string path = info->pszFilename;
   if (info->eAccess == GA_Update) {
-    CPLError(CE_Failure, CPLE_NotSupported, "%s: the MBY driver reads map boundary files only", path.c_str());
+    CPLError(CE_Failure, CPLE_NotSupported, "%s: the MBY driver does not support update access", path.c_str());
     return nullptr;
   }
   GeoDatum datum = kDefaultDatum;

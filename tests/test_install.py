@@ -67,6 +67,8 @@ class InstalledTree(unittest.TestCase):
                                   capture_output=True, check=True, timeout=60).stdout
         self.assertFalse(b".symtab" in sections, "the installed plugin keeps its symbol table")
         environment = dict(os.environ, GDAL_DRIVER_PATH=str(plugins[0].parent))
+        if os.environ.get("PLENTA_SANITIZER_PRELOAD"):  # the sanitizer build's plugin
+            environment.update(LD_PRELOAD=os.environ["PLENTA_SANITIZER_PRELOAD"], ASAN_OPTIONS="detect_leaks=0")
         done = subprocess.run(["ogrinfo", "-ro", "-so", str(self.prefix / "share/plenta/examples/4934.MBY"), "4934"],
                               env=environment, capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr)

@@ -51,7 +51,7 @@ package:
 # targets, `make fuzz-run FUZZ_SECONDS=600` runs each for that long (one process each, in
 # parallel), `make fuzz-merge` minimises what they found into the saved corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= parse_number line_reader passes line_editor full_name
+FUZZ_TARGETS ?= parse_number line_reader passes line_editor full_name mby_driver
 
 fuzz:
 	@tools/install_deps.sh fuzz

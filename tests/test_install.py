@@ -31,7 +31,8 @@ INSTALLED = {
 }
 # Programs of the build tree that are never installed.
 BUILD_ONLY = {"plenta_tests", "plenta_batch_tests", "plenta_geo_tests", "console_driver",
-              "bench_convert", "bench_numbers", "bench_batch", "bench_soak", "check_format_single"}
+              "bench_convert", "bench_numbers", "bench_batch", "bench_soak", "bench_gdal_driver",
+              "check_format_single"}
 
 
 class InstalledTree(unittest.TestCase):
@@ -56,6 +57,23 @@ class InstalledTree(unittest.TestCase):
                     self.assertEqual(path.read_bytes(), (SOURCE / source).read_bytes())
         self.assertTrue(os.access(self.prefix / "bin/plenta", os.X_OK))
         self.assertEqual(BUILD_ONLY & {p.name for p in (self.prefix / "bin").iterdir()}, set())
+
+    def test_installed_gdal_driver_opens_the_installed_sample(self):
+        """ogr_MBY.so in GDAL's plugin directory under the prefix, stripped; GDAL loads it
+        from there (with the package's /usr prefix, the directory libgdal searches)."""
+        plugins = [p for p in self.prefix.rglob("ogr_MBY.so")]
+        self.assertEqual([p.parent.name for p in plugins], ["gdalplugins"])
+        sections = subprocess.run(["readelf", "--section-headers", "--wide", str(plugins[0])],
+                                  capture_output=True, check=True, timeout=60).stdout
+        self.assertFalse(b".symtab" in sections, "the installed plugin keeps its symbol table")
+        environment = dict(os.environ, GDAL_DRIVER_PATH=str(plugins[0].parent))
+        if os.environ.get("PLENTA_SANITIZER_PRELOAD"):  # the sanitizer build's plugin
+            environment.update(LD_PRELOAD=os.environ["PLENTA_SANITIZER_PRELOAD"], ASAN_OPTIONS="detect_leaks=0")
+        done = subprocess.run(["ogrinfo", "-ro", "-so", str(self.prefix / "share/plenta/examples/4934.MBY"), "4934"],
+                              env=environment, capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"using driver `MBY' successful", done.stdout)
+        self.assertIn(b"Feature Count: 90\n", done.stdout)
 
     def test_installed_binary_is_stripped(self):
         sections = subprocess.run(["readelf", "--section-headers", "--wide",

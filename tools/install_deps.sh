@@ -10,8 +10,9 @@ case "${1:-test}" in
   run) packages="$build" ;;
   # GDAL (libgdal-dev) for the batch command's geographic formats; GoogleTest for the unit
   # tests; ezdxf and GDAL read the converted drawing back;
-  # matplotlib renders it (tools/render_drawing.py); mandoc and groff check the manual page.
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib gdal-bin mandoc groff" ;;
+  # matplotlib renders it (tools/render_drawing.py); mandoc and groff check the manual page;
+  # geopandas reads a .MBY file through the GDAL driver.
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin mandoc groff" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev dpkg-dev file" ;;

@@ -19,7 +19,6 @@
 
 #include "conventions/errors/raised_error.h"
 #include "geo/geo_failure.h"
-#include "platform/encoding.h"
 
 namespace plenta {
 
@@ -111,23 +110,6 @@ Systems systems_of(const GeoLayerSettings& settings) {
   return systems;
 }
 
-// Attribute texts are UTF-8 in every format; the data file's bytes are Shift_JIS.
-std::string attribute_text(std::string_view sjis) {
-  bool ascii = true;
-  for (const char byte : sjis) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
-  if (ascii) return std::string(sjis);
-  if (std::optional<std::string> utf8 = platform::sjis_to_utf8(sjis)) return *utf8;
-  std::string text;
-  for (const char byte : sjis) {
-    if (static_cast<unsigned char>(byte) < 0x80) {
-      text += byte;
-    } else {
-      text += "\xEF\xBF\xBD";  // U+FFFD: a byte that is no Shift_JIS character
-    }
-  }
-  return text;
-}
-
 // A name in `directory` that nothing has yet: ".4934.gpkg.part-1a2b3c4d". A directory
 // that does not exist raises 76 and one that cannot be written 75, as for a drawing.
 fs::path make_temporary_directory(const fs::path& directory, const std::string& name) {
@@ -209,21 +191,15 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     open.layer = open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString, options.List());
     if (open.layer == nullptr) throw GeoWriteError(errors.message("cannot create the layer of '" + path + "'"));
 
-    OGRFieldDefn class_field(kClassField, OFTString);
-    OGRFieldDefn mesh_field(kMeshField, OFTString);
-    OGRFieldDefn vertices_field(kVerticesField, OFTInteger);
-    OGRFieldDefn reached_field(kReachedField, OFTInteger);
-    reached_field.SetSubType(OFSTBoolean);
     // Line numbers in 64 bits where the format has them (MapInfo has not).
     const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);
     const bool wide = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
-    OGRFieldDefn line_field(kLineField, wide ? OFTInteger64 : OFTInteger);
-    OGRFieldDefn source_field(kSourceField, OFTString);
-    for (OGRFieldDefn* field : {&class_field, &mesh_field, &vertices_field, &reached_field, &line_field}) {
-      if (open.layer->CreateField(field) != OGRERR_NONE) {
+    for (const auto& field : boundary_fields(wide)) {
+      if (open.layer->CreateField(field.get()) != OGRERR_NONE) {
         throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
       }
     }
+    OGRFieldDefn source_field(kSourceField, OFTString);
     if (with_source && open.layer->CreateField(&source_field) != OGRERR_NONE) {
       throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
     }
@@ -264,23 +240,7 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
   }
 
   OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(open.layer->GetLayerDefn()));
-  feature->SetField(kClassField, attribute_text(polyline.class_code).c_str());
-  if (polyline.mesh_code.empty()) {
-    feature->SetFieldNull(feature->GetFieldIndex(kMeshField));
-  } else {
-    feature->SetField(kMeshField, attribute_text(polyline.mesh_code).c_str());
-  }
-  // A count that is no whole number within the field's range (" 1.5", "-2E+9") has no
-  // integer to show: the field is null and the count was never reached.
-  const auto target = static_cast<double>(polyline.vertex_target);  // exact
-  if (std::floor(target) == target && target >= std::numeric_limits<int>::min() &&
-      target <= std::numeric_limits<int>::max()) {
-    feature->SetField(kVerticesField, static_cast<int>(target));
-  } else {
-    feature->SetFieldNull(feature->GetFieldIndex(kVerticesField));
-  }
-  feature->SetField(kReachedField, polyline.count_reached ? 1 : 0);
-  feature->SetField(kLineField, static_cast<GIntBig>(polyline.line_number));
+  set_boundary_attributes(*feature, polyline);
   if (open.with_source) feature->SetField(kSourceField, std::string(source).c_str());
 
   auto line = std::make_unique<OGRLineString>();

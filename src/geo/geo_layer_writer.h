@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "geo/boundary_feature.h"
 #include "geo/geo_datum.h"
 #include "geo/geo_polyline.h"
 #include "geo/vector_format.h"
@@ -28,14 +29,6 @@ struct GeoLayerSettings {
   GeoDatum datum = kDefaultDatum;       // the source system: EPSG:4301 or EPSG:4612
   std::optional<std::string> target_srs;  // anything GDAL's SetFromUserInput takes
 };
-
-// The layer's fields, one per attribute of a boundary line.
-inline constexpr const char* kClassField = "class";        // text: "1", "5", ...
-inline constexpr const char* kMeshField = "mesh_code";     // text: "493425"; null before any
-inline constexpr const char* kVerticesField = "vertices";  // the line record's vertex count
-inline constexpr const char* kReachedField = "reached";    // boolean: the count was reached
-inline constexpr const char* kLineField = "line_no";       // the line record's line, from 1
-inline constexpr const char* kSourceField = "source";      // merged layers: the data file
 
 // The system the layer is in, as WKT, and the transformation checked: GeoSettingError
 // when the target system is no coordinate system, PROJ has no way to it, or the format is

@@ -72,78 +72,105 @@ struct Square {
 
 }  // namespace geo_records
 
-template <typename Source, typename Observer, typename Take>
-void read_geo_polylines(Source& source, const GridPlacement& placement, Observer& observer,
-                        Take&& take) {
-  using namespace geo_records;
-  Square square;
-  square.p = static_cast<double>(placement.row_min);  // a single widens exactly
-  square.u = static_cast<double>(placement.column_min);
+// The same reading one polyline at a time, for a reader that hands features out as they
+// are asked for (the GDAL driver's layer):
+//
+//   GeoPolylineReader<Source> reader(source, placement);
+//   GeoPolyline polyline;
+//   while (reader.next(observer, polyline)) { ... }   // false once the source is read
+//
+// Each call reads lines up to the one that completes the next polyline; at most one
+// completes per line, so nothing is held back but the polyline being read. A code raised
+// while a line is read leaves the reader unusable: `line_number()` is that line's.
+template <typename Source>
+class GeoPolylineReader {
+ public:
+  GeoPolylineReader(Source& source, const GridPlacement& placement) : source_(source), placement_(placement) {
+    square_.p = static_cast<double>(placement.row_min);  // a single widens exactly
+    square_.u = static_cast<double>(placement.column_min);
+  }
 
-  bool taking = false;  // the vertex flag: coordinate lines belong to a line record
-  float vertex_target = 0.0f;
-  float vertex_count = 0.0f;
-  std::optional<GeoPolyline> open;  // the polyline still taking vertices
-  std::int64_t line_number = 0;
-  Text line;
+  // The next polyline of a class other than "9" into `polyline`; false at the end.
+  template <typename Observer>
+  bool next(Observer& observer, GeoPolyline& polyline) {
+    using namespace geo_records;
+    while (!source_.at_end()) {
+      observer.poll();
+      source_.read_line(line_);
+      ++line_number_;
+      if (read_record()) {
+        polyline = std::move(done_);
+        return true;
+      }
+    }
+    if (!open_) return false;
+    polyline = std::move(*open_);
+    open_.reset();
+    return true;
+  }
 
-  const auto hand_on = [&] {
-    if (open) take(std::move(*open));
-    open.reset();
-  };
+  // The lines read so far: the line being read when a code was raised.
+  std::int64_t line_number() const { return line_number_; }
 
-  while (!source.at_end()) {
-    observer.poll();
-    source.read_line(line);
-    ++line_number;
-    switch (record_kind(line)) {
+ private:
+  // The record in line_; true when it completed the polyline now in done_.
+  bool read_record() {
+    using namespace geo_records;
+    bool handed_on = false;
+    const auto hand_on = [&] {
+      if (!open_) return;
+      done_ = std::move(*open_);
+      open_.reset();
+      handed_on = true;
+    };
+    switch (record_kind(line_)) {
       case RecordKind::kMesh: {
         hand_on();
         // u and v before p and q, as the conversion pass decodes them.
-        square.u = primary_column_code(line);
-        square.v = secondary_column_digit(line);
-        square.column = square_index(square.u, placement.column_min, square.v);
-        square.p = primary_row_code(line);
-        square.q = secondary_row_digit(line);
-        square.row = square_index(square.p, placement.row_min, square.q);
-        square.code = mesh_code(line, square.p, square.u, square.q, square.v);
-        taking = false;
+        square_.u = primary_column_code(line_);
+        square_.v = secondary_column_digit(line_);
+        square_.column = square_index(square_.u, placement_.column_min, square_.v);
+        square_.p = primary_row_code(line_);
+        square_.q = secondary_row_digit(line_);
+        square_.row = square_index(square_.p, placement_.row_min, square_.q);
+        square_.code = mesh_code(line_, square_.p, square_.u, square_.q, square_.v);
+        taking_ = false;
         break;
       }
       case RecordKind::kHeader:
       case RecordKind::kN:
       case RecordKind::kA:
         hand_on();
-        taking = false;
+        taking_ = false;
         break;
       case RecordKind::kLine: {
         hand_on();
-        Text class_code = line_class(line);
-        vertex_target = store_single(vertex_count_field(line));
-        vertex_count = 0.0f;
-        taking = !text_equal(class_code, "9");
-        if (taking) {
-          open.emplace();
-          open->class_code = std::move(class_code);
-          open->mesh_code = square.code;
-          open->vertex_target = vertex_target;
-          open->line_number = line_number;
+        Text class_code = line_class(line_);
+        vertex_target_ = store_single(vertex_count_field(line_));
+        vertex_count_ = 0.0f;
+        taking_ = !text_equal(class_code, "9");
+        if (taking_) {
+          open_.emplace();
+          open_->class_code = std::move(class_code);
+          open_->mesh_code = square_.code;
+          open_->vertex_target = vertex_target_;
+          open_->line_number = line_number_;
         }
         break;
       }
       case RecordKind::kCoordinate: {
-        if (!taking) break;
+        if (!taking_) break;
         for (const SlotColumns& columns : slot_columns()) {
-          const double x = coordinate_field(line, columns.x);
-          vertex_coordinate(x, placement.scale, square.column);  // raises as the drawing would
-          const double y = coordinate_field(line, columns.y);
-          vertex_coordinate(y, placement.scale, square.row);
-          if (open) {
-            open->vertices.push_back(grid_position(square.p, square.u, square.q, square.v, x, y));
+          const double x = coordinate_field(line_, columns.x);
+          vertex_coordinate(x, placement_.scale, square_.column);  // raises as the drawing would
+          const double y = coordinate_field(line_, columns.y);
+          vertex_coordinate(y, placement_.scale, square_.row);
+          if (open_) {
+            open_->vertices.push_back(grid_position(square_.p, square_.u, square_.q, square_.v, x, y));
           }
-          vertex_count = count_up(vertex_count);
-          if (single_equal(vertex_target, vertex_count)) {
-            if (open) open->count_reached = true;
+          vertex_count_ = count_up(vertex_count_);
+          if (single_equal(vertex_target_, vertex_count_)) {
+            if (open_) open_->count_reached = true;
             hand_on();
             break;  // the slots after this one are not read
           }
@@ -151,8 +178,27 @@ void read_geo_polylines(Source& source, const GridPlacement& placement, Observer
         break;
       }
     }
+    return handed_on;
   }
-  hand_on();
+
+  Source& source_;
+  GridPlacement placement_;
+  geo_records::Square square_;
+  bool taking_ = false;  // the vertex flag: coordinate lines belong to a line record
+  float vertex_target_ = 0.0f;
+  float vertex_count_ = 0.0f;
+  std::optional<GeoPolyline> open_;  // the polyline still taking vertices
+  GeoPolyline done_;                 // the one the last line completed
+  std::int64_t line_number_ = 0;
+  Text line_;
+};
+
+template <typename Source, typename Observer, typename Take>
+void read_geo_polylines(Source& source, const GridPlacement& placement, Observer& observer,
+                        Take&& take) {
+  GeoPolylineReader<Source> reader(source, placement);
+  GeoPolyline polyline;
+  while (reader.next(observer, polyline)) take(std::move(polyline));
 }
 
 }  // namespace plenta

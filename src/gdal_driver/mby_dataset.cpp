@@ -1,0 +1,129 @@
+// Identifying and opening a map boundary file.
+#include "gdal_driver/mby_dataset.h"
+
+#include <cpl_string.h>
+#include <ogr_spatialref.h>
+
+#include <new>
+#include <optional>
+#include <string_view>
+
+#include "gdal_driver/mby_failure.h"
+#include "gdal_driver/mby_identify.h"
+#include "gdal_driver/mby_survey.h"
+#include "geo/geo_datum.h"
+
+namespace plenta::gdal_driver {
+
+namespace {
+
+bool driver_named(const GDALOpenInfo& info) {
+  if (info.papszAllowedDrivers == nullptr) return false;
+  for (const char* const* name = info.papszAllowedDrivers; *name != nullptr; ++name) {
+    if (EQUAL(*name, "MBY")) return true;
+  }
+  return false;
+}
+
+// The datum's geographic system with x = longitude and y = latitude, as the features
+// are; nullptr (and a GDAL error) when PROJ does not know it.
+OGRSpatialReference* datum_system(GeoDatum datum) {
+  auto* srs = new OGRSpatialReference();
+  if (srs->importFromEPSG(datum_epsg(datum)) != OGRERR_NONE) {
+    srs->Release();
+    CPLError(CE_Failure, CPLE_AppDefined, "PROJ has no EPSG:%d (is proj-data's proj.db installed?)", datum_epsg(datum));
+    return nullptr;
+  }
+  srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return srs;
+}
+
+// The layer is named for the file: "maps/4934.MBY" -> "4934".
+std::string layer_name(const char* path) { return CPLGetBasename(path); }
+
+}  // namespace
+
+int identify_mby(GDALOpenInfo* info) {
+  if (info->fpL == nullptr || info->bIsDirectory) return FALSE;
+  if (!driver_named(*info) && !has_map_boundary_extension(info->pszFilename)) return FALSE;
+  const std::string_view head(reinterpret_cast<const char*>(info->pabyHeader),
+                              static_cast<std::size_t>(info->nHeaderBytes));
+  return first_record_reads(head) ? TRUE : FALSE;
+}
+
+GDALDataset* open_mby(GDALOpenInfo* info) {
+  if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0 || !identify_mby(info)) return nullptr;
+  const std::string path = info->pszFilename;
+  if (info->eAccess == GA_Update) {
+    CPLError(CE_Failure, CPLE_NotSupported, "%s: the MBY driver does not support update access", path.c_str());
+    return nullptr;
+  }
+  GeoDatum datum = kDefaultDatum;
+  if (const char* given = CSLFetchNameValue(info->papszOpenOptions, "DATUM")) {
+    const std::optional<GeoDatum> named = datum_named(given);
+    if (!named) {
+      CPLError(CE_Failure, CPLE_IllegalArg, "DATUM=%s: the datum is tokyo, jgd2000 or jgd2011", given);
+      return nullptr;
+    }
+    datum = *named;
+  }
+
+  try {
+    // The dataset takes the file over from GDAL.
+    VSILFILE* file = info->fpL;
+    info->fpL = nullptr;
+    std::unique_ptr<VSILFILE, int (*)(VSILFILE*)> owned(file, VSIFCloseL);
+    MbySurvey survey;
+    {
+      VsiLines lines(file);
+      lines.rewind();
+      survey = survey_file(lines);
+    }
+    OGRSpatialReference* srs = datum_system(datum);
+    if (srs == nullptr) return nullptr;
+    auto layer = std::make_unique<MbyLayer>(file, path, layer_name(info->pszFilename), srs, survey);
+    srs->Release();
+    auto* dataset = new MbyDataset(owned.release(), std::move(layer));
+    dataset->SetDescription(info->pszFilename);
+    return dataset;
+  } catch (const MbyReadFailure& failure) {
+    report_read_failure(path, failure.line, failure.code);
+  } catch (const RaisedError& error) {
+    report_read_failure(path, 0, error.code());
+  } catch (const std::bad_alloc&) {
+    CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory to open it", path.c_str());
+  }
+  return nullptr;
+}
+
+void register_mby_driver() {
+  if (!GDAL_CHECK_VERSION("MBY driver")) return;
+  if (GDALGetDriverByName("MBY") != nullptr) return;
+  auto* driver = new GDALDriver();
+  driver->SetDescription("MBY");
+  driver->SetMetadataItem(GDAL_DCAP_VECTOR, "YES");
+  driver->SetMetadataItem(GDAL_DMD_LONGNAME, "VELKARA 25000 map boundary data (.MBY)");
+  driver->SetMetadataItem(GDAL_DMD_EXTENSION, "mby");
+  driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+  driver->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST,
+                          "<OpenOptionList>"
+                          "  <Option name='DATUM' type='string-select' default='tokyo' "
+                          "description='geodetic datum of the grid squares'>"
+                          "    <Value>tokyo</Value>"
+                          "    <Value>jgd2000</Value>"
+                          "    <Value>jgd2011</Value>"
+                          "  </Option>"
+                          "</OpenOptionList>");
+  driver->pfnIdentify = identify_mby;
+  driver->pfnOpen = open_mby;
+  GetGDALDriverManager()->RegisterDriver(driver);
+}
+
+MbyDataset::MbyDataset(VSILFILE* file, std::unique_ptr<MbyLayer> layer) : file_(file), layer_(std::move(layer)) {}
+
+MbyDataset::~MbyDataset() {
+  layer_.reset();
+  VSIFCloseL(file_);
+}
+
+}  // namespace plenta::gdal_driver

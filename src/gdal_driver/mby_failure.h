@@ -1,0 +1,18 @@
+// A failed read of a map boundary file reported through GDAL's error handler, in the
+// converter's words: the file, the line, the system's code and its message (UTF-8).
+//
+//   OVER.MBY: line 4: error 6: 計算結果がオーバーフローしました(ERR=6)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plenta::gdal_driver {
+
+// The text above, for `path` as GDAL was given it.
+std::string failure_text(const std::string& path, std::int64_t line, int code);
+
+// CPLError(CE_Failure) with failure_text.
+void report_read_failure(const std::string& path, std::int64_t line, int code);
+
+}  // namespace plenta::gdal_driver

@@ -194,7 +194,10 @@ class InstalledTrees(unittest.TestCase):
     def test_dialogue_package_needs_no_gdal(self):
         depends = {name: control_field(deb, "Depends") for name, deb in self.debs.items()}
         libraries = {re.match(r"\s*([^ (]+)", d).group(1) for d in depends["plenta"].split(",")}
-        self.assertEqual(libraries - {"libc6", "libgcc-s1", "libstdc++6"}, set(), depends["plenta"])
+        # The sanitizer's build links the sanitizers' run-time libraries besides.
+        sanitizers = {name for name in libraries if re.fullmatch(r"lib(asan|ubsan)\d+", name)}
+        self.assertEqual(libraries - sanitizers - {"libc6", "libgcc-s1", "libstdc++6"}, set(),
+                         depends["plenta"])
         version = control_field(self.debs["plenta"], "Version")
         self.assertIn(f"plenta (= {version})", depends["plenta-gis"])
         self.assertRegex(depends["plenta-gis"], r"\blibgdal\d+ ")

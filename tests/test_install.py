@@ -87,11 +87,6 @@ class InstalledTrees(unittest.TestCase):
     def tearDownClass(cls):
         cls._scratch.cleanup()
 
-    def each_tree(self):
-        for name, tree in self.trees.items():
-            with self.subTest(tree=name):
-                yield tree
-
     def run_installed(self, tree, command, cwd, keys=b""):
         environment = dict(os.environ, PATH=f"{tree / 'bin'}:{os.environ['PATH']}")
         return subprocess.run(command, cwd=cwd, env=environment, input=keys,
@@ -99,24 +94,26 @@ class InstalledTrees(unittest.TestCase):
 
     def test_every_file_in_its_place_and_nothing_else(self):
         expected = {path for files in PACKAGES.values() for path in files}
-        for tree in self.each_tree():
-            found = {str(p.relative_to(tree)) for p in tree.rglob("*") if not p.is_dir()}
-            self.assertEqual(found, expected)
-            for path, source in ((p, s) for files in PACKAGES.values() for p, s in files.items()):
-                if source:
-                    data = (tree / path).read_bytes()
-                    if path.endswith(".gz"):
-                        data = gzip.decompress(data)
-                    self.assertEqual(data, (SOURCE / source).read_bytes(), path)
-            self.assertTrue(all(os.access(tree / program, os.X_OK) for program in PROGRAMS))
+        for name, tree in self.trees.items():
+            with self.subTest(tree=name):
+                found = {str(p.relative_to(tree)) for p in tree.rglob("*") if not p.is_dir()}
+                self.assertEqual(found, expected)
+                for path, source in ((p, s) for files in PACKAGES.values() for p, s in files.items()):
+                    if source:
+                        data = (tree / path).read_bytes()
+                        if path.endswith(".gz"):
+                            data = gzip.decompress(data)
+                        self.assertEqual(data, (SOURCE / source).read_bytes(), path)
+                self.assertTrue(all(os.access(tree / program, os.X_OK) for program in PROGRAMS))
 
     def test_compressed_as_gzip_9n_makes_them(self):
         # gzip -9n: no name and no time stamp in the header, the best compression flag.
-        for tree in self.each_tree():
-            for path in (p for files in PACKAGES.values() for p in files if p.endswith(".gz")):
-                header = (tree / path).read_bytes()[:10]
-                self.assertEqual((header[:4], header[4:8], header[8]),
-                                 (b"\x1f\x8b\x08\x00", b"\0\0\0\0", 2), path)
+        for name, tree in self.trees.items():
+            with self.subTest(tree=name):
+                for path in (p for files in PACKAGES.values() for p in files if p.endswith(".gz")):
+                    header = (tree / path).read_bytes()[:10]
+                    self.assertEqual((header[:4], header[4:8], header[8]),
+                                     (b"\x1f\x8b\x08\x00", b"\0\0\0\0", 2), path)
 
     def test_change_log_in_the_distribution_format(self):
         entry = gzip.decompress((self.trees["package"] / "share/doc/plenta/changelog.gz")
@@ -132,31 +129,41 @@ class InstalledTrees(unittest.TestCase):
                           if line.startswith("  ") and len(line) > 80], [])
 
     def test_programs_stripped_and_hardened(self):
-        for tree in self.each_tree():
-            for program in PROGRAMS:
-                found = sections(tree / program)
-                self.assertIn(".text", found)
-                for section in (".symtab", ".comment"):
-                    self.assertNotIn(f" {section} ", found, f"{program} keeps {section}")
-                dynamic = subprocess.run(["readelf", "--dynamic", "--program-headers",
-                                          str(tree / program)], capture_output=True, text=True,
-                                         check=True, timeout=60).stdout
-                # -z relro -z now: the relocations bound at start-up, then made read-only.
-                self.assertIn("GNU_RELRO", dynamic, program)
-                self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\).*\bNOW\b", program)
+        cache = (BUILD / "CMakeCache.txt").read_text()
+        hardened = ("PLENTA_HARDEN:BOOL=ON" in cache and "PLENTA_SANITIZE:BOOL=ON" not in cache)
+        for name, tree in self.trees.items():
+            with self.subTest(tree=name):
+                for program in PROGRAMS:
+                    found = sections(tree / program)
+                    self.assertIn(".text", found)
+                    for section in (".symtab", ".comment"):
+                        self.assertNotIn(f" {section} ", found, f"{program} keeps {section}")
+                    if not hardened:
+                        continue  # the sanitizers' build goes without the hardening
+                    dynamic = subprocess.run(["readelf", "--dynamic", "--program-headers",
+                                              "--dyn-syms", "--wide", str(tree / program)],
+                                             capture_output=True, text=True, check=True,
+                                             timeout=60).stdout
+                    # The stack protector's and _FORTIFY_SOURCE's checked calls.
+                    self.assertIn("__stack_chk_fail", dynamic, program)
+                    self.assertRegex(dynamic, r"__(?!stack)\w+_chk\b", program)
+                    # -z relro -z now: the relocations bound at start-up, then made read-only.
+                    self.assertIn("GNU_RELRO", dynamic, program)
+                    self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\).*\bNOW\b", program)
 
     def test_batch_command_converts_the_sample_with_the_installed_template(self):
         expected = golden.entity_stream(golden.expected_polylines(str(EXAMPLES / "4934.MBY")))
-        for tree in self.each_tree():
-            share = tree / "share/plenta"
-            with tempfile.TemporaryDirectory(prefix="batch") as work:
-                work = pathlib.Path(work)
-                done = self.run_installed(
-                    tree, ["plenta-convert", "-q", "-o", ".", str(share / "examples/4934.MBY")], work)
-                self.assertEqual((done.returncode, done.stderr), (0, b""))
-                self.assertEqual(sorted(p.name for p in work.iterdir()), ["4934.DXF"])
-                self.assertEqual((work / "4934.DXF").read_bytes(),
-                                 (share / "DXFHEAD.TXT").read_bytes() + expected)
+        for name, tree in self.trees.items():
+            with self.subTest(tree=name):
+                share = tree / "share/plenta"
+                with tempfile.TemporaryDirectory(prefix="batch") as work:
+                    work = pathlib.Path(work)
+                    done = self.run_installed(
+                        tree, ["plenta-convert", "-q", "-o", ".", str(share / "examples/4934.MBY")], work)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(sorted(p.name for p in work.iterdir()), ["4934.DXF"])
+                    self.assertEqual((work / "4934.DXF").read_bytes(),
+                                     (share / "DXFHEAD.TXT").read_bytes() + expected)
 
     def test_installed_template_is_looked_for_beside_the_program_itself(self):
         # A copy of the program in a tree of its own, without data: the template it looks
@@ -175,21 +182,22 @@ class InstalledTrees(unittest.TestCase):
 
     def test_dialogue_converts_the_sample_with_the_template_copied_in(self):
         expected = golden.entity_stream(golden.expected_polylines(str(EXAMPLES / "4934.MBY")))
-        for tree in self.each_tree():
-            share = tree / "share/plenta"
-            with tempfile.TemporaryDirectory(prefix="maps") as work:
-                work = pathlib.Path(work)
-                shutil.copy(share / "examples/4934.MBY", work)
-                shutil.copy(share / "DXFHEAD.TXT", work)
-                done = self.run_installed(tree, ["plenta"], work, keys=b"4934.mby\ny\n")
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertTrue(done.stdout.endswith(
-                    lines("", "", texts.FINISHED, "") + sjis("            4934.DXF が作られました")
-                    + CRLF + CRLF + CRLF), done.stdout[-300:])
-                self.assertEqual(sorted(p.name for p in work.iterdir()),
-                                 ["4934.DXF", "4934.MBY", "DXFHEAD.TXT"])
-                self.assertEqual((work / "4934.DXF").read_bytes(),
-                                 (share / "DXFHEAD.TXT").read_bytes() + expected)
+        for name, tree in self.trees.items():
+            with self.subTest(tree=name):
+                share = tree / "share/plenta"
+                with tempfile.TemporaryDirectory(prefix="maps") as work:
+                    work = pathlib.Path(work)
+                    shutil.copy(share / "examples/4934.MBY", work)
+                    shutil.copy(share / "DXFHEAD.TXT", work)
+                    done = self.run_installed(tree, ["plenta"], work, keys=b"4934.mby\ny\n")
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertTrue(done.stdout.endswith(
+                        lines("", "", texts.FINISHED, "") + sjis("            4934.DXF が作られました")
+                        + CRLF + CRLF + CRLF), done.stdout[-300:])
+                    self.assertEqual(sorted(p.name for p in work.iterdir()),
+                                     ["4934.DXF", "4934.MBY", "DXFHEAD.TXT"])
+                    self.assertEqual((work / "4934.DXF").read_bytes(),
+                                     (share / "DXFHEAD.TXT").read_bytes() + expected)
 
     def test_dialogue_package_needs_no_gdal(self):
         depends = {name: control_field(deb, "Depends") for name, deb in self.debs.items()}

@@ -1,14 +1,18 @@
 # The two set-up commands of a fresh machine:
-#   make run   builds the converter alone in Release and starts it in examples/ on the
+#   make run   builds the programs in Release (the batch command only where GDAL's
+#              libgdal-dev is installed) and starts the converter in examples/ on the
 #              bundled sample (needs only cmake and g++)
 #   make test  installs what the tests need, builds everything, runs every test, then again
 #              under ASan+UBSan
 #   make tidy  clang-tidy on src/ (after the Release build)
 # and for a release:
-#   make package   the Debian package plenta_<version>_<arch>.deb, built without the tests
+#   make package        the Debian packages plenta_<version>_<arch>.deb (the dialogue
+#                       program) and plenta-gis_<version>_<arch>.deb (the batch command
+#                       and the GIS formats), from one build without the tests
+#   make package-check  lintian on both, at its default level and --pedantic
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package deps build build-sanitize tidy fuzz fuzz-run fuzz-merge
+.PHONY: run test package package-check deps build build-sanitize tidy fuzz fuzz-run fuzz-merge
 
 deps:
 	@tools/install_deps.sh test
@@ -20,15 +24,19 @@ build/CMakeCache.txt:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 
 run: build/CMakeCache.txt
-	cmake --build build -j $(JOBS) --target plenta
+	cmake --build build -j $(JOBS) --target programs
 	cd examples && ../build/plenta
 
+# Every setting the tests need is given here, not left to the cache: a build/ that make run
+# configured first (no tests, no benchmarks) gets them all.
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DPLENTA_WERROR=ON
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DPLENTA_BUILD_PROGRAMS=ON \
+	      -DPLENTA_WERROR=ON
 	cmake --build build -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON -DBUILD_TESTING=ON -DPLENTA_WERROR=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DPLENTA_SANITIZE=ON -DBUILD_TESTING=ON \
+	      -DPLENTA_BUILD_PROGRAMS=ON -DPLENTA_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS)
 
 test: build build-sanitize
@@ -40,12 +48,20 @@ test: build build-sanitize
 tidy: build
 	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
 
+PACKAGES = plenta plenta-gis
+# The release build, without the tests: the packages are made of it (the README's install
+# from source builds the same directory).
 package:
 	@tools/install_deps.sh package
-	cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-	cmake --build build-package -j $(JOBS)
-	cd build-package && cpack -G DEB
-	cp build-package/plenta_*.deb .
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPLENTA_BUILD_PROGRAMS=OFF
+	cmake --build build-release -j $(JOBS)
+	rm -f build-release/*.deb
+	cd build-release && cpack -G DEB
+	cp $(foreach p,$(PACKAGES),build-release/$(p)_*.deb) .
+
+package-check: package
+	@tools/install_deps.sh package-check
+	lintian --pedantic --fail-on error,warning,pedantic $(foreach p,$(PACKAGES),build-release/$(p)_*.deb)
 
 # Fuzzing with clang's libFuzzer under ASan+UBSan (build-fuzz/): `make fuzz` builds the
 # targets, `make fuzz-run FUZZ_SECONDS=600` runs each for that long (one process each, in

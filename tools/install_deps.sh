@@ -2,7 +2,8 @@
 # Installs the Debian packages that one use of the tree needs, when any is missing:
 #   tools/install_deps.sh run      building the converter alone (make run)
 #   tools/install_deps.sh test     building and running every test (make test; the default)
-#   tools/install_deps.sh package  building the Debian package (make package)
+#   tools/install_deps.sh package  building the Debian packages (make package)
+#   tools/install_deps.sh package-check  checking them with lintian (make package-check)
 #   tools/install_deps.sh fuzz     building the fuzz targets with clang and libFuzzer (make fuzz)
 set -eu
 build="cmake make g++"
@@ -10,15 +11,18 @@ case "${1:-test}" in
   run) packages="$build" ;;
   # GDAL (libgdal-dev) for the batch command's geographic formats; GoogleTest for the unit
   # tests; ezdxf and GDAL read the converted drawing back;
-  # matplotlib renders it (tools/render_drawing.py); mandoc and groff check the manual page;
+  # matplotlib renders it (tools/render_drawing.py); mandoc, groff and man check the manual pages;
+  # the installation test makes the Debian packages (dpkg-dev and file, as for make package);
   # geopandas reads a .MBY file through the GDAL driver.
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin mandoc groff" ;;
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin mandoc groff man-db dpkg-dev file" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev dpkg-dev file" ;;
+  # Debian's package checker, for make package-check.
+  package-check) packages="lintian" ;;
   # The fuzz targets are built without the tests, with clang 14 and its libFuzzer runtime.
   fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
-  *) echo "usage: $0 [run|test|package|fuzz]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|package|package-check|fuzz]" >&2; exit 2 ;;
 esac
 missing=""
 for p in $packages; do

@@ -7,9 +7,12 @@
 #include "conventions/files/file_failures.h"
 #include "converter/converter.h"
 #include "platform/host_files.h"
+#include "platform/host_process.h"
 
-#ifndef PLENTA_INSTALLED_TEMPLATE
-#define PLENTA_INSTALLED_TEMPLATE "/usr/local/share/plenta/DXFHEAD.TXT"
+// The installed data's folder relative to the installed programs' folder, as the build's
+// install rules lay them out.
+#ifndef PLENTA_DATA_FROM_PROGRAMS
+#define PLENTA_DATA_FROM_PROGRAMS "../share/plenta"
 #endif
 
 namespace plenta::batch {
@@ -57,7 +60,9 @@ std::size_t append_position(const std::string& bytes) {
 std::string header_template_path(const std::optional<std::string>& given) {
   if (given) return *given;
   if (const std::optional<std::string> here = host_files::find_ignoring_case(".", kTemplateName)) return *here;
-  return PLENTA_INSTALLED_TEMPLATE;
+  // Without the program's own path, the name that was looked for here: 53 names it.
+  return platform::host_process::installed_data_file(PLENTA_DATA_FROM_PROGRAMS, kTemplateName)
+      .value_or(kTemplateName);
 }
 
 HeaderTemplate load_header_template(const std::string& path) {

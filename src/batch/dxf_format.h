@@ -23,7 +23,7 @@ std::size_t append_position(const std::string& bytes);
 
 // The template the command uses: `given` (-t), else DXFHEAD.TXT in the current
 // directory (found without regard to case, as the dialogue finds it), else the
-// installed one.
+// installed one (share/plenta/DXFHEAD.TXT of the tree the program is installed in).
 std::string header_template_path(const std::optional<std::string>& given);
 
 // The template's bytes and write position. Raises the code of opening or reading it

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "platform/system_calls.h"
@@ -41,5 +43,14 @@ int standard_error_columns() {
 void write_standard_output(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 
 void write_standard_error(std::string_view bytes) { write_all(STDERR_FILENO, bytes); }
+
+std::optional<std::string> installed_data_file(std::string_view from_programs, std::string_view name) {
+  std::error_code failed;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed || !program.is_absolute()) return std::nullopt;
+  // Lexically: the programs' folder is where the program was started from, whatever
+  // links lead to the data.
+  return (program.parent_path() / from_programs / name).lexically_normal().string();
+}
 
 }  // namespace plenta::platform::host_process

@@ -1,7 +1,10 @@
 // What the batch command asks of its process: the processors it may use, whether
-// standard error is a terminal, its width, and the standard streams' bytes.
+// standard error is a terminal, its width, the standard streams' bytes, and where the
+// data installed with it lies.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace plenta::platform::host_process {
@@ -17,5 +20,14 @@ int standard_error_columns();
 // The bytes as they stand, in full, to standard output or standard error.
 void write_standard_output(std::string_view bytes);
 void write_standard_error(std::string_view bytes);
+
+// The file `name` of the data installed with this program: `from_programs` (the data's
+// folder relative to the programs' folder, "../share/plenta") taken from the folder of the
+// program's own file (/proc/self/exe), so the data is found wherever the tree was put:
+// /usr, /usr/local, any --prefix, an unpacked package.
+//   /usr/bin/plenta-convert,   "../share/plenta", "DXFHEAD.TXT" -> "/usr/share/plenta/DXFHEAD.TXT"
+//   /opt/p/bin/plenta-convert, "../share/plenta", "DXFHEAD.TXT" -> "/opt/p/share/plenta/DXFHEAD.TXT"
+// nullopt when the program's own path cannot be had (no /proc).
+std::optional<std::string> installed_data_file(std::string_view from_programs, std::string_view name);
 
 }  // namespace plenta::platform::host_process

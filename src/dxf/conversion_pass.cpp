@@ -14,9 +14,8 @@ Converter& program_converter() {
 void convert_records(Converter& converter, int input, int output, const GridPlacement& placement) {
   FileLineSource source{input};
   FileLineSink sink{output};
-  ConsoleTrapObserver observer{.marks_behind = true};
-  // The drawing's blocks are written while the next ones are made.
-  with_writing_behind(output, [&] { converter.convert_records(source, sink, placement, observer); });
+  ConsoleTrapObserver observer;
+  converter.convert_records(source, sink, placement, observer);
 }
 
 void convert_records(int input, int output, const GridPlacement& placement) {

@@ -9,7 +9,6 @@
 namespace plenta::platform {
 
 EntryStatus LinuxFileSystem::entry_status(const std::string& full_name) {
-  wait_for_writes();
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {file.failure};
   struct stat st;

@@ -1,8 +1,9 @@
 // The conversion pass between two numbered files, its marks on the console, the traps
-// polled; the dialogue's converter that lives from program start.
-#include "dxf/conversion_pass.h"
+// polled; the dialogue's converter that lives from program start; the trailer.
+#include "dialogue/conversion_pass.h"
 
-#include "converter/file_layer_adapter.h"
+#include "converter/entity_lines.h"
+#include "dialogue/file_layer_adapter.h"
 
 namespace plenta {
 
@@ -20,6 +21,12 @@ void convert_records(Converter& converter, int input, int output, const GridPlac
 
 void convert_records(int input, int output, const GridPlacement& placement) {
   convert_records(program_converter(), input, output, placement);
+}
+
+void write_trailer(int file) {
+  FileLineSink sink{file};
+  ConsoleTrapObserver observer;
+  write_trailer(sink, observer);
 }
 
 }  // namespace plenta

@@ -1,4 +1,4 @@
-#include "dxf/conversion_pass.h"
+#include "dialogue/conversion_pass.h"
 
 #include <gtest/gtest.h>
 

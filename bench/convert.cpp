@@ -59,9 +59,8 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/commands/commands.h"
 #include "conventions/files/sequential_files.h"
-#include "dxf/conversion_pass.h"
-#include "dxf/entity_stream.h"
-#include "mapdata/extent_pass.h"
+#include "dialogue/conversion_pass.h"
+#include "dialogue/extent_pass.h"
 #include "platform/console_device.h"
 #include "platform/file_system.h"
 

@@ -42,11 +42,10 @@
 #include "conventions/files/sequential_files.h"
 #include "converter/converter.h"
 #include "converter/memory_lines.h"
-#include "dxf/conversion_pass.h"
-#include "dxf/entity_stream.h"
+#include "dialogue/conversion_pass.h"
+#include "dialogue/extent_pass.h"
 #include "fuzz_check.h"
 #include "line_model.h"
-#include "mapdata/extent_pass.h"
 #include "memory_file_system.h"
 #include "testing/fake_file_system.h"
 

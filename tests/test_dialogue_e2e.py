@@ -171,6 +171,35 @@ class ConversionTest(unittest.TestCase):
             self.assertIn("地図.DXF", scratch.names())
 
 
+    def test_one_thread_inside_the_conversion_pass(self):
+        # The pass waits at a full one-page pipe after some of its marks, its drawing's
+        # blocks made and written on the way: the process has its one thread there.
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("BIG.MBY", big_data_file(300000))
+            reader, writer = os.pipe()
+            fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
+            program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
+                                       stdout=writer)
+            os.close(writer)
+            program.stdin.write(b"big.mby\r\ny\r\n")
+            program.stdin.close()
+            deadline = time.monotonic() + 60
+            while pending_bytes(reader) < 4096:
+                self.assertLess(time.monotonic(), deadline, "the output pipe never filled")
+                self.assertIsNone(program.poll(), "the job ended before the pipe filled")
+                time.sleep(0.01)
+            tasks = os.listdir("/proc/%d/task" % program.pid)
+            held = os.read(reader, 4096)
+            while os.read(reader, 65536):
+                pass
+            os.close(reader)
+            self.assertEqual(program.wait(timeout=120), 0)
+            self.assertEqual(tasks, [str(program.pid)])
+            # What the pipe held ends with marks of the conversion pass: the program was
+            # inside it when its threads were listed.
+            self.assertRegex(held, re.escape(lines(*texts.CONVERSION)) + rb"(o|\r\n)*o\Z")
+
+
 class FailureTest(unittest.TestCase):
     def test_missing_data_file_lists_asks_again_and_then_converts(self):
         # The failed first copy shows at once: the template is not copied to NONE.DXF.

@@ -48,10 +48,9 @@ class FileSizeLimit(unittest.TestCase):
 
 
     def test_limit_reached_far_into_a_long_pass(self):
-        # The drawing's blocks go out while the pass makes the next ones; the disk fills
-        # at the same block and the transcript stays the one of a program that wrote each
-        # block before making the next: the marks shown (counted from that program) and
-        # not one more, then the disk-full lines; the bytes kept are the drawing's first.
+        # The disk fills at a block far into the conversion pass: the marks made before
+        # that block's write and not one more, then the disk-full lines; the bytes kept
+        # are the drawing's first.
         data = repeated_sample(6)
         with Scratch("DXFHEAD.TXT") as scratch:
             scratch.write("4934.MBY", data)

@@ -9,9 +9,8 @@
 
 #include "conventions/files/sequential_files.h"
 #include "converter/memory_lines.h"
-#include "dxf/conversion_pass.h"
-#include "dxf/entity_stream.h"
-#include "mapdata/extent_pass.h"
+#include "dialogue/conversion_pass.h"
+#include "dialogue/extent_pass.h"
 #include "testing/pass_test_support.h"
 #include "testing/raised_code.h"
 

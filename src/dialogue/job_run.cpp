@@ -12,11 +12,10 @@
 #include "conventions/files/full_name.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/commands/work_file_hold.h"
+#include "dialogue/conversion_pass.h"
 #include "dialogue/dialogue_names.h"
+#include "dialogue/extent_pass.h"
 #include "dialogue/say.h"
-#include "dxf/conversion_pass.h"
-#include "dxf/entity_stream.h"
-#include "mapdata/extent_pass.h"
 #include "platform/sjis_message.h"
 
 namespace plenta {

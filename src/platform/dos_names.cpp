@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 namespace plenta::platform {
 namespace {

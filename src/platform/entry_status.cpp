@@ -10,7 +10,6 @@
 namespace plenta::platform {
 
 EntryStatus LinuxFileSystem::entry_status(const std::string& full_name) {
-  wait_for_writes();
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {file.failure, EntryKind::kFile, 0, {}, false};
   struct stat st;

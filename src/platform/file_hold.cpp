@@ -42,7 +42,6 @@ int open_existing(const std::string& path) {
 }  // namespace
 
 FileHold LinuxFileSystem::hold_file(const std::string& full_name) {
-  wait_for_writes();
   const Resolved file = resolve_for_creation(full_name);
   if (file.failure != Failure::kNone) return {};
   const char* const path = file.path.c_str();
@@ -92,7 +91,6 @@ void LinuxFileSystem::release_hold(Handle handle) {
 }
 
 Failure LinuxFileSystem::creatable(const std::string& full_name) {
-  wait_for_writes();
   if (full_name.size() < 2 || full_name[1] != ':') return Failure::kPathNotFound;
   const std::vector<std::string> components = split_components(full_name);
   const Resolved directory = resolve_directory(components, components.size() - 1);

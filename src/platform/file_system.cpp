@@ -10,14 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/dos_names.h"
 #include "platform/encoding.h"
 #include "platform/read_ahead.h"
 #include "platform/system_calls.h"
-#include "platform/write_behind.h"
 
 namespace plenta::platform {
 namespace {
@@ -173,22 +171,6 @@ CopyOutcome FileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
   return {got.value, Failure::kNone, false};
 }
 
-void FileSystem::write_behind(Handle handle, const char* bytes, std::size_t size) {
-  if (held_) return;  // dropped: an earlier block failed and nobody has been told
-  const Outcome wrote = write(handle, bytes, size);
-  if (wrote.ok() && static_cast<std::size_t>(wrote.value) == size) {
-    ++written_behind_;
-  } else {
-    held_.emplace();
-    held_->handle = handle;
-    held_->size = std::min(size, held_->bytes.size());
-    std::memcpy(held_->bytes.data(), bytes, held_->size);
-    held_->outcome = wrote;
-  }
-}
-
-std::optional<DeferredWrite> FileSystem::settle_writes() { return std::exchange(held_, std::nullopt); }
-
 Failure failure_of_errno(int error_number, PathPart part) {
   switch (error_number) {
     case ENOENT:
@@ -222,19 +204,6 @@ LinuxFileSystem::LinuxFileSystem(std::string root, std::string working_directory
     : root_(std::move(root)), working_directory_(std::move(working_directory)) {}
 
 LinuxFileSystem::~LinuxFileSystem() = default;
-
-WriteBehind* LinuxFileSystem::writer() {
-  // In a child made by fork the parent's writer has no thread: it is left to the parent.
-  if (writes_ != nullptr && !writes_->in_this_process()) {
-    [[maybe_unused]] WriteBehind* parents = writes_.release();
-    writes_handle_ = -1;
-  }
-  return writes_.get();
-}
-
-void LinuxFileSystem::wait_for_writes() {
-  if (WriteBehind* writes = writer(); writes != nullptr && writes->busy()) writes->drain();
-}
 
 std::string LinuxFileSystem::working_directory() const {
   if (!working_directory_.empty()) return working_directory_;
@@ -322,14 +291,12 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve(const std::string& full_name)
 }
 
 Outcome LinuxFileSystem::open(const std::string& full_name, Access access) {
-  wait_for_writes();
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
   return note_opened(open_without_waiting(file.path, access_flags(access), Takes::kFileOrDevice));
 }
 
 Outcome LinuxFileSystem::open_disk_file(const std::string& full_name, Access access) {
-  wait_for_writes();
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
   return note_opened(open_without_waiting(file.path, access_flags(access), Takes::kFileOnly));
@@ -351,7 +318,6 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve_for_creation(const std::strin
 }
 
 Outcome LinuxFileSystem::create_with_mode(const std::string& full_name, unsigned mode) {
-  wait_for_writes();
   const Resolved file = resolve_for_creation(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
   // A symbolic link would have the file it leads to emptied and written: the link goes,
@@ -398,7 +364,6 @@ Outcome LinuxFileSystem::note_opened(Outcome opened) {
     ahead->device = static_cast<std::uint64_t>(st.st_dev);
     ahead->inode = static_cast<std::uint64_t>(st.st_ino);
     read_aheads_[handle] = std::move(ahead);
-    ++read_ahead_changes_;
   }
   return opened;
 }
@@ -411,25 +376,12 @@ void LinuxFileSystem::settle(Handle handle, ReadAhead& ahead) {
 }
 
 void LinuxFileSystem::drop_read_aheads_of(Handle handle) {
-  if (handle == sole_writer_ && sole_writer_changes_ == read_ahead_changes_) {
-    settle(handle, *sole_writer_ahead_);  // still the only read-ahead of its file
-    return;
-  }
   const auto self = read_aheads_.find(handle);
   if (self == read_aheads_.end()) return;
   const std::uint64_t device = self->second->device;
   const std::uint64_t inode = self->second->inode;
-  int of_the_file = 0;
   for (auto& [other, ahead] : read_aheads_) {
-    if (ahead->device == device && ahead->inode == inode) {
-      settle(other, *ahead);
-      ++of_the_file;
-    }
-  }
-  if (of_the_file == 1) {
-    sole_writer_ = handle;
-    sole_writer_ahead_ = self->second.get();
-    sole_writer_changes_ = read_ahead_changes_;
+    if (ahead->device == device && ahead->inode == inode) settle(other, *ahead);
   }
 }
 
@@ -441,61 +393,15 @@ Outcome LinuxFileSystem::read(Handle handle, char* buffer, std::size_t size) {
   };
   const auto found = read_aheads_.find(handle);
   if (found == read_aheads_.end()) return plain_read(buffer, size);
-  // The file being written behind is read as its blocks have made it.
-  if (writes_handle_ >= 0 && found->second->device == writes_device_ && found->second->inode == writes_inode_) {
-    wait_for_writes();
-  }
   return found->second->buffer.read(buffer, size, plain_read);
 }
 
-void LinuxFileSystem::write_behind(Handle handle, const char* bytes, std::size_t size) {
-  if (writer() == nullptr && !no_writer_) {
-    try {
-      writes_ = std::make_unique<WriteBehind>();
-    } catch (const std::exception&) {
-      no_writer_ = true;  // no thread to be had: every block is written at once
-    }
-  }
-  if (no_writer_) {
-    FileSystem::write_behind(handle, bytes, size);
-    return;
-  }
-  if (handle != writes_handle_) {
-    // One file at a time: the blocks of the one before are out first.
-    writes_->drain();
-    struct stat st;
-    const bool known = ::fstat(handle, &st) == 0;
-    writes_handle_ = handle;
-    writes_device_ = known ? static_cast<std::uint64_t>(st.st_dev) : 0;
-    writes_inode_ = known ? static_cast<std::uint64_t>(st.st_ino) : 0;
-  }
-  if (!read_aheads_.empty()) drop_read_aheads_of(handle);  // written at the writer's place
-  while (size > 0) {
-    const std::size_t block = std::min(size, WriteBehind::kBlockBytes);
-    writes_->put(handle, bytes, block);
-    bytes += block;
-    size -= block;
-  }
-}
-
-std::uint64_t LinuxFileSystem::blocks_written_behind() {
-  const WriteBehind* writes = writer();
-  return FileSystem::blocks_written_behind() + (writes != nullptr ? writes->written() : 0);
-}
-
-std::optional<DeferredWrite> LinuxFileSystem::settle_writes() {
-  if (WriteBehind* writes = writer()) return writes->take_failure();
-  return FileSystem::settle_writes();
-}
-
 Outcome LinuxFileSystem::write(Handle handle, const char* bytes, std::size_t size) {
-  wait_for_writes();
   if (!read_aheads_.empty()) drop_read_aheads_of(handle);  // written at the writer's place
   return write_fully(handle, bytes, size);
 }
 
 CopyOutcome LinuxFileSystem::copy_bytes(Handle from, Handle to, std::size_t size) {
-  wait_for_writes();
   if (const auto found = read_aheads_.find(from); found != read_aheads_.end()) settle(from, *found->second);
   drop_read_aheads_of(to);
   const ssize_t n = retrying([&] { return ::sendfile(to, from, nullptr, size); });
@@ -515,7 +421,6 @@ CopyOutcome LinuxFileSystem::copy_bytes(Handle from, Handle to, std::size_t size
 }
 
 Outcome LinuxFileSystem::seek(Handle handle, std::int64_t offset, Origin origin) {
-  wait_for_writes();
   // The offset is set anew: nothing read ahead stays (and a seek that fails leaves the
   // reader where it was).
   if (const auto found = read_aheads_.find(handle); found != read_aheads_.end()) settle(handle, *found->second);
@@ -525,9 +430,7 @@ Outcome LinuxFileSystem::seek(Handle handle, std::int64_t offset, Origin origin)
 }
 
 Failure LinuxFileSystem::close(Handle handle) {
-  wait_for_writes();
-  if (handle == writes_handle_) writes_handle_ = -1;  // its number may come back for another file
-  if (read_aheads_.erase(handle) != 0) ++read_ahead_changes_;
+  read_aheads_.erase(handle);
   if (const int error = close_once(handle)) return failure_of_errno(error, PathPart::kFile);
   return Failure::kNone;
 }
@@ -544,7 +447,6 @@ bool LinuxFileSystem::same_file(Handle a, Handle b) {
 }
 
 Failure LinuxFileSystem::remove(const std::string& full_name) {
-  wait_for_writes();
   const Resolved file = resolve(full_name);
   if (file.failure != Failure::kNone) return file.failure;
   if (is_directory_path(file.path)) return Failure::kAccessDenied;
@@ -555,7 +457,6 @@ Failure LinuxFileSystem::remove(const std::string& full_name) {
 }
 
 std::vector<DirectoryEntry> LinuxFileSystem::find_entries(const std::string& full_pattern) {
-  wait_for_writes();
   if (!on_the_drive(full_pattern)) return {};
   const std::vector<std::string> components = split_components(full_pattern);
   const std::size_t depth = components.size() - 1;
@@ -589,7 +490,6 @@ std::vector<DirectoryEntry> LinuxFileSystem::find_entries(const std::string& ful
 }
 
 std::uint64_t LinuxFileSystem::free_space(const std::string& full_pattern) {
-  wait_for_writes();
   if (!on_the_drive(full_pattern)) return 0;
   const std::vector<std::string> components = split_components(full_pattern);
   const Resolved directory = resolve_directory(components, components.size() - 1);

@@ -26,17 +26,10 @@
 // kReadAheadBytes with one read(2). Each read gives what one read(2) of its size would
 // have given, a short count before a failure and the failure itself at the same byte;
 // a seek drops the buffer, and a write or a creation of a file drops every buffer of
-// that file (the reader goes on at its place with the new bytes).
-//
-// Writes are one write(2) per call. write_behind is one write(2) per block as well, made
-// by a thread of the Linux service while the program goes on (write_behind.h): the
-// blocks of one file in their order, the first failing one kept with its outcome and the
-// ones after it dropped unwritten, until settle_writes hands that failure over. Every
-// other call of the Linux service first waits for the blocks on their way, so what it
-// does comes after them on the disk as it comes after them in the program.
+// that file (the reader goes on at its place with the new bytes). Writes are never
+// buffered here: one write(2) per call.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -83,15 +76,6 @@ struct Outcome {
   std::int64_t value = 0;
   Failure failure = Failure::kNone;
   bool ok() const { return failure == Failure::kNone; }
-};
-
-// A block written behind (FileSystem::write_behind) that failed: where it went, its bytes
-// and what its write did (the count written and the failure; none with a short count).
-struct DeferredWrite {
-  Handle handle = -1;
-  std::array<char, 512> bytes{};
-  std::size_t size = 0;
-  Outcome outcome;
 };
 
 // write(2) until all `size` bytes are out, EINTR retried: the bytes written and, when
@@ -214,21 +198,6 @@ class FileSystem {
   // write is disk full).
   virtual Outcome write(Handle handle, const char* bytes, std::size_t size) = 0;
 
-  // `size` bytes (at most 512) written to the handle after every byte written to it
-  // before, now or a little later: the outcome is settle_writes' to tell. After a block
-  // that failed, every block is dropped unwritten until settle_writes has told it. This
-  // one writes at once through write.
-  virtual void write_behind(Handle handle, const char* bytes, std::size_t size);
-
-  // Once every block of write_behind is written or dropped: the first that failed (a
-  // failure, or fewer bytes written than asked), if any since the last call.
-  virtual std::optional<DeferredWrite> settle_writes();
-
-  // The blocks of write_behind written so far, counted from the first ever handed in, up
-  // to the first that failed: it and the blocks after it are not counted. Without
-  // waiting: a block still on its way is not counted yet.
-  virtual std::uint64_t blocks_written_behind() { return written_behind_; }
-
   // Up to `size` bytes from the source's position on to the destination's, both moved
   // on by the count copied, the bytes written out in full. This one reads and writes
   // through read and write; the Linux service has the kernel copy them (sendfile).
@@ -260,13 +229,7 @@ class FileSystem {
   // Free bytes on the file system holding the pattern's directory (free blocks for an
   // ordinary user x fragment size); 0 when it cannot be had.
   virtual std::uint64_t free_space(const std::string& full_pattern) = 0;
-
- private:
-  std::optional<DeferredWrite> held_;  // write_behind's failure until settle_writes
-  std::uint64_t written_behind_ = 0;
 };
-
-class WriteBehind;  // write_behind.h
 
 // The file services on Linux. Drive C:'s root is `root` and its current directory is
 // `working_directory` (both host paths; by default "/" and the process's working
@@ -294,10 +257,6 @@ class LinuxFileSystem final : public FileSystem {
   // extents, so that a full disk would not show). A failure that does not say its side
   // (EIO) is found again through read and write, which do.
   CopyOutcome copy_bytes(Handle from, Handle to, std::size_t size) override;
-  // On the writer thread of write_behind.h.
-  void write_behind(Handle handle, const char* bytes, std::size_t size) override;
-  std::optional<DeferredWrite> settle_writes() override;
-  std::uint64_t blocks_written_behind() override;
   Outcome seek(Handle handle, std::int64_t offset, Origin origin) override;
   Failure close(Handle handle) override;
   bool is_character_device(Handle handle) override;
@@ -333,29 +292,9 @@ class LinuxFileSystem final : public FileSystem {
   // Every read-ahead of the file behind `handle` dropped (it is being changed).
   void drop_read_aheads_of(Handle handle);
 
-  // Every block written behind on the disk (or dropped) before anything else is done.
-  void wait_for_writes();
-  // writes_, unless it was made before a fork and this is the child.
-  WriteBehind* writer();
-
   std::string root_;
   std::string working_directory_;  // empty: the process's own
-  // The writer of write_behind, made at its first block, and the file it writes.
-  std::unique_ptr<WriteBehind> writes_;
-  Handle writes_handle_ = -1;
-  bool no_writer_ = false;  // no thread could be made: write_behind writes at once
-  std::uint64_t writes_device_ = 0;
-  std::uint64_t writes_inode_ = 0;
   std::unordered_map<Handle, std::unique_ptr<ReadAhead>> read_aheads_;
-  // Read-aheads made or ended so far: what drop_read_aheads_of last found stays true
-  // until this changes.
-  std::uint64_t read_ahead_changes_ = 0;
-  // The last handle drop_read_aheads_of found to be the only one on its file (-1: none)
-  // and its read-ahead, with read_ahead_changes_ at that time: the writer of a file no
-  // other handle reads drops its own read-ahead without a look-up at each write.
-  Handle sole_writer_ = -1;
-  ReadAhead* sole_writer_ahead_ = nullptr;
-  std::uint64_t sole_writer_changes_ = 0;
 };
 
 // The services in force: the Linux ones, unless a test installed others.

@@ -309,9 +309,9 @@ TEST_F(LinuxFileSystemTest, ReadAheadKeepsUpWithTheFile) {
   for (const Handle handle : {reader, writer, created}) EXPECT_EQ(files_.close(handle), Failure::kNone);
 }
 
-// A handle that has written while alone on its file goes on dropping every read-ahead of
-// that file: of a reader opened after its first writes, and of a reader that came with a
-// descriptor number freed by a close.
+// A handle that has written while alone on its file still drops every read-ahead of that
+// file at each write: of a reader opened after its first writes, and of a reader that
+// came with a descriptor number freed by a close.
 TEST_F(LinuxFileSystemTest, WriterAloneOnItsFileStillDropsLaterReaders) {
   dir_.write_file("work/draw.dxf", std::string(100'000, 'a'));
   dir_.write_file("work/other.txt", std::string(1000, 'o'));
@@ -366,49 +366,6 @@ TEST_F(LinuxFileSystemTest, CopyBytesCopiesAndShowsAFullDisk) {
   };
   EXPECT_EXIT(copy_past_the_limit(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(dir_.read_file("work/OUT.MBY")->size(), 40'000u);
-}
-
-// Blocks written behind come before whatever the services do next: a write at once, a
-// read of the same file through another handle, a close. Past the file-size limit the
-// block that meets it is told with the count that fitted, and nothing after it is written.
-TEST_F(LinuxFileSystemTest, BlocksWrittenBehindComeFirst) {
-  const Handle out = handle_of(files_.create("C:\\WORK\\OUT.DXF"));
-  std::string expected;
-  for (int i = 0; i < 400; ++i) {
-    const std::string block(512, static_cast<char>('A' + i % 26));
-    files_.write_behind(out, block.data(), block.size());
-    expected += block;
-  }
-  ASSERT_TRUE(files_.write(out, "END", 3).ok());
-  expected += "END";
-  const Handle reader = handle_of(files_.open("C:\\WORK\\OUT.DXF", Access::kRead));
-  files_.write_behind(out, "MORE", 4);
-  expected += "MORE";
-  std::string read(expected.size() + 1, '\0');
-  std::size_t got = 0;
-  for (Outcome n; (n = files_.read(reader, read.data() + got, 512)).ok() && n.value > 0;) {
-    got += static_cast<std::size_t>(n.value);
-  }
-  EXPECT_EQ(read.substr(0, got), expected);
-  EXPECT_EQ(files_.settle_writes(), std::nullopt);
-  files_.write_behind(out, "LAST", 4);
-  EXPECT_EQ(files_.close(out), Failure::kNone);
-  EXPECT_EQ(files_.close(reader), Failure::kNone);
-  EXPECT_EQ(dir_.read_file("work/OUT.DXF"), expected + "LAST");
-
-  auto past_the_limit = [&] {
-    limit_file_size(10'000);
-    // In the child of the death test the parent's writer has no thread: a new one is made.
-    LinuxFileSystem& files = files_;
-    const Handle limited = handle_of(files.create("C:\\WORK\\LIMITED.DXF"));
-    for (int i = 0; i < 40; ++i) files.write_behind(limited, std::string(512, 'L').data(), 512);
-    const std::optional<DeferredWrite> failed = files.settle_writes();
-    const bool told = failed && failed->handle == limited && failed->size == 512 &&
-                      failed->outcome.failure == Failure::kDiskFull && failed->outcome.value == 10'000 % 512;
-    files.close(limited);
-    std::exit(told && dir_.read_file("work/LIMITED.DXF")->size() == 10'000 ? 0 : 1);
-  };
-  EXPECT_EXIT(past_the_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LinuxCharacterDevice, PathToACharacterDeviceIsOne) {

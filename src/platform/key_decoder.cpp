@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "conventions/text/sjis_char.h"
 #include "platform/encoding.h"
 #include "platform/key_codes.h"
+#include "platform/sjis_char.h"
 
 namespace plenta::platform {
 namespace {

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <optional>
 
-#include "conventions/text/sjis_char.h"
 #include "platform/command_interrupt.h"
 #include "platform/encoding.h"
+#include "platform/sjis_char.h"
 #include "platform/stop_signal.h"
 #include "platform/system_calls.h"
 #include "platform/terminal_replies.h"

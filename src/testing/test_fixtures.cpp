@@ -103,15 +103,30 @@ bool ScopedTempDir::is_fifo(const std::string& relative) const {
   return ::lstat(host(relative).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-int open_descriptors() {
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) throw std::runtime_error("cannot list /proc/self/fd");
+namespace {
+
+// The entries of a /proc directory other than "." and "..".
+int proc_entries(const char* path) {
+  DIR* dir = ::opendir(path);
+  if (dir == nullptr) throw std::runtime_error(std::string("cannot list ") + path);
   int count = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] != '.') ++count;
   }
   ::closedir(dir);
   return count;
+}
+
+}  // namespace
+
+int open_descriptors() { return proc_entries("/proc/self/fd"); }
+
+int process_threads() { return proc_entries("/proc/self/task"); }
+
+std::int64_t kernel_offset(int descriptor) {
+  const off_t offset = ::lseek(descriptor, 0, SEEK_CUR);
+  if (offset == -1) throw std::runtime_error("cannot tell a descriptor's offset");
+  return offset;
 }
 
 struct HangGuard::Previous {

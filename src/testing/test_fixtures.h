@@ -1,6 +1,6 @@
 // Fixtures for the tests of the file layer: a scoped temporary directory with helpers to
 // make and read its files (host names in UTF-8) and entries that are no files, a count
-// of the open descriptors, a guard against a test that hangs, and a limit on the size of the files
+// of the open descriptors and of the threads, a descriptor's offset, a guard against a test that hangs, and a limit on the size of the files
 // a process may write (a full disk that the kernel itself reports).
 #pragma once
 
@@ -52,6 +52,13 @@ class ScopedTempDir {
 
 // How many descriptors the process has open now (the entries of /proc/self/fd).
 int open_descriptors();
+
+// How many threads the process has now (the entries of /proc/self/task).
+int process_threads();
+
+// Where the kernel's file offset of `descriptor` stands (the platform's read-ahead may
+// have read past what the file layer took).
+std::int64_t kernel_offset(int descriptor);
 
 // Ends the process with SIGALRM if it is still inside the guarded scope after
 // `seconds`: a test of something that must not wait fails instead of hanging the run.

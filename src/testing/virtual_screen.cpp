@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "conventions/console/console.h"
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 #include "platform/sjis_message.h"
 
 namespace plenta {

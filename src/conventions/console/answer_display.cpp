@@ -4,7 +4,7 @@
 #include <string>
 
 #include "conventions/console/console.h"
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "conventions/console/console.h"
-#include "conventions/text/sjis_char.h"
 #include "conventions/text/text.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 namespace {

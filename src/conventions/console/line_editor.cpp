@@ -1,6 +1,6 @@
 #include "conventions/console/line_editor.h"
 
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 namespace {

@@ -63,12 +63,6 @@ void note_stop_press(Traps& t) {
   update_polling(t);
 }
 
-void (*before_trap_action)() = nullptr;
-
-void prepare_trap_action() {
-  if (before_trap_action != nullptr) before_trap_action();
-}
-
 }  // namespace
 
 int trap_polling::polls_left = kNoLook;
@@ -152,14 +146,12 @@ void trap_polling::poll() {
   if (t.control) {
     if (t.control->take_stop_presses()) note_stop_press(t);
     if (t.control->pause_pending()) {
-      prepare_trap_action();
       t.control->wait_for_resume();
       if (t.control->take_stop_presses()) note_stop_press(t);
     }
   }
   if (t.latched && !t.held && t.state != ErrorTrapState::kHandling && !t.ending &&
       t.stop_handler) {
-    prepare_trap_action();
     t.latched = false;
     update_polling(t);
     t.held = true;
@@ -170,8 +162,6 @@ void trap_polling::poll() {
   }
   update_polling(t);
 }
-
-void set_before_trap_action(void (*hook)()) { before_trap_action = hook; }
 
 void console_release() {
   platform::ConsoleControl* control = traps().control;

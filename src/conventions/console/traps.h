@@ -70,12 +70,6 @@ inline int pass_polling_points(int wanted) {
   return quiet;
 }
 
-// What a polling point does before it acts on a key (the pause of Ctrl+S, the STOP
-// handler); nullptr for nothing. The conversion pass settles there the drawing's blocks
-// still on their way to the disk, so that a failure among them is raised first, as it was
-// when each block was written at once. The hook may raise; the press stays noted then.
-void set_before_trap_action(void (*hook)());
-
 // Hands the console back to the user's settings before a command runs, and takes it
 // over again after it.
 void console_release();

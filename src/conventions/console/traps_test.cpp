@@ -6,7 +6,6 @@
 #include "conventions/console/trap_state.h"
 #include "conventions/errors/raised_error.h"
 #include "testing/fake_console_control.h"
-#include "testing/raised_code.h"
 
 namespace plenta {
 namespace {
@@ -154,36 +153,6 @@ TEST_F(TrapsTest, PassingPollingPointsStopsBeforeTheLook) {
   control_.look_every = 1;
   reset_traps(&control_);
   EXPECT_EQ(pass_polling_points(8), 0);  // every point looks
-}
-
-// What must come first (the conversion pass's blocks on their way to the disk) is done
-// before a polling point acts, and only then: a failure it raises comes in place of the
-// action, and the press or pause waits for the next polling point.
-TEST_F(TrapsTest, TheHookBeforeAnActionRunsFirstAndMayRaise) {
-  arm_counting_stop_trap();
-  static int hook_calls;
-  static bool hook_raises;
-  hook_calls = 0;
-  hook_raises = false;
-  set_before_trap_action([] {
-    ++hook_calls;
-    if (hook_raises) raise_error(61);
-  });
-  poll_traps();
-  EXPECT_EQ(hook_calls, 0);  // nothing to act on
-  hook_raises = true;
-  control_.presses = 1;
-  EXPECT_EQ(code_of([] { poll_traps(); }), 61);
-  EXPECT_EQ(stop_entries_, 0);
-  control_.paused = true;
-  EXPECT_EQ(code_of([] { poll_traps(); }), 61);
-  EXPECT_EQ(control_.resumes, 0);
-  hook_raises = false;
-  poll_traps();
-  EXPECT_EQ(control_.resumes, 1);
-  EXPECT_EQ(stop_entries_, 1);  // the press noted before the failure
-  EXPECT_EQ(hook_calls, 4);
-  set_before_trap_action(nullptr);
 }
 
 TEST_F(TrapsTest, PressesBeforeEnableAreLost) {

@@ -4,7 +4,6 @@
 
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
-#include "conventions/files/sequential_files.h"
 #include "conventions/files/system_devices.h"
 #include "platform/file_system.h"
 
@@ -56,8 +55,15 @@ std::optional<unsigned char> read_byte_in_full(OpenFile& file, OnFailure on_fail
   return byte;
 }
 
-void take_write_outcome(OpenFile& file, const platform::Outcome& wrote, OnFailure on_failure) {
+void write_buffer(OpenFile& file, OnFailure on_failure) {
+  if (file.position == 0) return;  // nothing waits: a write of no bytes would cut the file
+  if (file.system_device != DeviceName::kNone) {
+    write_system_device(std::string_view(file.buffer.data(), static_cast<std::size_t>(file.position)));
+    file.position = 0;
+    return;
+  }
   const auto asked = static_cast<std::size_t>(file.position);
+  const platform::Outcome wrote = platform::file_system().write(file.handle, file.buffer.data(), asked);
   const auto written = static_cast<std::size_t>(wrote.value);
   const bool short_write = wrote.failure == platform::Failure::kNone && written < asked;
   if (short_write || wrote.failure == platform::Failure::kDiskFull) {
@@ -74,19 +80,6 @@ void take_write_outcome(OpenFile& file, const platform::Outcome& wrote, OnFailur
   std::memmove(file.buffer.data(), file.buffer.data() + written, asked - written);
   file.position = static_cast<int>(asked - written);
   fail(file, transfer_code(wrote.failure, file.device), on_failure);
-}
-
-void write_buffer(OpenFile& file, OnFailure on_failure) {
-  if (file.position == 0) return;  // nothing waits: a write of no bytes would cut the file
-  if (file.system_device != DeviceName::kNone) {
-    write_system_device(std::string_view(file.buffer.data(), static_cast<std::size_t>(file.position)));
-    file.position = 0;
-    return;
-  }
-  settle_written_blocks();  // a block written behind went out before this one
-  const platform::Outcome wrote =
-      platform::file_system().write(file.handle, file.buffer.data(), static_cast<std::size_t>(file.position));
-  take_write_outcome(file, wrote, on_failure);
 }
 
 }  // namespace plenta

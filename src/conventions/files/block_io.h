@@ -45,10 +45,6 @@ inline void push_back_byte(OpenFile& file) { --file.position; }
 // written waiting, the file open unless `on_failure` says otherwise.
 void write_buffer(OpenFile& file, OnFailure on_failure = OnFailure::kKeepOpen);
 
-// What write_buffer makes of the platform's answer `wrote` to its write of the waiting
-// bytes (above): position 0, or the failure with its code and its effect on the file.
-void take_write_outcome(OpenFile& file, const platform::Outcome& wrote, OnFailure on_failure);
-
 // Closes the handle (its failure is not looked at) and frees the number.
 void close_and_release(OpenFile& file);
 

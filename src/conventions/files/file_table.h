@@ -30,8 +30,6 @@ struct OpenFile {
   bool more_data = false;
   // A character device: capacity 1, 0x1A is data, each write_line is sent at once.
   bool device = false;
-  // Full blocks go to the platform's writer (begin_writing_behind): disk files only.
-  bool writes_behind = false;
   // One of the system's own devices (SCRN:, KYBD:, CONS:), reached without a handle.
   DeviceName system_device = DeviceName::kNone;
   int capacity = 0;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
-#include "conventions/text/sjis_char.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 namespace {

@@ -14,7 +14,6 @@
 #include "conventions/files/file_table.h"
 #include "conventions/files/full_name.h"
 #include "conventions/files/system_devices.h"
-#include "conventions/files/written_behind.h"
 #include "platform/file_system.h"
 
 namespace plenta {
@@ -175,13 +174,7 @@ void find_write_position(OpenFile& file) {
 // Puts `bytes` into the buffer, writing it out whenever it is full as a byte arrives.
 void put_bytes(OpenFile& file, const char* bytes, std::size_t size) {
   while (size > 0) {
-    if (file.position == file.capacity) {
-      if (file.writes_behind) {
-        hand_block_behind(file);
-      } else {
-        write_buffer(file);
-      }
-    }
+    if (file.position == file.capacity) write_buffer(file);
     const std::size_t room = static_cast<std::size_t>(file.capacity - file.position);
     const std::size_t n = std::min(room, size);
     std::memcpy(file.buffer.data() + file.position, bytes, n);
@@ -255,7 +248,6 @@ void append_plain_run(OpenFile& file, Text& line) {
 }  // namespace
 
 void open_input(const Text& name, int number) {
-  settle_written_blocks();
   const FullName full = name_to_open(name, number);
   if (full.device != DeviceName::kNone) {
     open_system_device(full, number, FileMode::kInput);
@@ -267,7 +259,6 @@ void open_input(const Text& name, int number) {
 }
 
 void open_append(const Text& name, int number) {
-  settle_written_blocks();
   const FullName full = name_to_open(name, number);
   if (file_table().has_full_name(full.text)) raise_error(kFileAlreadyOpen);
   if (full.device != DeviceName::kNone) {
@@ -381,7 +372,6 @@ void file_lines::write_lines_in_full(int number, std::string_view lines) {
 }
 
 void close_all() {
-  settle_written_blocks();
   FileTable& table = file_table();
   while (!table.opening_order().empty()) {
     OpenFile& file = *table.find(table.opening_order().front());

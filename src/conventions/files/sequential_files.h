@@ -56,29 +56,6 @@ inline bool write_lines_in_place(int number, std::size_t room, Make&& make);
 // closes that file too and stops there: files opened after it stay open.
 void close_all();
 
-// Writing behind. From begin_writing_behind on, each full block of file `number` (a disk
-// file open for appending; anything else is left as it is) goes to the platform's writer
-// and the program goes on at once: the same blocks, one write each, in the same order,
-// written while the next ones are made. A failure among them is raised by
-// settle_written_blocks as the block's own write would have raised it (the same code, the
-// same bytes kept on the disk, the file closed or its unwritten bytes waiting again), and
-// every later block is dropped unwritten. Whoever turns it on settles before anything the
-// user can see happens but the markers: a trap's action, the report of another error.
-// This layer settles on its own before it opens, closes, rewinds or writes any other way.
-//
-// A marker (mark_behind) stands between the blocks handed in before it and those after
-// it: `show_marker` is called for it once the blocks before it are on the disk, in order,
-// and never when one of them failed. (The conversion pass's progress marks: each shows as
-// it showed when it came after the blocks before it had been written.)
-void begin_writing_behind(int number, void (*show_marker)());
-void mark_behind();
-// Every block written or dropped and every marker before the first failing block shown;
-// then that failure raised, if there was one.
-void settle_written_blocks();
-// settle_written_blocks, then the file writes each block itself again and markers are
-// no more.
-void end_writing_behind(int number);
-
 namespace file_lines {
 
 // at_end in every case: the checks with their codes, the buffer refilled when used up.

@@ -596,60 +596,6 @@ TEST_F(SequentialFilesTest, OtherWriteFailureKeepsTheFileAndItsBytes) {
   EXPECT_EQ(contents("OUT.DXF"), line + "\r\nG\r\n");
 }
 
-// A block written behind that fails is raised where it is settled, with what its own
-// write would have done to the file and its bytes: the same code, the same bytes on the
-// disk, the file closed or its unwritten bytes waiting, and nothing made after it kept.
-TEST_F(SequentialFilesTest, WritingBehindFailsAsWritingAtOnce) {
-  struct Result {
-    int code = 0;             // of the lines (and the settling)
-    bool still_open = false;  // after that code
-    int line_code = 0;        // of one more line
-    int closing_code = 0;     // of close_all after it
-    std::optional<std::string> bytes;
-    bool operator==(const Result&) const = default;
-  };
-  auto run = [&](bool behind, std::optional<platform::FakeFileSystem::Fault> fault) {
-    write("OUT.DXF", "HEAD\r\n");
-    platform::FakeFileSystem fake(real_);
-    platform::ScopedFileSystem installed(fake);
-    if (fault) fake.fail(Kind::kWrite, *fault);
-    open_append("OUT.DXF", 2);
-    if (behind) begin_writing_behind(2, nullptr);
-    Result result;
-    result.code = code_of([&] {
-      for (int i = 0; i < 6; ++i) write_line(2, Text(510, static_cast<char>('a' + i)));  // 5 blocks out
-      if (behind) end_writing_behind(2);
-    });
-    result.still_open = file_table().find(2) != nullptr;
-    if (result.still_open) {
-      EXPECT_FALSE(file_table().find(2)->writes_behind);  // off even when the settling raised
-      result.line_code = code_of([] { write_line(2, "G"); });
-    }
-    result.closing_code = code_of([] { close_all(); });
-    EXPECT_TRUE(handles_balanced(fake));
-    result.bytes = contents("OUT.DXF");
-    return result;
-  };
-  using Fault = platform::FakeFileSystem::Fault;
-  std::vector<std::optional<Fault>> faults = {std::nullopt};
-  for (int call = 1; call <= 6; ++call) {
-    for (const Fault fault : {Fault{call, Failure::kDiskFull, 100}, Fault{call, Failure::kNone, 100},
-                              Fault{call, Failure::kHardwareFault, 100}, Fault{call, Failure::kOther, 0}}) {
-      faults.push_back(fault);
-    }
-  }
-  for (const std::optional<Fault>& fault : faults) {
-    SCOPED_TRACE(fault ? ::testing::Message() << "write " << fault->call << " fails with "
-                                              << static_cast<int>(fault->failure)
-                       : ::testing::Message() << "no fault");
-    const Result at_once = run(false, fault);
-    EXPECT_EQ(run(true, fault), at_once);
-    if (fault && fault->call <= 5) {
-      EXPECT_NE(at_once.code, 0);
-    }
-  }
-}
-
 TEST_F(SequentialFilesTest, CloseAllOldestFirstAndStopsAtAFailure) {
   write("A.TXT", "");
   write("B.TXT", "");

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 namespace {

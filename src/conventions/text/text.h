@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 namespace plenta {
 

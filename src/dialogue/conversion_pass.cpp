@@ -1,8 +1,9 @@
 // The conversion pass between two numbered files, its marks on the console, the traps
-// polled; the dialogue's converter that lives from program start.
-#include "dxf/conversion_pass.h"
+// polled; the dialogue's converter that lives from program start; the trailer.
+#include "dialogue/conversion_pass.h"
 
-#include "converter/file_layer_adapter.h"
+#include "converter/entity_lines.h"
+#include "dialogue/file_layer_adapter.h"
 
 namespace plenta {
 
@@ -14,13 +15,18 @@ Converter& program_converter() {
 void convert_records(Converter& converter, int input, int output, const GridPlacement& placement) {
   FileLineSource source{input};
   FileLineSink sink{output};
-  ConsoleTrapObserver observer{.marks_behind = true};
-  // The drawing's blocks are written while the next ones are made.
-  with_writing_behind(output, [&] { converter.convert_records(source, sink, placement, observer); });
+  ConsoleTrapObserver observer;
+  converter.convert_records(source, sink, placement, observer);
 }
 
 void convert_records(int input, int output, const GridPlacement& placement) {
   convert_records(program_converter(), input, output, placement);
+}
+
+void write_trailer(int file) {
+  FileLineSink sink{file};
+  ConsoleTrapObserver observer;
+  write_trailer(sink, observer);
 }
 
 }  // namespace plenta

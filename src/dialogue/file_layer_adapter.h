@@ -31,44 +31,11 @@ struct FileLineSink {
 };
 
 // The STOP key taken at each polling point; "o" marks and their line end on the console.
-// With `marks_behind` (the conversion pass, whose drawing is written behind) a mark is a
-// marker among the drawing's blocks: it shows once the blocks made before it are on the
-// disk, so that a full disk shows after the marks it showed after when each block was
-// written at once, and before the marks that came later.
 struct ConsoleTrapObserver {
-  bool marks_behind = false;
   void poll() { poll_traps(); }
   int poll_quietly(int wanted) { return pass_polling_points(wanted); }
-  void progress_mark() {
-    if (marks_behind) {
-      mark_behind();
-    } else {
-      print_progress("o");
-    }
-  }
+  void progress_mark() { print_progress("o"); }
   void end_of_marks() { print_line(Text()); }
 };
-
-inline void show_progress_mark() { print_progress("o"); }
-
-// Runs `body` with file `number` written behind (sequential_files.h), the marks of a
-// ConsoleTrapObserver with marks_behind as its markers: settled before a trap acts and
-// when `body` ends, either way; a failure of a block is raised in place of whatever ended
-// the body after that block.
-template <typename Body>
-void with_writing_behind(int number, Body&& body) {
-  begin_writing_behind(number, &show_progress_mark);
-  set_before_trap_action(&settle_written_blocks);
-  struct NoHook {
-    ~NoHook() { set_before_trap_action(nullptr); }
-  } no_hook;
-  try {
-    body();
-  } catch (...) {
-    end_writing_behind(number);
-    throw;
-  }
-  end_writing_behind(number);
-}
 
 }  // namespace plenta

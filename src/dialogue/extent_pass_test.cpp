@@ -1,4 +1,4 @@
-#include "mapdata/extent_pass.h"
+#include "dialogue/extent_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The extent pass on a numbered file, its marks on the console, the traps polled.
-#include "mapdata/extent_pass.h"
+#include "dialogue/extent_pass.h"
 
 #include "converter/extent_measure.h"
-#include "converter/file_layer_adapter.h"
+#include "dialogue/file_layer_adapter.h"
 
 namespace plenta {
 

@@ -1,8 +1,8 @@
 // The Shift_JIS character rule: which byte leads a double-byte character, and how many
 // bytes the character at a position takes.
 //
-// One rule for every layer, the platform's names and terminal included: this header stands
-// on the standard library alone, so any layer may include it without depending upward.
+// One rule for every layer: the platform's names, keys and terminal use it, and so do
+// the texts, the console and the files above it. It stands on the standard library alone.
 //   is_lead_byte(0x8A) -> true, is_lead_byte(0xB1) -> false (one-byte katakana)
 //   char_width_at("\x8A\xBF" "a", 0) -> 2, (.., 2) -> 1; char_width_at("a\x8A", 1) -> 1
 #pragma once

@@ -1,4 +1,4 @@
-#include "conventions/text/sjis_char.h"
+#include "platform/sjis_char.h"
 
 #include <gtest/gtest.h>
 

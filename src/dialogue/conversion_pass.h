@@ -1,10 +1,11 @@
 // The conversion pass on the work file and the drawing: every line record becomes a
-// polyline whose vertices are mapped from their grid squares onto the drawing (the
-// dialogue's adapter of converter/record_conversion.h).
+// polyline whose vertices are mapped from their grid squares onto the drawing, and the
+// trailer closes the drawing (the dialogue's adapter of converter/record_conversion.h
+// and converter/entity_lines.h).
 #pragma once
 
 #include "converter/converter.h"
-#include "mapdata/extent_pass.h"
+#include "dialogue/extent_pass.h"
 
 namespace plenta {
 
@@ -20,5 +21,9 @@ void convert_records(int input, int output, const GridPlacement& placement);
 
 // The program's one converter, made when first used (all 0).
 Converter& program_converter();
+
+// "SEQEND", "  8", "A", "  0", "ENDSEC", "  0", "EOF" at the end of `file`, the traps
+// polled before each line.
+void write_trailer(int file);
 
 }  // namespace plenta

@@ -1,20 +1,24 @@
-#include "dxf/conversion_pass.h"
+#include "dialogue/conversion_pass.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "conventions/console/console.h"
+#include "conventions/files/file_table.h"
 #include "conventions/files/sequential_files.h"
 #include "conventions/numeric/formulas.h"
-#include "converter/file_layer_adapter.h"
 #include "platform/file_system.h"
-#include "testing/fake_file_system.h"
 #include "testing/mby_lines.h"
 #include "testing/pass_test_support.h"
 #include "testing/raised_code.h"
+#include "testing/test_fixtures.h"
+#include "testing/virtual_screen.h"
 
 namespace plenta {
 namespace {
@@ -233,68 +237,49 @@ TEST_F(ConversionPass, OverflowingFieldRaises6AndKeepsWhatWasWritten) {
   EXPECT_EQ(converter_.state().vertex_target, 1.0f);
 }
 
-// The drawing's blocks are written behind: a block that fails shows as when each block was
-// written before the next was made, whichever block it is. The same code (61 for a full
-// disk, 57 for a hardware fault; the failure and not a later error of the data), the same
-// marks on the console before it, the same bytes kept.
-TEST_F(ConversionPass, AFailingBlockShowsAsWhenWrittenAtOnce) {
-  Lines lines{"M 493425"};
-  for (int record = 0; record < 5; ++record) {
-    lines.push_back(line_record(" 1", "   280"));
-    for (int i = 0; i < 40; ++i) {
-      lines.push_back(coordinates({{100 + i, 200}, {300, 400 + record}, {500, 600}, {700, 800},
-                                   {900, 1000}, {1100, 1200}, {1300, 1400 + i}}));
-    }
-  }
-  lines.push_back(line_record(" 5", "     3"));
-  lines.push_back(" 2500 2500 9E99 2500");  // ends the pass with 6
+
+// Each progress mark reaches the console as the pass makes it, on the program's one thread,
+// whatever the drawing's blocks are doing: a long run of mesh records after a short
+// polyline makes no block at all, and its marks must still come one by one. Each mark is
+// seen before the real file services have read the work file further than one read-ahead
+// past the line it counts.
+TEST_F(ConversionPass, EachMarkReachesTheConsoleAsItIsMadeOnOneThread) {
+  Lines lines{"M 493425", line_record(" 1", "    14"),
+              coordinates({{0, 0}, {1000, 100}, {2000, 200}, {3000, 300}, {4000, 400}, {5000, 500}, {6000, 600}}),
+              coordinates({{7000, 700}, {8000, 800}, {9000, 900}, {100, 100}, {200, 200}, {300, 300}, {400, 400}})};
+  lines.resize(20'000, "M 493425");
   write_lines("WORK.MBY", lines);
-  struct Result {
-    int code = 0;
-    std::string marks;
-    std::string drawing;
-    bool operator==(const Result&) const = default;
-  };
-  using platform::FakeFileSystem;
-  auto run = [&](bool behind, std::optional<FakeFileSystem::Fault> fault) {
-    std::filesystem::remove("OUT.DXF");
-    platform::LinuxFileSystem real;
-    FakeFileSystem fake(real);
-    platform::ScopedFileSystem installed(fake);
-    if (fault) fake.fail(FakeFileSystem::Kind::kWrite, *fault);
-    fresh_console();
-    open_input("WORK.MBY", 1);
-    open_append("OUT.DXF", 2);
-    Converter converter;
-    Result result;
-    result.code = code_of([&] {
-      if (behind) {
-        convert_records(converter, 1, 2, kOneSquare);
-      } else {
-        FileLineSource source{1};
-        FileLineSink sink{2};
-        ConsoleTrapObserver observer;
-        converter.convert_records(source, sink, kOneSquare, observer);
+  // The console notes, for each mark, where the work file's reading stands and how many
+  // threads the process has.
+  struct MarkWatch : VirtualScreen {
+    void write_redirected(std::string_view bytes) override {
+      VirtualScreen::write_redirected(bytes);
+      for (const char byte : bytes) {
+        if (byte != 'o') continue;
+        offsets.push_back(platform::kernel_offset(file_table().find(1)->handle));
+        threads.push_back(platform::process_threads());
       }
-    });
-    code_of([] { close_all(); });
-    result.marks = console_output();
-    result.drawing = file_bytes("OUT.DXF");
-    return result;
-  };
-  const Result whole = run(false, std::nullopt);
-  ASSERT_EQ(whole.code, 6);
-  ASSERT_EQ(whole.marks, "oooo");
-  EXPECT_EQ(run(true, std::nullopt), whole);
-  const int blocks = static_cast<int>(whole.drawing.size() / 512);
-  for (int call = 1; call <= blocks; ++call) {
-    for (const platform::Failure failure : {platform::Failure::kDiskFull, platform::Failure::kHardwareFault}) {
-      SCOPED_TRACE(::testing::Message() << "write " << call << " fails with " << static_cast<int>(failure));
-      const FakeFileSystem::Fault fault{call, failure, 100};
-      const Result at_once = run(false, fault);
-      EXPECT_EQ(at_once.code, failure == platform::Failure::kDiskFull ? 61 : 57);
-      EXPECT_EQ(run(true, fault), at_once);
     }
+    std::vector<std::int64_t> offsets;
+    std::vector<int> threads;
+  } watch;
+  watch.redirect_output();
+  attach_console(watch);
+  const int threads_before = platform::process_threads();
+  open_input("WORK.MBY", 1);
+  open_append("OUT.DXF", 2);
+  convert_records(converter_, 1, 2, kOneSquare);
+  close_all();
+  fresh_console();
+  ASSERT_EQ(watch.offsets.size(), lines.size() / 50);
+  EXPECT_EQ(watch.threads, std::vector<int>(watch.offsets.size(), threads_before));
+  std::int64_t bytes_before = 0;  // of the lines read before the mark
+  std::size_t line = 0;
+  for (std::size_t mark = 0; mark < watch.offsets.size(); ++mark) {
+    // Mark k comes after 50k - 1 lines, before the next is read.
+    for (; line < 50 * (mark + 1) - 1; ++line) bytes_before += static_cast<std::int64_t>(lines[line].size() + 2);
+    SCOPED_TRACE(::testing::Message() << "mark " << mark + 1);
+    EXPECT_LE(watch.offsets[mark], bytes_before + 1024 + static_cast<std::int64_t>(platform::kReadAheadBytes));
   }
 }
 

@@ -10,8 +10,7 @@
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
-#include "dxf/conversion_pass.h"
-#include "dxf/entity_stream.h"
+#include "dialogue/conversion_pass.h"
 #include "testing/fake_console_control.h"
 #include "testing/pass_test_support.h"
 

@@ -49,6 +49,13 @@ PACKAGES = {
     },
 }
 PROGRAMS = ("bin/plenta", "bin/plenta-convert")
+# A build without GDAL makes neither the batch command nor the GDAL driver, so neither
+# the package plenta-gis: its parts are left out of the checks there.
+GIS = bool(os.environ.get("PLENTA_CONVERT_BIN"))
+if not GIS:
+    del PACKAGES["plenta-gis"]
+    PROGRAMS = ("bin/plenta",)
+needs_gis = unittest.skipUnless(GIS, "plenta-convert and the GDAL driver are not built here (no GDAL)")
 # The GDAL driver goes into the plugin folder of GDAL's library directory, which depends
 # on the machine's GDAL (lib/x86_64-linux-gnu/gdalplugins for Debian's).
 PLUGIN = re.compile(r"lib/(?:[^/]+/)?gdalplugins/ogr_MBY\.so")
@@ -101,7 +108,7 @@ class InstalledTrees(unittest.TestCase):
             with self.subTest(tree=name):
                 found = {str(p.relative_to(tree)) for p in tree.rglob("*") if not p.is_dir()}
                 plugins = {path for path in found if PLUGIN.fullmatch(path)}
-                self.assertEqual(len(plugins), 1, found)
+                self.assertEqual(len(plugins), 1 if GIS else 0, found)
                 self.assertEqual(found - plugins, expected)
                 for path, source in ((p, s) for files in PACKAGES.values() for p, s in files.items()):
                     if source:
@@ -156,6 +163,7 @@ class InstalledTrees(unittest.TestCase):
                     self.assertIn("GNU_RELRO", dynamic, program)
                     self.assertRegex(dynamic, r"\(FLAGS\)\s+BIND_NOW|\(FLAGS_1\).*\bNOW\b", program)
 
+    @needs_gis
     def test_installed_gdal_driver_opens_the_installed_sample(self):
         """ogr_MBY.so in GDAL's plugin folder under the prefix, stripped; GDAL loads it
         from there (with the package's /usr prefix, the folder libgdal searches)."""
@@ -174,6 +182,7 @@ class InstalledTrees(unittest.TestCase):
                 self.assertIn(b"using driver `MBY' successful", done.stdout)
                 self.assertIn(b"Feature Count: 90\n", done.stdout)
 
+    @needs_gis
     def test_batch_command_converts_the_sample_with_the_installed_template(self):
         expected = golden.entity_stream(golden.expected_polylines(str(EXAMPLES / "4934.MBY")))
         for name, tree in self.trees.items():
@@ -188,6 +197,7 @@ class InstalledTrees(unittest.TestCase):
                     self.assertEqual((work / "4934.DXF").read_bytes(),
                                      (share / "DXFHEAD.TXT").read_bytes() + expected)
 
+    @needs_gis
     def test_installed_template_is_looked_for_beside_the_program_itself(self):
         # A copy of the program in a tree of its own, without data: the template it looks
         # for is that tree's, whatever is installed elsewhere.
@@ -229,6 +239,8 @@ class InstalledTrees(unittest.TestCase):
         sanitizers = {name for name in libraries if re.fullmatch(r"lib(asan|ubsan)\d+", name)}
         self.assertEqual(libraries - sanitizers - {"libc6", "libgcc-s1", "libstdc++6"}, set(),
                          depends["plenta"])
+        if not GIS:
+            return
         version = control_field(self.debs["plenta"], "Version")
         self.assertIn(f"plenta (= {version})", depends["plenta-gis"])
         self.assertRegex(depends["plenta-gis"], r"\blibgdal\d+ ")

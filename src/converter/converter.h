@@ -25,31 +25,20 @@
 //
 // A converter holds the pass state that outlives a pass (the current square, the vertex
 // target and count): a second conversion with the same converter starts where the first
-// left, as the dialogue's second job does. Besides it a converter keeps only the texts its
-// passes have made, which change no byte of a drawing, so each thread with a converter of
-// its own converts independently of every other.
+// left, as the dialogue's second job does. There is no other state, so each thread with
+// a converter of its own converts independently of every other.
 #pragma once
-
-#include <memory>
 
 #include "converter/entity_lines.h"
 #include "converter/extent_measure.h"
 #include "converter/pass_interfaces.h"
 #include "converter/pass_state.h"
 #include "converter/record_conversion.h"
-#include "converter/vertex_texts.h"
 
 namespace plenta {
 
 class Converter {
  public:
-  // Whether the conversion pass keeps the coordinates' texts it has made (VertexTextCache,
-  // 2 MiB at most) or works each one out: the same drawing either way.
-  enum class VertexTexts { kKept, kWorkedOut };
-  explicit Converter(VertexTexts texts = VertexTexts::kKept) {
-    if (texts == VertexTexts::kKept) texts_ = std::make_unique<VertexTextCache>();
-  }
-
   // The extent pass: reads `source` from its first line to its end. Gives the grid
   // origin and the scale; changes nothing in the converter.
   template <LineSource Source, PassObserver Observer>
@@ -61,7 +50,7 @@ class Converter {
   // polyline per line record (class "9" excepted) to `sink`.
   template <LineSource Source, LineSink Sink, PassObserver Observer>
   void convert_records(Source& source, Sink& sink, const GridPlacement& placement, Observer& observer) {
-    plenta::convert_records(source, sink, placement, state_, observer, texts_.get());
+    plenta::convert_records(source, sink, placement, state_, observer);
   }
 
   // The drawing's closing groups, once after the conversion pass.
@@ -76,7 +65,6 @@ class Converter {
 
  private:
   ConversionState state_;
-  std::unique_ptr<VertexTextCache> texts_;
 };
 
 }  // namespace plenta

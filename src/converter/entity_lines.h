@@ -13,7 +13,6 @@
 #include "conventions/numeric/format_single.h"
 #include "conventions/text/text.h"
 #include "converter/pass_interfaces.h"
-#include "converter/vertex_texts.h"
 
 namespace plenta {
 
@@ -79,23 +78,18 @@ inline constexpr std::string_view kVertexMiddle = "\r\n 20\r\n";
 inline constexpr std::string_view kVertexEnd = "\r\n  0\r\n";
 
 // The whole VERTEX entity, its line ends included, made at `out`, which has kVertexRoom
-// bytes of room: each text is copied whole (its sixteen bytes, the ones after the text
-// being scratch the next piece covers). Gives the entity's length; `x_end` is where the
-// x line ends.
+// bytes of room: the numbers are written in place, each with the scratch room
+// format_single asks for. Gives the entity's length; `x_end` is where the x line ends.
 inline constexpr std::size_t kVertexRoom =
     kVertexHead.size() + kSingleTextRoom + kVertexMiddle.size() + kSingleTextRoom + kVertexEnd.size();
-static_assert(sizeof(CoordinateText) <= kSingleTextRoom);
-inline std::size_t make_vertex(char* const out, const CoordinateText& x, const CoordinateText& y,
-                               std::size_t& x_end) {
+inline std::size_t make_vertex(char* const out, float x, float y, std::size_t& x_end) {
   std::size_t n = kVertexHead.size();
   std::memcpy(out, kVertexHead.data(), n);
-  std::memcpy(out + n, &x, sizeof x);
-  n += x.length;
+  n += format_single(x, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
   std::memcpy(out + n, kVertexMiddle.data(), kVertexMiddle.size());
   x_end = n + 2;
   n += kVertexMiddle.size();
-  std::memcpy(out + n, &y, sizeof y);
-  n += y.length;
+  n += format_single(y, std::span<char, kSingleTextRoom>(out + n, kSingleTextRoom));
   std::memcpy(out + n, kVertexEnd.data(), kVertexEnd.size());
   return n + kVertexEnd.size();
 }
@@ -111,7 +105,7 @@ struct BuiltEntity {
   char bytes[kVertexRoom];
   std::size_t line_ends[kVertexLines];
 };
-inline void build_vertex(BuiltEntity& entity, const CoordinateText& x, const CoordinateText& y) {
+inline void build_vertex(BuiltEntity& entity, float x, float y) {
   std::size_t x_end = 0;
   const std::size_t end = make_vertex(entity.bytes, x, y, x_end);
   const std::size_t y_end = end - 5;
@@ -148,7 +142,7 @@ void put_entity_rest(Sink& sink, Observer& observer, const BuiltEntity& entity, 
 // the sink's own buffer where it can take one there, else made here and written in one
 // call.
 template <LineSink Sink, PassObserver Observer>
-void put_vertex(Sink& sink, Observer& observer, const CoordinateText& x, const CoordinateText& y) {
+void put_vertex(Sink& sink, Observer& observer, float x, float y) {
   const int line = observer.poll_quietly(kVertexLines);
   if (line == kVertexLines) {
     if constexpr (MakesLinesInPlace<Sink>) {
@@ -167,11 +161,11 @@ void put_vertex(Sink& sink, Observer& observer, const CoordinateText& x, const C
 
 }  // namespace entity_lines
 
-// "VERTEX", layer "A", " 10" X, " 20" Y (the coordinates' texts), "  0". Where its
+// "VERTEX", layer "A", " 10" X, " 20" Y (texts of format_single), "  0". Where its
 // polling points can do nothing the entity goes to the sink in one piece: the same
 // bytes, and so the same blocks, as its eight lines.
 template <LineSink Sink, PassObserver Observer>
-void write_vertex(Sink& sink, Observer& observer, const CoordinateText& x, const CoordinateText& y) {
+void write_vertex(Sink& sink, Observer& observer, float x, float y) {
   using entity_lines::put;
   if constexpr (TakesWholeEntities<Sink, Observer>) {
     entity_lines::put_vertex(sink, observer, x, y);
@@ -181,16 +175,10 @@ void write_vertex(Sink& sink, Observer& observer, const CoordinateText& x, const
   put(sink, observer, "  8");
   put(sink, observer, "A");
   put(sink, observer, " 10");
-  put(sink, observer, x.view());
+  put(sink, observer, format_single(x));
   put(sink, observer, " 20");
-  put(sink, observer, y.view());
+  put(sink, observer, format_single(y));
   put(sink, observer, "  0");
-}
-
-// The same with the texts of format_single of `x` and `y`.
-template <LineSink Sink, PassObserver Observer>
-void write_vertex(Sink& sink, Observer& observer, float x, float y) {
-  write_vertex(sink, observer, coordinate_text(x), coordinate_text(y));
 }
 
 // "SEQEND", "  8", "A", "  0".

@@ -15,7 +15,6 @@
 #include "converter/entity_lines.h"
 #include "converter/pass_interfaces.h"
 #include "converter/pass_state.h"
-#include "converter/vertex_texts.h"
 #include "mapdata/record_fields.h"
 
 namespace plenta {
@@ -56,14 +55,12 @@ inline const std::array<SlotColumns, kSlots>& slot_columns() {
 // What one pass works with. The vertex flag starts at 0 with each pass, like the line
 // counter, and is 1 while coordinate lines belong to a polyline whose header has been
 // written.
-// `texts` keeps the coordinates' texts of the pass (nullptr: each one worked out).
 template <typename Sink, typename Observer>
 struct Pass {
   Sink& sink;
   Observer& observer;
   const GridPlacement& placement;
   ConversionState& state;
-  VertexTextCache* texts;
   float vertex_flag = 0.0f;
 };
 
@@ -119,30 +116,6 @@ int polls_passed(Observer& observer, int count) {
   }
 }
 
-// One coordinate field as read: its whole number when the texts are kept and it is
-// blanks then digits, else its value.
-struct CoordinateField {
-  double value = 0.0;
-  std::uint32_t digits = 0;
-  bool whole = false;
-};
-
-inline CoordinateField read_coordinate_field(const Text& line, int start, const VertexTextCache* texts) {
-  CoordinateField field;
-  if (texts != nullptr && coordinate_field_digits(line, start, field.digits)) {
-    field.whole = true;
-  } else {
-    field.value = coordinate_field(line, start);
-  }
-  return field;
-}
-
-// The text of field x scale / 10000 + square x scale: kept, or worked out.
-inline CoordinateText vertex_text(const CoordinateField& field, float scale, float square, VertexTextCache* texts) {
-  if (field.whole) return texts->text(field.digits, square);
-  return worked_out_text(field.value, scale, square);
-}
-
 // Up to seven vertices. Slots after the one that reaches the target are not read; a
 // target that is never reached (0, blank) lets every slot of every line through.
 template <typename Sink, typename Observer>
@@ -161,16 +134,15 @@ void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
     int quiet = polls_passed(observer, 5);
 
     // x = 2500 in square column 5 at scale 100: 2500 x 100 / 10000 + 5 x 100 = 525.
-    // The x text is a copy: the y text may take its place in the cache.
     if (quiet < 1) observer.poll();
-    const CoordinateField x = read_coordinate_field(line, columns[static_cast<std::size_t>(slot)].x, pass.texts);
+    const double x = coordinate_field(line, columns[static_cast<std::size_t>(slot)].x);
     if (quiet < 2) observer.poll();
-    const CoordinateText drawing_x = vertex_text(x, scale, state.square_column, pass.texts);
+    const float drawing_x = vertex_coordinate(x, scale, state.square_column);
 
     if (quiet < 3) observer.poll();
-    const CoordinateField y = read_coordinate_field(line, columns[static_cast<std::size_t>(slot)].y, pass.texts);
+    const double y = coordinate_field(line, columns[static_cast<std::size_t>(slot)].y);
     if (quiet < 4) observer.poll();
-    const CoordinateText drawing_y = vertex_text(y, scale, state.square_row, pass.texts);
+    const float drawing_y = vertex_coordinate(y, scale, state.square_row);
 
     if (quiet < 5) observer.poll();
     write_vertex(pass.sink, observer, drawing_x, drawing_y);
@@ -197,14 +169,12 @@ void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
 
 // Reads `source` from its first line to its end and writes the entities to `sink`, a
 // progress mark every 50 lines. `state` carries the square and the counts from one pass
-// to the next: a second pass starts where the first left. `texts`, when given, keeps
-// the coordinates' texts (the same bytes as working each one out).
+// to the next: a second pass starts where the first left.
 template <LineSource Source, LineSink Sink, PassObserver Observer>
 void convert_records(Source& source, Sink& sink, const GridPlacement& placement, ConversionState& state,
-                     Observer& observer, VertexTextCache* texts = nullptr) {
+                     Observer& observer) {
   using namespace record_conversion;
-  if (texts != nullptr) texts->use_scale(placement.scale);
-  Pass<Sink, Observer> pass{sink, observer, placement, state, texts};
+  Pass<Sink, Observer> pass{sink, observer, placement, state};
   observer.poll();
   pass.vertex_flag = 0.0f;
   observer.poll();

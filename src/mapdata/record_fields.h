@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "conventions/numeric/parse_number.h"
 #include "conventions/text/text.h"
@@ -52,13 +51,6 @@ inline double coordinate_field(const Text& line, int start) {
     return value;
   }
   return coordinate_field_in_full(line, start);
-}
-
-// The five columns from `start` on when they are blanks then digits, as the whole number
-// they read (0 to 99999): true and `digits` set. Else false (coordinate_field reads them).
-inline bool coordinate_field_digits(const Text& line, int start, std::uint32_t& digits) {
-  const auto from = static_cast<std::size_t>(start - 1);
-  return from + 5 <= line.size() && read_blank_padded_digits(line.data() + from, digits);
 }
 
 // The kind is upper_case(mid_text(line, 1, 1)): one byte, in which only a-z change (a

@@ -21,17 +21,8 @@ double parse_number(std::string_view text);
 // from 0 to 99999 ("     " -> 0, "  857" -> 857, "06235" -> 6235). Any other five bytes
 // ("1 2  ", " -12 ", "  8.5"): false, and parse_number reads them. The coordinate fields
 // of the data file have this shape; their ten readings per line take no call and no test
-// that depends on the digits. Every byte is looked at in the same few word operations.
-// The same reading with the whole number itself ("  857" -> 857):
-inline bool read_blank_padded_digits(const char* field, std::uint32_t& value);
+// that depends on the digits. Every byte is looked at in the same few word operations:
 inline bool read_blank_padded_digits(const char* field, double& value) {
-  std::uint32_t digits = 0;
-  if (!read_blank_padded_digits(field, digits)) return false;
-  value = static_cast<double>(digits);
-  return true;
-}
-
-inline bool read_blank_padded_digits(const char* field, std::uint32_t& value) {
   constexpr std::uint64_t kFive = 0xFFFFFFFFFFu;  // the field's bytes, the first one lowest
   constexpr std::uint64_t kHigh = 0x8080808080u & kFive;
   constexpr std::uint64_t kLow7 = 0x7F7F7F7F7Fu & kFive;
@@ -62,7 +53,7 @@ inline bool read_blank_padded_digits(const char* field, std::uint32_t& value) {
   lanes = ((lanes & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
            ((lanes >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
           32;
-  value = static_cast<std::uint32_t>(lanes);
+  value = static_cast<double>(static_cast<std::uint32_t>(lanes));
   return true;
 }
 

@@ -34,8 +34,9 @@
 // Peak memory: the resident size of a child that runs the passes over 0.1, 1 and 10
 // million vertices must stay within 8 MB and agree within 1 MB (the passes hold nothing
 // per record); the converter's own peak (from wait4, at 0.1 and 10 million vertices) and
-// the floor's are printed beside. A child's peak counts this program's size at the fork,
-// so that size is printed too: a figure at it says only that the child needed no more.
+// the floor's are printed beside. A child's peak may count pages it had from this program
+// at the fork, so each is an upper bound of what the child itself needed; they are taken
+// first, while this program is small.
 // The machine's load (/proc/loadavg) is printed at the start and at the end.
 // Every drawing made (by the passes and by the program) must be the same bytes: its
 // FNV-1a hash is printed, and a different one ends the benchmark.
@@ -545,9 +546,6 @@ int main(int argc, char** argv) {
   write_file(kTemplateFile, kTemplate);
   const long program_01m = program_peak_rss_kb(options.plenta, 100'000);
   const long program_10m = program_peak_rss_kb(options.plenta, 10'000'000);
-  rusage own{};
-  ::getrusage(RUSAGE_SELF, &own);
-  const long own_peak = own.ru_maxrss;
 
   generate_map_data(kDataFile, options.vertices);
   write_file(kTemplateFile, kTemplate);
@@ -620,7 +618,6 @@ int main(int argc, char** argv) {
   std::printf("peak RSS, the converter    %ld kB at 0.1 M vertices, %ld kB at 10 M (redirected)\n", program_01m,
               program_10m);
   std::printf("peak RSS, the floor        %ld kB\n", floor_peak);
-  std::printf("peak RSS, this program     %ld kB when the peaks were taken (no child's shows less)\n", own_peak);
   std::printf("load before                %s\n", load_before.c_str());
   std::printf("load after                 %s\n", plenta::bench::load_average().c_str());
 

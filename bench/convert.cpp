@@ -35,8 +35,8 @@
 // million vertices must stay within 8 MB and agree within 1 MB (the passes hold nothing
 // per record); the converter's own peak (from wait4, at 0.1 and 10 million vertices) and
 // the floor's are printed beside. A child's peak may count pages it had from this program
-// at the fork, so each is an upper bound of what the child itself needed; they are taken
-// first, while this program is small.
+// at the fork, so each is an upper bound of what the child itself needed; those of the
+// passes and of the converter are taken first, while this program is small.
 // The machine's load (/proc/loadavg) is printed at the start and at the end.
 // Every drawing made (by the passes and by the program) must be the same bytes: its
 // FNV-1a hash is printed, and a different one ends the benchmark.

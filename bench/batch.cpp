@@ -2,12 +2,15 @@
 // `cat` copying the drawing it made, and many files at several jobs against one job.
 //
 //   build/bench_batch [vertices] [--files N] [--jobs J] [--runs R] [--convert PATH]
+//                     [--baseline PATH]
 //     vertices   of the one large file (default 2,000,000); each of the many files has
 //                vertices / 4 (default 500,000)
 //     --files    how many files for (b) (default 16)
 //     --jobs     the jobs of (b) set against -j 1 (default 8)
 //     --runs     pairs of each comparison (default 7)
 //     --convert  the command to run (default: "plenta-convert" beside this program)
+//     --baseline another build of the command, run by (a)'s turns on the same file: it
+//                must make the same drawing, and the figure is the ratio of the times
 //
 // (a) `plenta-convert -q -j 1 -t DXFHEAD.TXT BIG.MBY` against `cat < BIG.DXF > COPY.DXF`,
 //     each a child process, by turns; each pair gives the ratio of their elapsed times
@@ -60,6 +63,7 @@ struct Options {
   int jobs = 8;
   int runs = 7;
   std::string convert;
+  std::string baseline;  // empty: none
 };
 
 [[noreturn]] void die(const std::string& what) {
@@ -198,10 +202,12 @@ Options parse_options(int argc, char** argv) {
       options.runs = std::atoi(argv[++i]);
     } else if (arg == "--convert" && has_value) {
       options.convert = argv[++i];
+    } else if (arg == "--baseline" && has_value) {
+      options.baseline = fs::absolute(argv[++i]).string();
     } else if (!arg.starts_with("-")) {
       options.vertices = std::atol(argv[i]);
     } else {
-      die("usage: batch [vertices] [--files N] [--jobs J] [--runs R] [--convert PATH]");
+      die("usage: batch [vertices] [--files N] [--jobs J] [--runs R] [--convert PATH] [--baseline PATH]");
     }
   }
   if (options.vertices < 4 || options.files < 1 || options.jobs < 1 || options.runs < 1) {
@@ -210,6 +216,7 @@ Options parse_options(int argc, char** argv) {
   if (options.convert.empty()) options.convert = (fs::canonical("/proc/self/exe").parent_path() / "plenta-convert").string();
   options.convert = fs::absolute(options.convert).string();
   if (::access(options.convert.c_str(), X_OK) != 0) die("no command at " + options.convert + " (give --convert)");
+  if (!options.baseline.empty() && ::access(options.baseline.c_str(), X_OK) != 0) die("no baseline at " + options.baseline);
   return options;
 }
 
@@ -238,6 +245,8 @@ int main(int argc, char** argv) {
   std::vector<Span> started;
   std::vector<double> ratios;
   std::vector<double> synced_ratios;
+  std::vector<Span> baselines;
+  std::vector<double> baseline_ratios;
   std::uint64_t one_hash = 0;
   for (int turn = 0; turn < options.runs; ++turn) {
     fs::remove(big_drawing);
@@ -250,6 +259,14 @@ int main(int argc, char** argv) {
     started.push_back(run({options.convert, "--version"}, "", "/dev/null"));
     ratios.push_back(converted.back().wall / copied.back().wall);
     synced_ratios.push_back(converted.back().wall / synced.back().wall);
+    if (!options.baseline.empty()) {
+      std::vector<std::string> baseline_one = convert_one;
+      baseline_one[0] = options.baseline;
+      fs::remove(big_drawing);
+      baselines.push_back(run(baseline_one));
+      check_hash(one_hash, file_hash(big_drawing), "the baseline");
+      baseline_ratios.push_back(converted.back().wall / baselines.back().wall);
+    }
   }
   const std::uint64_t drawing_bytes = file_size(big_drawing);
   std::printf("command                        %s\n", options.convert.c_str());
@@ -262,6 +279,11 @@ int main(int argc, char** argv) {
   print_series("    plenta-convert --version", started);
   print_ratio("    convert / cat", ratios, " (goal <= 2)");
   print_ratio("    convert / (cat + fsync)", synced_ratios, "");
+  if (!options.baseline.empty()) {
+    std::printf("    baseline                   %s\n", options.baseline.c_str());
+    print_series("    the baseline -j 1", baselines);
+    print_ratio("    convert / baseline", baseline_ratios, "");
+  }
   fs::remove(big);
   fs::remove(big_drawing);
   fs::remove(copy);

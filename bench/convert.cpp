@@ -1,5 +1,6 @@
 // Benchmark of the job's file work against its system calls alone, of the whole program on
-// a terminal against the same program redirected, and of the passes' peak memory.
+// a terminal against the same program redirected and against those system calls, and of
+// the peak memory.
 //
 //   build/bench_convert [vertices] [--runs N] [--plenta PATH] [--copy-chunk BYTES]
 //   build/bench_convert [vertices] --generate FILE   (only the map data file, for a profiler)
@@ -19,14 +20,24 @@
 //     can do the job with fewer.
 //     (a) and (b) run by turns; each pair gives the ratio of their elapsed times, and the
 //     median of those ratios is the figure (goal: <= 1.2). A pair sees the same load of a
-//     shared machine, which the best of each series would not.
+//     shared machine, which the best of each series would not. Each pair also gives the
+//     ratio of their processor times (user + system), its median the second figure
+//     (goal: <= 1.1).
 // (c) the program: the real converter answering the dialogue for the same data file, once
 //     on a pseudo-terminal (the keys typed when the prompts show) and once with standard
 //     input and output redirected to files, by turns. The figure is the median ratio of
 //     the child's processor time (user + system from wait4) on the terminal to that
 //     redirected: what the terminal's polling and screen cost the job.
-// Peak memory: the resident size of a child that runs the passes over 1 million and over
-// 10 million vertices must agree within 1 MB: the passes hold nothing per record.
+// (d) the program against the floor: each turn of (c) also runs the floor, and the
+//     converter redirected is set against it, elapsed and processor time (the program's
+//     start, dialogue and report included).
+// Peak memory: the resident size of a child that runs the passes over 0.1, 1 and 10
+// million vertices must stay within 8 MB and agree within 1 MB (the passes hold nothing
+// per record); the converter's own peak (from wait4, at 0.1 and 10 million vertices) and
+// the floor's are printed beside. A child's peak may count pages it had from this program
+// at the fork, so each is an upper bound of what the child itself needed; those of the
+// passes and of the converter are taken first, while this program is small.
+// The machine's load (/proc/loadavg) is printed at the start and at the end.
 // Every drawing made (by the passes and by the program) must be the same bytes: its
 // FNV-1a hash is printed, and a different one ends the benchmark.
 //
@@ -55,6 +66,7 @@
 #include <vector>
 
 #include "drawing_hash.h"
+#include "map_data.h"
 #include "conventions/console/console.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/commands/commands.h"
@@ -85,9 +97,6 @@ constexpr std::string_view kConfirmAnswer = "y\r";
 // What the terminal shows when each answer is awaited (UTF-8, the terminal's codeset).
 constexpr std::string_view kNamePrompt = "終了はリターンキー＝";
 constexpr std::string_view kConfirmPrompt = "これでいいですか？ (Y/N)";
-
-// The template's last line is the "  0" that the first POLYLINE completes.
-constexpr std::string_view kTemplate = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\n";
 
 struct Options {
   long vertices = 5'000'000;
@@ -126,111 +135,9 @@ class NullConsole final : public plenta::platform::ConsoleDevice {
   std::exit(1);
 }
 
-// Whole-file output in 1 MB pieces; the generator's memory does not grow with the file.
-class FileWriter {
- public:
-  explicit FileWriter(const char* path) : fd_(::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
-    if (fd_ < 0) die(std::string("cannot create ") + path);
-  }
-  ~FileWriter() {
-    flush();
-    ::close(fd_);
-  }
-  void put(std::string_view bytes) {
-    pending_.append(bytes);
-    if (pending_.size() >= (1u << 20)) flush();
-  }
-
- private:
-  void flush() {
-    std::size_t done = 0;
-    while (done < pending_.size()) {
-      const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-      if (n <= 0) die("write failed while generating");
-      done += static_cast<std::size_t>(n);
-    }
-    pending_.clear();
-  }
-
-  int fd_;
-  std::string pending_;
-};
-
-void write_file(const char* path, std::string_view bytes) {
-  FileWriter out(path);
-  out.put(bytes);
-}
-
-// Right-aligned decimal in `width` columns, as the data files lay their numbers out.
-void put_number(std::string& line, long value, int width) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  if (n < width) line.append(static_cast<std::size_t>(width - n), ' ');
-  while (n > 0) line += digits[--n];
-}
-
-// A map data file of `vertices` vertices over a block of 2 x 2 primary squares (rows 49
-// and 50, columns 34 and 35): the first line, then mesh records with an A record, line
-// records of classes 1-5 with 2-120 vertices each and their coordinate lines of seven
-// slots. The numbers come from a fixed generator: the same count gives the same file.
-void generate(const char* path, long vertices) {
-  FileWriter out(path);
-  out.put("H 4934503502  BENCHMARK BLOCK\r\n");
-  out.put("N 49345035  GENERATED\r\n");
-  std::uint32_t seed = 12345;
-  auto next = [&seed](std::uint32_t range) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<long>((seed >> 8) % range);
-  };
-  static const char* const kClasses[] = {" 1", " 2", "3 ", " 4", " 5"};
-  long left = vertices;
-  long square = 0;
-  std::string line;
-  while (left > 0) {
-    const long p = 49 + (square / 2) % 2;
-    const long u = 34 + square % 2;
-    const long q = (square / 4) % 8;
-    const long v = (square / 32) % 8;
-    ++square;
-    line.clear();
-    line += "M ";
-    put_number(line, p, 2);
-    put_number(line, u, 2);
-    put_number(line, q, 1);
-    put_number(line, v, 1);
-    line += "   12\r\n";
-    out.put(line);
-    out.put("A 4934     40001\r\n");
-    for (int record = 1; record <= 12 && left > 0; ++record) {
-      const long count = std::min(left, 2 + next(119));
-      left -= count;
-      line.clear();
-      line += 'L';
-      put_number(line, record, 3);
-      line += kClasses[next(5)];
-      put_number(line, 1 + next(7), 6);
-      put_number(line, record, 4);
-      line.resize(49, ' ');
-      put_number(line, count, 6);
-      line += "\r\n";
-      out.put(line);
-      line.clear();
-      for (long k = 0; k < count; ++k) {
-        put_number(line, next(10001), 5);
-        put_number(line, next(10001), 5);
-        if (k % 7 == 6 || k == count - 1) {
-          line += "\r\n";
-          out.put(line);
-          line.clear();
-        }
-      }
-    }
-  }
-}
+using plenta::bench::generate_map_data;
+using plenta::bench::kTemplate;
+using plenta::bench::write_file;
 
 std::int64_t file_size(const char* path) {
   std::error_code error;
@@ -262,6 +169,7 @@ struct Span {
   double wall = 0;
   double user = 0;
   double system = 0;
+  long peak_kb = 0;  // the peak resident size, for a child
   double cpu() const { return user + system; }
 };
 
@@ -355,7 +263,7 @@ Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
 
 // The peak resident size in kB of a child that runs the passes over `vertices` vertices.
 long peak_rss_kb(long vertices) {
-  generate(kWorkFile, vertices);
+  generate_map_data(kWorkFile, vertices);
   const pid_t child = ::fork();
   if (child < 0) die("fork failed");
   if (child == 0) {
@@ -376,6 +284,22 @@ long peak_rss_kb(long vertices) {
   }
   ::unlink(kDrawing);
   ::unlink(kWorkFile);
+  return usage.ru_maxrss;
+}
+
+// The peak resident size in kB of a child that runs the floor once.
+long floor_peak_rss_kb(std::int64_t appended, std::size_t copy_chunk) {
+  const pid_t child = ::fork();
+  if (child < 0) die("fork failed");
+  if (child == 0) {
+    time_floor(appended, copy_chunk);
+    std::_Exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    die("the child running the floor failed");
+  }
   return usage.ru_maxrss;
 }
 
@@ -429,7 +353,9 @@ std::vector<std::string> child_environment() {
   std::_Exit(127);
 }
 
-Span child_span(const rusage& usage, double wall) { return {wall, seconds(usage.ru_utime), seconds(usage.ru_stime)}; }
+Span child_span(const rusage& usage, double wall) {
+  return {wall, seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_maxrss};
+}
 
 void check_exit(int status, const std::string& how, const std::string& output) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -520,6 +446,17 @@ Span run_on_terminal(const std::string& plenta) {
   return child_span(usage, wall);
 }
 
+// The peak resident size in kB of the converter redirected over a data file of `vertices`
+// vertices. A child's peak counts its parent's size at the fork, so this is measured
+// while this program is small, as the passes' peaks are.
+long program_peak_rss_kb(const std::string& plenta, long vertices) {
+  generate_map_data(kDataFile, vertices);
+  const long peak = run_redirected(plenta).peak_kb;
+  ::unlink(kDrawing);
+  ::unlink(kDataFile);
+  return peak;
+}
+
 // ---- figures ----
 
 double median(std::vector<double> values) {
@@ -589,7 +526,7 @@ Options parse_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   if (!options.generate_only.empty()) {
-    generate(options.generate_only.c_str(), options.vertices);
+    generate_map_data(options.generate_only, options.vertices);
     return 0;
   }
 
@@ -601,10 +538,15 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);
 
   // Memory first, while this process is still small: each child starts as its copy.
+  const std::string load_before = plenta::bench::load_average();
+  const long rss_01m = peak_rss_kb(100'000);
   const long rss_1m = peak_rss_kb(1'000'000);
   const long rss_10m = peak_rss_kb(10'000'000);
+  write_file(kTemplateFile, kTemplate);
+  const long program_01m = program_peak_rss_kb(options.plenta, 100'000);
+  const long program_10m = program_peak_rss_kb(options.plenta, 10'000'000);
 
-  generate(kDataFile, options.vertices);
+  generate_map_data(kDataFile, options.vertices);
   write_file(kTemplateFile, kTemplate);
   const std::int64_t input_bytes = file_size(kDataFile);
 
@@ -612,6 +554,7 @@ int main(int argc, char** argv) {
   std::vector<Span> jobs;
   std::vector<Span> floors;
   std::vector<double> job_ratios;
+  std::vector<double> job_cpu_ratios;
   std::int64_t drawing_bytes = 0;
   std::uint64_t drawing_hash = 0;
   std::size_t console_bytes = 0;
@@ -625,20 +568,29 @@ int main(int argc, char** argv) {
     }
     floors.push_back(time_floor(drawing_bytes - static_cast<std::int64_t>(kTemplate.size()), options.copy_chunk));
     job_ratios.push_back(jobs.back().wall / floors.back().wall);
+    job_cpu_ratios.push_back(jobs.back().cpu() / floors.back().cpu());
   }
+  const std::int64_t appended = drawing_bytes - static_cast<std::int64_t>(kTemplate.size());
+  const long floor_peak = floor_peak_rss_kb(appended, options.copy_chunk);
   ::unlink(kWorkFile);
   ::unlink(kDrawing);
 
   // (c) the converter on a terminal and redirected, by turns.
   std::vector<Span> on_terminal;
   std::vector<Span> redirected;
+  std::vector<Span> program_floors;
   std::vector<double> program_ratios;
+  std::vector<double> program_floor_ratios;
+  std::vector<double> program_floor_cpu_ratios;
   for (int run = 0; run < options.runs; ++run) {
     on_terminal.push_back(run_on_terminal(options.plenta));
     check_drawing(drawing_hash, "by the converter on a terminal");
     redirected.push_back(run_redirected(options.plenta));
     check_drawing(drawing_hash, "by the converter redirected");
+    program_floors.push_back(time_floor(appended, options.copy_chunk));
     program_ratios.push_back(on_terminal.back().cpu() / redirected.back().cpu());
+    program_floor_ratios.push_back(redirected.back().wall / program_floors.back().wall);
+    program_floor_cpu_ratios.push_back(redirected.back().cpu() / program_floors.back().cpu());
   }
 
   std::printf("vertices                   %ld\n", options.vertices);
@@ -650,13 +602,23 @@ int main(int argc, char** argv) {
   print_series("(a) job: COPY + passes", jobs);
   print_series("(b) floor", floors);
   print_ratio("(a) / (b) elapsed", job_ratios, " (goal <= 1.20)");
+  print_ratio("(a) / (b) CPU", job_cpu_ratios, " (user + system; goal <= 1.10)");
   std::printf("converter                  %s\n", options.plenta.c_str());
   print_series("(c) on a terminal", on_terminal);
   print_series("    redirected", redirected);
   print_ratio("terminal / redirected CPU", program_ratios, " (user + system of the child)");
+  print_series("(d) floor by (c)'s turns", program_floors);
+  print_ratio("redirected / floor elapsed", program_floor_ratios, " (goal <= 1.05)");
+  print_ratio("redirected / floor CPU", program_floor_cpu_ratios, " (user + system; goal <= 1.10)");
+  std::printf("peak RSS, 0.1 M vertices   %ld kB (the passes in a child; goal <= 8192)\n", rss_01m);
   std::printf("peak RSS, 1 M vertices     %ld kB\n", rss_1m);
   std::printf("peak RSS, 10 M vertices    %ld kB\n", rss_10m);
-  std::printf("10 M - 1 M                 %ld kB (goal: within 1024)\n", rss_10m - rss_1m);
+  std::printf("10 M - 0.1 M               %ld kB (goal: within 1024)\n", rss_10m - rss_01m);
+  std::printf("peak RSS, the converter    %ld kB at 0.1 M vertices, %ld kB at 10 M (redirected)\n", program_01m,
+              program_10m);
+  std::printf("peak RSS, the floor        %ld kB\n", floor_peak);
+  std::printf("load before                %s\n", load_before.c_str());
+  std::printf("load after                 %s\n", plenta::bench::load_average().c_str());
 
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);

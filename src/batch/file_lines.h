@@ -76,6 +76,31 @@ class OutputLines {
     write_bytes("\r\n");
   }
 
+  // Whole lines, each already ending CR LF: the bytes write_line of each would give.
+  // (The drawing's entities, built whole.)
+  void write_lines(std::string_view lines) {
+    if (lines.size() <= file_lines::kBlockSize - filled_) {
+      std::memcpy(buffer_.get() + filled_, lines.data(), lines.size());
+      filled_ += lines.size();
+      written_ += lines.size();
+      return;
+    }
+    write_bytes(lines);
+  }
+
+  // Whole lines made straight in the buffer when it has `room` bytes free: make(at)
+  // writes them at `at` (the rest of the room is its scratch) and gives their length, at
+  // most `room`. Else nothing is made and the answer is false (the caller uses
+  // write_lines).
+  template <typename Make>
+  bool write_lines_in_place(std::size_t room, Make&& make) {
+    if (room > file_lines::kBlockSize - filled_) return false;
+    const std::size_t made = make(buffer_.get() + filled_);
+    filled_ += made;
+    written_ += made;
+    return true;
+  }
+
   // The bytes as they stand, no line end added.
   void write_bytes(std::string_view bytes);
 

@@ -104,7 +104,7 @@ def expected_features(data: bytes) -> list:
             square = (field(line, 3, 2), field(line, 5, 2), field(line, 7, 1), field(line, 8, 1))
             mesh = "%02d%02d%d%d" % square
         elif kind == b"L":
-            class_code = line[4:6].decode("ascii").strip()
+            class_code = line[4:6].decode("cp932").strip(" ")
             target, count = field(line, 50, 6), 0
             taking = class_code != "9"
             if taking:
@@ -329,6 +329,29 @@ class MergeTest(unittest.TestCase):
             self.assertEqual(scratch.names(), ["4934.MBY", "OVER.MBY"])
 
 
+# A file whose line records carry class codes in Shift_JIS (katakana A, the kanji of
+# Tokyo), to be merged under a kanji file name.
+KANA = b"\r\n".join([b"H 4934 KANA", b"M 493425",
+                      b"L  1" + "ア".encode("cp932") + b" " * 43 + b"     3",
+                      b" 1000 2000 3000 4000 5000 6000",
+                      b"L  1" + "東".encode("cp932") + b" " * 43 + b"     2",
+                      b" 1234 5678 8765 4321"]) + b"\r\n"
+KANA_NAME = "東京.MBY"
+
+
+class ShapefileTest(unittest.TestCase):
+    def test_kana_and_kanji_survive_in_utf8_said_in_a_cpg(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write(KANA_NAME, KANA)
+            done = convert(scratch.path, "--format", "ESRI Shapefile", "--merge", "m.shp", "4934.MBY", KANA_NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(scratch.read("m.cpg").strip(), b"UTF-8")
+            _, _, features = layer_features(scratch.path / "m.shp")
+        kana = [f for f in features if f[6] == KANA_NAME]
+        self.assertEqual([f[0] for f in kana], ["ア", "東"])
+        self.assertEqual(without_source(kana), [tuple(e[:5]) + ([*e[5]],) for e in expected_features(KANA)])
+
+
 class FilesTest(unittest.TestCase):
     def test_failing_files_leave_nothing_and_the_others_are_written(self):
         with Scratch("4934.MBY") as scratch:
@@ -340,7 +363,7 @@ class FilesTest(unittest.TestCase):
             self.assertEqual(sorted(done.stderr.decode().splitlines()),
                              sorted(f"plenta-convert: {name}: error {code}: {message(code)}"
                                     for name, (_, code) in FAILING.items()))
-            sidecars = [".dbf", ".prj", ".shp", ".shx"]
+            sidecars = [".cpg", ".dbf", ".prj", ".shp", ".shx"]
             self.assertEqual(scratch.names(), sorted(["4934.MBY", "low.mby", *FAILING]
                                                      + ["4934" + s for s in sidecars]
                                                      + ["low" + s for s in sidecars]))

@@ -27,12 +27,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// GDAL's failures while one operation of the writer runs, kept instead of printed: the
-// first failure's message is what the writer reports. GDAL keeps its error handlers per
-// thread, so each thread captures its own.
+// The warnings that lose nothing of what the layer was given; every other warning while a
+// file is written fails the file.
+bool harmless_warning(std::string_view message) {
+  static constexpr std::string_view kHarmless[] = {
+      // A driver that checks whether the file exists before making it.
+      "does not exist",
+  };
+  for (const std::string_view known : kHarmless) {
+    if (message.find(known) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// GDAL's complaints while one operation of the writer runs, kept instead of printed: the
+// first one's message is what the writer reports. While a file is written a warning is a
+// failure too (a text GDAL could not store in the file's encoding, a value it cut short:
+// the file would keep less than it was given) unless it is one of the harmless warnings
+// above. GDAL keeps its error handlers per thread, so each thread captures its own.
 class ErrorCapture {
  public:
-  ErrorCapture() { CPLPushErrorHandlerEx(&ErrorCapture::handle, this); }
+  enum class Strictness { kFailures, kWarningsToo };
+  explicit ErrorCapture(Strictness strictness = Strictness::kWarningsToo) : strictness_(strictness) {
+    CPLPushErrorHandlerEx(&ErrorCapture::handle, this);
+  }
   ~ErrorCapture() { CPLPopErrorHandler(); }
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
@@ -46,11 +64,16 @@ class ErrorCapture {
  private:
   static void CPL_STDCALL handle(CPLErr kind, CPLErrorNum, const char* text) {
     auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
-    if (kind < CE_Failure) return;  // warnings (a field name shortened) change nothing
+    if (kind < CE_Warning) return;  // debugging notes
+    if (kind == CE_Warning &&
+        (self->strictness_ == Strictness::kFailures || harmless_warning(text != nullptr ? text : ""))) {
+      return;
+    }
     self->failed_ = true;
     if (self->message_.empty() && text != nullptr) self->message_ = text;
   }
 
+  Strictness strictness_;
   bool failed_ = false;
   std::string message_;
 };
@@ -79,7 +102,7 @@ struct Systems {
 
 Systems systems_of(const GeoLayerSettings& settings) {
   register_gdal_drivers();
-  ErrorCapture errors;
+  ErrorCapture errors(ErrorCapture::Strictness::kFailures);
   Systems systems;
   systems.source = epsg_system(datum_epsg(settings.datum));
   std::optional<OGRSpatialReference> target;
@@ -168,7 +191,7 @@ struct GeoLayerWriter::Open {
   // Everything made so far goes: the dataset closed, its files removed.
   void abandon() {
     if (dataset != nullptr) {
-      ErrorCapture quiet;
+      ErrorCapture quiet(ErrorCapture::Strictness::kFailures);
       GDALClose(dataset);
       dataset = nullptr;
     }
@@ -200,6 +223,9 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
 
     CPLStringList options;
     if (settings.format.geojson) options.SetNameValue("RFC7946", "YES");
+    // A shapefile's .dbf is in the system's code page unless told otherwise: kana and kanji
+    // would be lost. UTF-8 is said in a .cpg beside it.
+    if (settings.format.driver == "ESRI Shapefile") options.SetNameValue("ENCODING", "UTF-8");
     // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
     // field types without its .csvt beside it.
     if (settings.format.driver == "CSV") {
@@ -227,6 +253,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     if (with_source && open.layer->CreateField(&source_field) != OGRERR_NONE) {
       throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
     }
+    if (errors.failed()) throw GeoWriteError(errors.message("cannot create '" + path + "'"));
     // One transaction for the whole file where the format has them (a GeoPackage would
     // otherwise commit each feature on its own).
     open.in_transaction = open.dataset->StartTransaction(FALSE) == OGRERR_NONE;

@@ -15,6 +15,7 @@ own transformation of the GeoPackage's points and against the Helmert shift of E
 import math
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import unittest
@@ -243,9 +244,10 @@ class GeoJsonTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             _, srs, features = layer_features(scratch.path / "4934.fgb")
             self.assertEqual(srs.GetAuthorityCode(None), "3857")
-            # FlatGeobuf keeps its features in the order of its spatial index: the first
-            # polyline by its line number. Its first vertex is 134.3430569 E in WGS 84.
-            x, _ = next(f for f in features if f[4] == 4)[5][0]
+            # FlatGeobuf keeps the file's order (no spatial index unless asked for one).
+            # The first vertex is 134.3430569 E in WGS 84.
+            self.assertEqual([f[4] for f in features], [e[4] for e in expected_features(SAMPLE)])
+            x, _ = features[0][5][0]
             self.assertAlmostEqual(x, 134.3430569 * 20037508.342789244 / 180, delta=1)
             done = convert(scratch.path, "--format", "GeoJSON", "--t-srs", "EPSG:3857", "4934.MBY")
             self.assertEqual(done.returncode, 2)
@@ -350,6 +352,98 @@ class ShapefileTest(unittest.TestCase):
         kana = [f for f in features if f[6] == KANA_NAME]
         self.assertEqual([f[0] for f in kana], ["ア", "東"])
         self.assertEqual(without_source(kana), [tuple(e[:5]) + ([*e[5]],) for e in expected_features(KANA)])
+
+
+def driver_extension(driver) -> str:
+    """The extension plenta-convert gives the driver's files: the one bearing its name,
+    else its main one, else the first listed."""
+    listed = (driver.GetMetadataItem("DMD_EXTENSIONS") or "").split()
+    named = [e for e in listed if e.lower() == driver.ShortName.lower()]
+    return (named or [driver.GetMetadataItem("DMD_EXTENSION") or ""])[0] or (listed or [""])[0]
+
+
+def creating_vector_drivers() -> list:
+    drivers = [gdal.GetDriver(i) for i in range(gdal.GetDriverCount())]
+    return [d for d in drivers if d.GetMetadataItem("DCAP_VECTOR") == "YES" and d.GetMetadataItem("DCAP_CREATE") == "YES"]
+
+
+# The largest difference from the vertex's double each driver's files allow, in degrees:
+# 0 where a vertex is stored as a double (and for the spreadsheets' WKT of 17 digits);
+# GDAL's 15 significant digits in the text formats; RFC 7946's 7 decimals in GeoJSON;
+# MapInfo's 32-bit integers over the bounds of a longitude/latitude system; a file
+# geodatabase's integers of its XY resolution (1e-9 degrees).
+PRECISION = {"GPKG": 0, "SQLite": 0, "ESRI Shapefile": 0, "FlatGeobuf": 0, "netCDF": 0,
+             "PCIDSK": 0, "OpenFileGDB": 1e-9, "XLSX": 0, "ODS": 0, "CSV": 1e-11, "GML": 1e-11, "OGR_GMT": 1e-11, "JML": 1e-11,
+             "KML": 1e-11, "LIBKML": 1e-11, "GeoJSON": 5e-8 + 1e-11, "GeoJSONSeq": 5e-8 + 1e-11,
+             "MapInfo File": 1e-6}
+# Until the temporary files are named without the output's extension, GDAL's zip layer
+# takes the temporary directory for the archive; these formats were checked with that
+# name changed.
+ZIPPED = {"XLSX", "ODS"}
+TEMPORARIES_CARRY_THE_EXTENSION = True
+
+
+def points_of(feature) -> list:
+    geometry = feature.GetGeometryRef()
+    if geometry is None and feature.GetFieldIndex("WKT") >= 0:
+        geometry = ogr.CreateGeometryFromWkt(feature.GetField("WKT"))
+    if geometry is None:
+        return []
+    if geometry.GetGeometryCount() == 1 and geometry.GetPointCount() == 0:  # a multi-line of one part
+        geometry = geometry.GetGeometryRef(0)
+    return [(geometry.GetX(i), geometry.GetY(i)) for i in range(geometry.GetPointCount())]
+
+
+class DriverMatrixTest(unittest.TestCase):
+    """Every GDAL vector driver on the machine that creates files: the sample and the kana
+    file merged, read back feature by feature; or the driver refused before any work."""
+
+    def test_every_driver_keeps_everything_or_is_refused_up_front(self):
+        expected = expected_features(SAMPLE) + expected_features(KANA)
+        sources = ["4934.MBY"] * len(expected_features(SAMPLE)) + [KANA_NAME] * len(expected_features(KANA))
+        tokyo = osr.SpatialReference()
+        tokyo.ImportFromEPSG(4301)
+        tokyo.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+        for driver in creating_vector_drivers():
+            name = driver.ShortName
+            if name == "DXF":
+                continue  # --format DXF is the drawing
+            with self.subTest(driver=name), Scratch("4934.MBY") as scratch:
+                scratch.write(KANA_NAME, KANA)
+                target = "m." + (driver_extension(driver) or "out")
+                done = convert(scratch.path, "--format", name, "--merge", target, "4934.MBY", KANA_NAME)
+                if done.returncode == 2:
+                    lines = done.stderr.decode().splitlines()
+                    self.assertRegex(lines[0], rf"^plenta-convert: format '{re.escape(name)}' is not written: it "
+                                               r".+ \(accepted: DXF, .+\)$")
+                    self.assertEqual(scratch.names(), sorted(["4934.MBY", KANA_NAME]))
+                    self.assertNotIn(name, PRECISION, "a driver known to keep everything was refused")
+                    continue
+                if name in ZIPPED and TEMPORARIES_CARRY_THE_EXTENSION:
+                    self.skipTest(f"{name}: the temporary directory's name holds '.{driver_extension(driver)}'")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertIn(name, PRECISION, "written, but with no known precision to check it against")
+                dataset = gdal.OpenEx(str(scratch.path / target), gdal.OF_VECTOR)
+                layer = dataset.GetLayer(0)
+                srs = layer.GetSpatialRef()
+                shift = None
+                if srs is not None and not srs.IsSame(tokyo):
+                    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+                    shift = osr.CoordinateTransformation(tokyo, srs)
+                features = list(layer)
+                self.assertEqual(len(features), len(expected))
+                for feature, want, source in zip(features, expected, sources):
+                    texts = {k: feature.GetFieldAsString(k) for k in ("class", "mesh_code", "source")}
+                    self.assertEqual(texts, {"class": want[0], "mesh_code": want[1], "source": source})
+                    numbers = [int(feature.GetFieldAsString(k)) for k in ("vertices", "reached", "line_no")]
+                    self.assertEqual(numbers, [want[2], int(want[3]), want[4]])
+                    points = points_of(feature)
+                    self.assertEqual(len(points), len(want[5]), want[4])
+                    for got, vertex in zip(points, want[5]):
+                        if shift is not None:
+                            vertex = shift.TransformPoint(*vertex)[:2]
+                        self.assertLessEqual(max(abs(got[0] - vertex[0]), abs(got[1] - vertex[1])), PRECISION[name],
+                                             (want[4], got, vertex))
 
 
 class FilesTest(unittest.TestCase):

@@ -24,9 +24,9 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   GeoLayerSettings settings;
   try {
     settings.format = find_vector_format(name);
-  } catch (const GeoSettingError&) {
-    // Neither DXF nor a GDAL vector driver that creates files.
-    throw UsageError("format '" + std::string(name) + "' not supported in this build");
+  } catch (const GeoSettingError& error) {
+    // Neither DXF nor a GDAL vector driver that keeps everything: refused before any work.
+    throw UsageError(error.what());
   }
   if (options.template_file) throw UsageError("-t (the DXF header template) is not used by the " + settings.format.driver + " format");
   if (options.datum) settings.datum = *datum_named(*options.datum);

@@ -113,11 +113,12 @@ Systems systems_of(const GeoLayerSettings& settings) {
     }
     target = traditional(given);
   }
-  if (settings.format.geojson) {
-    // RFC 7946: WGS 84 longitude and latitude, and nothing else.
+  if (settings.format.wgs84_only) {
+    // RFC 7946 (GeoJSON), RFC 8142 (its sequences), KML: WGS 84 longitude and latitude,
+    // and nothing else.
     OGRSpatialReference wgs84 = epsg_system(4326);
     if (target && !target->IsSame(&wgs84)) {
-      throw GeoSettingError("GeoJSON is in WGS 84 (RFC 7946): --t-srs must be EPSG:4326, not '" +
+      throw GeoSettingError(settings.format.driver + " is in WGS 84: --t-srs must be EPSG:4326, not '" +
                             *settings.target_srs + "'");
     }
     target = wgs84;
@@ -166,6 +167,14 @@ fs::path make_temporary_directory(const fs::path& directory, const std::string& 
   throw GeoWriteError("cannot make a temporary directory in '" + directory.string() + "': every name is taken");
 }
 
+// The format's options, then the user's (which replace any of the same name).
+CPLStringList creation_options(const CreationOptions& format, const CreationOptions& user) {
+  CPLStringList options;
+  for (const auto& [name, value] : format) options.SetNameValue(name.c_str(), value.c_str());
+  for (const auto& [name, value] : user) options.SetNameValue(name.c_str(), value.c_str());
+  return options;
+}
+
 }  // namespace
 
 std::string check_geo_settings(const GeoLayerSettings& settings) {
@@ -186,6 +195,7 @@ struct GeoLayerWriter::Open {
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
   bool with_source = false;
+  bool geometry_as_text = false;
   std::vector<fs::path> moved;  // files already in place while commit runs
 
   // Everything made so far goes: the dataset closed, its files removed.
@@ -218,21 +228,16 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   open.temporary = make_temporary_directory(open.directory, open.final_name.string());
   try {
     const std::string file = (open.temporary / open.final_name).string();
-    open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
+    open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
     if (open.dataset == nullptr) throw GeoWriteError(errors.message("cannot create '" + path + "'"));
 
-    CPLStringList options;
-    if (settings.format.geojson) options.SetNameValue("RFC7946", "YES");
-    // A shapefile's .dbf is in the system's code page unless told otherwise: kana and kanji
-    // would be lost. UTF-8 is said in a .cpg beside it.
-    if (settings.format.driver == "ESRI Shapefile") options.SetNameValue("ENCODING", "UTF-8");
-    // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
-    // field types without its .csvt beside it.
-    if (settings.format.driver == "CSV") {
-      options.SetNameValue("GEOMETRY", "AS_WKT");
-      options.SetNameValue("CREATE_CSVT", "YES");
-    }
-    open.layer = open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString, options.List());
+    CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
+    open.geometry_as_text = settings.format.geometry_as_text;
+    open.layer = open.geometry_as_text
+                     ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
+                     : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString,
+                                                 layer_options.List());
     if (open.layer == nullptr) throw GeoWriteError(errors.message("cannot create the layer of '" + path + "'"));
 
     OGRFieldDefn class_field(kClassField, OFTString);
@@ -245,6 +250,10 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     const bool wide = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
     OGRFieldDefn line_field(kLineField, wide ? OFTInteger64 : OFTInteger);
     OGRFieldDefn source_field(kSourceField, OFTString);
+    OGRFieldDefn wkt_field(kWktField, OFTString);
+    if (open.geometry_as_text && open.layer->CreateField(&wkt_field) != OGRERR_NONE) {
+      throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
+    }
     for (OGRFieldDefn* field : {&class_field, &mesh_field, &vertices_field, &reached_field, &line_field}) {
       if (open.layer->CreateField(field) != OGRERR_NONE) {
         throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
@@ -312,7 +321,16 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
 
   auto line = std::make_unique<OGRLineString>();
   line->setPoints(static_cast<int>(count), xs.data(), ys.data());
-  feature->SetGeometryDirectly(line.release());
+  if (open.geometry_as_text) {
+    // Seventeen significant digits: the text reads back as the very doubles.
+    OGRWktOptions digits;
+    digits.precision = 17;
+    digits.round = false;
+    digits.format = OGRWktFormat::G;
+    feature->SetField(kWktField, line->exportToWkt(digits).c_str());
+  } else {
+    feature->SetGeometryDirectly(line.release());
+  }
   if (open.layer->CreateFeature(feature.get()) != OGRERR_NONE || errors.failed()) {
     throw GeoWriteError(errors.message("cannot write the feature of line " + std::to_string(polyline.line_number)));
   }

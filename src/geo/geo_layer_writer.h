@@ -25,8 +25,12 @@ namespace plenta {
 
 struct GeoLayerSettings {
   VectorFormat format;
-  GeoDatum datum = kDefaultDatum;       // the source system: EPSG:4301 or EPSG:4612
+  GeoDatum datum = kDefaultDatum;       // the source system: EPSG:4301, 4612 or 6668
   std::optional<std::string> target_srs;  // anything GDAL's SetFromUserInput takes
+  // The user's creation options (--lco, --dsco), after the format's own, so that a user's
+  // value replaces the format's ("SPATIAL_INDEX=YES").
+  CreationOptions layer_options;
+  CreationOptions dataset_options;
 };
 
 // The layer's fields, one per attribute of a boundary line.
@@ -39,8 +43,9 @@ inline constexpr const char* kSourceField = "source";      // merged layers: the
 
 // The system the layer is in, as WKT, and the transformation checked: GeoSettingError
 // when the target system is no coordinate system, PROJ has no way to it, or the format is
-// GeoJSON and the target is not WGS 84 (RFC 7946 has no other). Called once before any
-// file is read, so a bad setting fails the run rather than every file.
+// one that holds WGS 84 only and the target is another. Called once before any
+// file is read, so a bad setting fails the run rather than every file. A target other
+// than WGS 84 is refused for the formats that hold nothing else (GeoJSON, KML).
 std::string check_geo_settings(const GeoLayerSettings& settings);
 
 class GeoLayerWriter {

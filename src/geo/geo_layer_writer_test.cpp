@@ -89,7 +89,9 @@ TEST(VectorFormat, ExtensionsFromTheDriversMetadata) {
     EXPECT_EQ(format.driver, c.driver);
     EXPECT_EQ(format.extension, c.extension);
   }
-  EXPECT_TRUE(find_vector_format("GeoJSON").geojson);
+  EXPECT_TRUE(find_vector_format("GeoJSON").wgs84_only);
+  EXPECT_EQ(find_vector_format("shapefile").driver, "ESRI Shapefile");
+  EXPECT_THROW(find_vector_format("PDF"), GeoSettingError);  // it would lose vertices
   EXPECT_THROW(find_vector_format("NOSUCH"), GeoSettingError);
   EXPECT_THROW(find_vector_format("PostgreSQL"), GeoSettingError);  // no file of its own
 }

@@ -298,6 +298,22 @@ class RecordReadingTest(unittest.TestCase):
                 self.assertAlmostEqual(y, (lat * 1.5 - 49.0) * 8 * 50, delta=1e-3)
 
 
+class ImpossibleSquareTest(unittest.TestCase):
+    def test_a_mesh_code_off_the_grid_fails_the_geographic_output_at_its_line(self):
+        lines = SAMPLE.split(b"\r\n")
+        for code in (b"533988", b"AB3977"):
+            with self.subTest(code=code), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                self.assertEqual(lines[11][:1], b" ")  # a coordinate line, of a polyline that goes on
+                scratch.write("BAD.MBY", b"\r\n".join(lines[:11] + [b"M " + code] + lines[11:]))
+                done = convert(scratch.path, "--format", "GPKG", "BAD.MBY", "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, f"plenta-convert: BAD.MBY: line 12: mesh code {code.decode()} "
+                                     "is not a secondary grid square\n"))
+                self.assertEqual(scratch.names(), ["4934.MBY", "4934.gpkg", "BAD.MBY", "DXFHEAD.TXT"])
+                # The drawing keeps its own rules: the square is placed as the dialogue places it.
+                self.assertEqual(convert(scratch.path, "BAD.MBY").returncode, 0)
+
+
 class MergeTest(unittest.TestCase):
     def test_two_files_into_one_layer_in_input_order_whatever_the_jobs(self):
         second = generated(5, 30)

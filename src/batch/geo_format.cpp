@@ -51,6 +51,8 @@ void GeoFormat::convert_to_file(InputLines& input, const std::string& output_pat
   QuietObserver observer;
   try {
     write_geo_file(input, observer, settings_, output_path, layer_name_of(output_path));
+  } catch (const GeoDataError& error) {
+    throw OutputFailure(error.what());
   } catch (const GeoWriteError& error) {
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {

@@ -494,7 +494,8 @@ class FilesTest(unittest.TestCase):
 
     def test_usage_errors(self):
         with Scratch("4934.MBY") as scratch:
-            for args, text in [(["--format", "NOSUCH"], b"format 'NOSUCH'"),
+            for args, text in [(["--format", "NOSUCH"], b"unknown format 'NOSUCH' (accepted: DXF, "),
+                               (["-f", "PDF"], b"format 'PDF' is not written: it draws the lines"),
                                (["--format", "GPKG", "--t-srs", "EPSG:99999"], b"EPSG:99999"),
                                (["--format", "GPKG", "-t", "DXFHEAD.TXT"], b"-t"),
                                (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o")]:

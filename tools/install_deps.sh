@@ -8,13 +8,14 @@ set -eu
 build="cmake make g++"
 case "${1:-test}" in
   run) packages="$build" ;;
-  # GDAL (libgdal-dev) for the batch command's geographic formats; GoogleTest for the unit
+  # GDAL (libgdal-dev) for the batch command's geographic formats and gettext (msgfmt)
+  # for its messages, locales for the Japanese locale its tests make; GoogleTest for the unit
   # tests; ezdxf and GDAL read the converted drawing back;
   # matplotlib renders it (tools/render_drawing.py); mandoc and groff check the manual page.
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib gdal-bin mandoc groff" ;;
+  test) packages="$build libgdal-dev gettext locales libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib gdal-bin mandoc groff" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
-  package) packages="$build libgdal-dev dpkg-dev file" ;;
+  package) packages="$build libgdal-dev gettext dpkg-dev file" ;;
   # The fuzz targets are built without the tests, with clang 14 and its libFuzzer runtime.
   fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
   *) echo "usage: $0 [run|test|package|fuzz]" >&2; exit 2 ;;

@@ -16,6 +16,7 @@
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
 #include "platform/host_process.h"
+#include "platform/message_catalogue.h"
 #include "platform/termination_signals.h"
 
 namespace plenta::batch {
@@ -304,7 +305,7 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
   } catch (const Cancelled&) {
     return {1, platform::termination_signal()};
   }
-  platform::host_process::write_standard_error(line + command_line_message(merge_file + ": not written"));
+  platform::host_process::write_standard_error(line + command_line_message(platform::fill(platform::translated("%1: not written"), {merge_file})));
   return {1, platform::termination_signal()};
 }
 

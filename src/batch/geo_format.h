@@ -3,6 +3,7 @@
 // longitude (src/geo/), or every input merged into one layer with --merge.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,14 @@ namespace plenta::batch {
 // for a target system that PROJ cannot reach or that GeoJSON cannot hold.
 std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);
 
+// The table of --formats: DXF and every GDAL format the output writes with on this
+// machine, its extension and GDAL's name for it, in the user's language.
+std::string formats_table();
+
 class GeoFormat final : public OutputFormat {
  public:
-  explicit GeoFormat(GeoLayerSettings settings);
+  // The layer is named `layer_name` (--nln), else for the output file's stem.
+  GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name);
 
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
@@ -34,7 +40,10 @@ class GeoFormat final : public OutputFormat {
   void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const override;
 
  private:
+  std::string layer_name_for(const std::string& output_path) const;
+
   GeoLayerSettings settings_;
+  std::optional<std::string> layer_name_;
 };
 
 }  // namespace plenta::batch

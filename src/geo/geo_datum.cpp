@@ -12,6 +12,7 @@ std::optional<GeoDatum> datum_named(std::string_view name) {
   }
   if (lower == "tokyo") return GeoDatum::kTokyo;
   if (lower == "jgd2000") return GeoDatum::kJgd2000;
+  if (lower == "jgd2011") return GeoDatum::kJgd2011;
   return std::nullopt;
 }
 
@@ -19,6 +20,7 @@ int datum_epsg(GeoDatum datum) {
   switch (datum) {
     case GeoDatum::kTokyo: return 4301;
     case GeoDatum::kJgd2000: return 4612;
+    case GeoDatum::kJgd2011: return 6668;
   }
   return 4301;
 }

@@ -7,10 +7,12 @@
 namespace plenta {
 
 // JIS X 0410 squares were drawn on the Tokyo datum until the 2002 revision of the
-// standard and on JGD2000 after it.
+// standard and on JGD2000 after it; JGD2011, the datum since the 2011 earthquake moved
+// eastern Japan, is today's.
 enum class GeoDatum {
   kTokyo,    // EPSG:4301
   kJgd2000,  // EPSG:4612
+  kJgd2011,  // EPSG:6668
 };
 
 // The files this converter reads come from the PC-9800 era, before 2002 (the bundled
@@ -18,10 +20,11 @@ enum class GeoDatum {
 // after the revision is read with --datum jgd2000.
 inline constexpr GeoDatum kDefaultDatum = GeoDatum::kTokyo;
 
-// "tokyo" -> kTokyo, "jgd2000" -> kJgd2000 (without regard to case); nullopt otherwise.
+// "tokyo" -> kTokyo, "jgd2000" -> kJgd2000, "jgd2011" -> kJgd2011 (without regard to
+// case); nullopt otherwise.
 std::optional<GeoDatum> datum_named(std::string_view name);
 
-// The EPSG code of the datum's geographic system: 4301 or 4612.
+// The EPSG code of the datum's geographic system: 4301, 4612 or 6668.
 int datum_epsg(GeoDatum datum);
 
 }  // namespace plenta

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "platform/message_catalogue.h"
 
 namespace plenta {
 
@@ -29,8 +32,8 @@ class GeoWriteError : public std::runtime_error {
 class GeoDataError : public std::runtime_error {
  public:
   GeoDataError(std::int64_t line_number, std::string mesh_code)
-      : std::runtime_error("line " + std::to_string(line_number) + ": mesh code " + mesh_code +
-                           " is not a secondary grid square"),
+      : std::runtime_error(platform::fill(platform::translated("line %1: mesh code %2 is not a secondary grid square"),
+                                          {std::to_string(line_number), mesh_code})),
         line_number_(line_number),
         mesh_code_(std::move(mesh_code)) {}
   std::int64_t line_number() const { return line_number_; }

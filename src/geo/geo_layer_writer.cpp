@@ -20,10 +20,13 @@
 #include "conventions/errors/raised_error.h"
 #include "geo/geo_failure.h"
 #include "platform/encoding.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta {
 
 namespace fs = std::filesystem;
+using platform::fill;
+using platform::translated;
 
 namespace {
 
@@ -31,8 +34,9 @@ namespace {
 // file is written fails the file.
 bool harmless_warning(std::string_view message) {
   static constexpr std::string_view kHarmless[] = {
-      // A driver that checks whether the file exists before making it.
-      "does not exist",
+      // A GeoPackage merged into a name without ".gpkg" (--merge coast.db): the file is
+      // complete, only its name is not the standard's.
+      "to conform to the GPKG specification",
   };
   for (const std::string_view known : kHarmless) {
     if (message.find(known) != std::string_view::npos) return true;
@@ -87,7 +91,7 @@ OGRSpatialReference traditional(OGRSpatialReference srs) {
 OGRSpatialReference epsg_system(int code) {
   OGRSpatialReference srs;
   if (srs.importFromEPSG(code) != OGRERR_NONE) {
-    throw GeoSettingError("PROJ has no EPSG:" + std::to_string(code) + " (is proj-data's proj.db installed?)");
+    throw GeoSettingError(fill(translated("PROJ has no EPSG:%1 (is proj-data's proj.db installed?)"), {std::to_string(code)}));
   }
   return traditional(srs);
 }
@@ -109,7 +113,7 @@ Systems systems_of(const GeoLayerSettings& settings) {
   if (settings.target_srs) {
     OGRSpatialReference given;
     if (given.SetFromUserInput(settings.target_srs->c_str()) != OGRERR_NONE) {
-      throw GeoSettingError(errors.message("--t-srs '" + *settings.target_srs + "' is no coordinate system"));
+      throw GeoSettingError(errors.message(fill(translated("--t-srs '%1' is no coordinate system"), {*settings.target_srs})));
     }
     target = traditional(given);
   }
@@ -118,8 +122,8 @@ Systems systems_of(const GeoLayerSettings& settings) {
     // and nothing else.
     OGRSpatialReference wgs84 = epsg_system(4326);
     if (target && !target->IsSame(&wgs84)) {
-      throw GeoSettingError(settings.format.driver + " is in WGS 84: --t-srs must be EPSG:4326, not '" +
-                            *settings.target_srs + "'");
+      throw GeoSettingError(fill(translated("%1 is in WGS 84: --t-srs must be EPSG:4326, not '%2'"),
+                                 {settings.format.driver, *settings.target_srs}));
     }
     target = wgs84;
   }
@@ -130,7 +134,7 @@ Systems systems_of(const GeoLayerSettings& settings) {
   systems.layer = *target;
   systems.transformation.reset(OGRCreateCoordinateTransformation(&systems.source, &systems.layer));
   if (!systems.transformation) {
-    throw GeoSettingError(errors.message("PROJ has no transformation to the target system"));
+    throw GeoSettingError(errors.message(translated("PROJ has no transformation to the target system")));
   }
   return systems;
 }
@@ -164,7 +168,7 @@ fs::path make_temporary_directory(const fs::path& directory, const std::string& 
   }
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(kPathNotFound);
   if (error) raise_error(kPathAccessError);
-  throw GeoWriteError("cannot make a temporary directory in '" + directory.string() + "': every name is taken");
+  throw GeoWriteError(fill(translated("cannot make a temporary directory in '%1': every name is taken"), {directory.string()}));
 }
 
 // The format's options, then the user's (which replace any of the same name).
@@ -224,13 +228,13 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
 
   ErrorCapture errors;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
-  if (driver == nullptr) throw GeoSettingError("GDAL has no format '" + settings.format.driver + "'");
+  if (driver == nullptr) throw GeoSettingError(fill(translated("unknown format '%1'"), {settings.format.driver}));
   open.temporary = make_temporary_directory(open.directory, open.final_name.string());
   try {
     const std::string file = (open.temporary / open.final_name).string();
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
     open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
-    if (open.dataset == nullptr) throw GeoWriteError(errors.message("cannot create '" + path + "'"));
+    if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
 
     CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
     open.geometry_as_text = settings.format.geometry_as_text;
@@ -238,7 +242,9 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
                      ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
                      : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString,
                                                  layer_options.List());
-    if (open.layer == nullptr) throw GeoWriteError(errors.message("cannot create the layer of '" + path + "'"));
+    if (open.layer == nullptr) {
+      throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
+    }
 
     OGRFieldDefn class_field(kClassField, OFTString);
     OGRFieldDefn mesh_field(kMeshField, OFTString);
@@ -251,18 +257,15 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     OGRFieldDefn line_field(kLineField, wide ? OFTInteger64 : OFTInteger);
     OGRFieldDefn source_field(kSourceField, OFTString);
     OGRFieldDefn wkt_field(kWktField, OFTString);
-    if (open.geometry_as_text && open.layer->CreateField(&wkt_field) != OGRERR_NONE) {
-      throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
-    }
-    for (OGRFieldDefn* field : {&class_field, &mesh_field, &vertices_field, &reached_field, &line_field}) {
+    std::vector<OGRFieldDefn*> fields{&class_field, &mesh_field, &vertices_field, &reached_field, &line_field};
+    if (with_source) fields.push_back(&source_field);
+    if (open.geometry_as_text) fields.insert(fields.begin(), &wkt_field);
+    for (OGRFieldDefn* field : fields) {
       if (open.layer->CreateField(field) != OGRERR_NONE) {
-        throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
+        throw GeoWriteError(errors.message(fill(translated("cannot create the fields of '%1'"), {path})));
       }
     }
-    if (with_source && open.layer->CreateField(&source_field) != OGRERR_NONE) {
-      throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
-    }
-    if (errors.failed()) throw GeoWriteError(errors.message("cannot create '" + path + "'"));
+    if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
     // One transaction for the whole file where the format has them (a GeoPackage would
     // otherwise commit each feature on its own).
     open.in_transaction = open.dataset->StartTransaction(FALSE) == OGRERR_NONE;
@@ -293,8 +296,8 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
     open.systems.transformation->Transform(static_cast<int>(count), xs.data(), ys.data(), nullptr, done.data());
     for (std::size_t i = 0; i < count; ++i) {
       if (!done[i] || !std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
-        throw GeoWriteError(errors.message("line " + std::to_string(polyline.line_number) + ": vertex " +
-                                           std::to_string(i + 1) + " cannot be transformed"));
+        throw GeoWriteError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
+                                                {std::to_string(polyline.line_number), std::to_string(i + 1)})));
       }
     }
   }
@@ -332,7 +335,8 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
     feature->SetGeometryDirectly(line.release());
   }
   if (open.layer->CreateFeature(feature.get()) != OGRERR_NONE || errors.failed()) {
-    throw GeoWriteError(errors.message("cannot write the feature of line " + std::to_string(polyline.line_number)));
+    throw GeoWriteError(errors.message(
+        fill(translated("cannot write the feature of line %1"), {std::to_string(polyline.line_number)})));
   }
   return true;
 }
@@ -343,12 +347,12 @@ void GeoLayerWriter::commit() {
   try {
     ErrorCapture errors;
     if (open.in_transaction && open.dataset->CommitTransaction() != OGRERR_NONE) {
-      throw GeoWriteError(errors.message("cannot complete '" + path + "'"));
+      throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
     }
     open.dataset->FlushCache();
     GDALClose(open.dataset);
     open.dataset = nullptr;
-    if (errors.failed()) throw GeoWriteError(errors.message("cannot complete '" + path + "'"));
+    if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
 
     // The sidecar files first and the file named last, so that the name appears only
     // when everything it needs is there.
@@ -361,7 +365,9 @@ void GeoLayerWriter::commit() {
       const fs::path into = open.directory / file.filename();
       std::error_code error;
       fs::rename(file, into, error);
-      if (error) throw GeoWriteError("cannot move '" + file.string() + "' into place: " + error.message());
+      if (error) {
+        throw GeoWriteError(fill(translated("cannot move '%1' into place: %2"), {file.string(), error.message()}));
+      }
       open.moved.push_back(into);
     }
     open.moved.clear();
@@ -370,7 +376,7 @@ void GeoLayerWriter::commit() {
   } catch (const fs::filesystem_error& error) {
     open.abandon();
     open_.reset();
-    throw GeoWriteError(std::string("cannot complete '") + path + "': " + error.what());
+    throw GeoWriteError(fill(translated("cannot complete '%1'"), {path}) + ": " + error.what());
   } catch (...) {
     open.abandon();
     open_.reset();

@@ -8,10 +8,15 @@
 #include <sstream>
 
 #include "geo/geo_failure.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta {
 
 namespace {
+
+using platform::fill;
+using platform::translatable;
+using platform::translated;
 
 std::string lower_case(std::string text) {
   for (char& c : text) {
@@ -67,28 +72,28 @@ const std::vector<Accepted>& accepted_drivers() {
 // Why a driver that creates vector files is not used: what its files would lose.
 struct Refused {
   std::string_view driver;
-  std::string_view reason;
+  const char* reason;
 };
 
 constexpr Refused kRefused[] = {
-    {"DXF", "is plenta-convert's own drawing here (--format DXF)"},
-    {"PDF", "draws the lines: its vertices come back merged and cut"},
-    {"MBTiles", "cuts the lines into tiles at a reduced precision"},
-    {"MVT", "cuts the lines into tiles at a reduced precision"},
-    {"PGDUMP", "writes SQL for a PostgreSQL server, which GDAL cannot read back"},
-    {"VDV", "holds no geometry and only Latin-1 text"},
-    {"GPX", "keeps routes and tracks with fields of its own, not the line attributes"},
-    {"DGN", "has no attribute fields"},
-    {"S57", "holds the object classes of nautical charts only"},
-    {"WAsP", "holds elevation and roughness lines only"},
-    {"Interlis 1", "needs a data model of its own"},
-    {"Interlis 2", "needs a data model of its own"},
-    {"Geoconcept", "has no 64-bit integer fields and needs a type configuration"},
-    {"GPSBabel", "needs a GPSBabel format of its own"},
-    {"FITS", "writes raster images and tables, not lines"},
-    {"BAG", "writes raster images, not lines"},
-    {"PDS4", "needs a label template of its own"},
-    {"VICAR", "writes raster images, not lines"},
+    {"DXF", translatable("is plenta-convert's own drawing here (--format DXF)")},
+    {"PDF", translatable("draws the lines: its vertices come back merged and cut")},
+    {"MBTiles", translatable("cuts the lines into tiles at a reduced precision")},
+    {"MVT", translatable("cuts the lines into tiles at a reduced precision")},
+    {"PGDUMP", translatable("writes SQL for a PostgreSQL server, which GDAL cannot read back")},
+    {"VDV", translatable("holds no geometry and only Latin-1 text")},
+    {"GPX", translatable("keeps routes and tracks with fields of its own, not the line attributes")},
+    {"DGN", translatable("has no attribute fields")},
+    {"S57", translatable("holds the object classes of nautical charts only")},
+    {"WAsP", translatable("holds elevation and roughness lines only")},
+    {"Interlis 1", translatable("needs a data model of its own")},
+    {"Interlis 2", translatable("needs a data model of its own")},
+    {"Geoconcept", translatable("has no 64-bit integer fields and needs a type configuration")},
+    {"GPSBabel", translatable("needs a GPSBabel format of its own")},
+    {"FITS", translatable("writes raster images and tables, not lines")},
+    {"BAG", translatable("writes raster images, not lines")},
+    {"PDS4", translatable("needs a label template of its own")},
+    {"VICAR", translatable("writes raster images, not lines")},
 };
 
 const Accepted* accepted_named(const std::string& driver) {
@@ -158,19 +163,19 @@ VectorFormat find_vector_format(std::string_view name) {
   if (lower_case(wanted) == "shapefile") wanted = "ESRI Shapefile";
   GDALDriver* driver = creating_vector_driver(wanted);
   if (driver == nullptr) {
-    throw GeoSettingError("unknown format '" + std::string(name) + "' (accepted: DXF, " + accepted_names() + ")");
+    throw GeoSettingError(fill(translated("unknown format '%1' (accepted: DXF, %2)"), {name, accepted_names()}));
   }
   VectorFormat format;
   format.driver = driver->GetDescription();
   const Accepted* accepted = accepted_named(format.driver);
   if (accepted == nullptr) {
-    std::string why = extension_of(*driver).empty() ? "writes no file of its own"
-                                                    : "has not been checked to keep every line and attribute";
+    const char* why = extension_of(*driver).empty() ? translatable("writes no file of its own")
+                                                    : translatable("has not been checked to keep every line and attribute");
     for (const Refused& refused : kRefused) {
       if (refused.driver == format.driver) why = refused.reason;
     }
-    throw GeoSettingError("format '" + format.driver + "' is not written: it " + why + " (accepted: DXF, " +
-                          accepted_names() + ")");
+    throw GeoSettingError(fill(translated("format '%1' is not written: it %2 (accepted: DXF, %3)"),
+                               {format.driver, translated(why), accepted_names()}));
   }
   format.extension = extension_of(*driver);
   format.wgs84_only = accepted->wgs84_only;

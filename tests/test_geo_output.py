@@ -462,6 +462,28 @@ class DriverMatrixTest(unittest.TestCase):
                                              (want[4], got, vertex))
 
 
+class Ogr2ogrHabitsTest(unittest.TestCase):
+    def test_short_format_creation_options_layer_name_and_target_system(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "-f", "GPKG", "-nln", "coast", "--lco", "FID=line_id", "-lco",
+                           "GEOMETRY_NAME=line", "--dsco", "VERSION=1.3", "-t_srs", "EPSG:6677", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            dataset = gdal.OpenEx(str(scratch.path / "4934.gpkg"), gdal.OF_VECTOR)
+            layer = dataset.GetLayer(0)
+            self.assertEqual((layer.GetName(), layer.GetFIDColumn(), layer.GetGeometryColumn()),
+                             ("coast", "line_id", "line"))
+            self.assertEqual(layer.GetSpatialRef().GetAuthorityCode(None), "6677")
+            self.assertEqual(scratch.read("4934.gpkg")[60:64], (10300).to_bytes(4, "big"))  # SQLite's user_version: 1.3
+            # A user's option replaces the format's own: FlatGeobuf's index when asked for.
+            done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "SPATIAL_INDEX=YES", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # An option the driver does not know is GDAL's warning, which fails the file.
+            done = convert(scratch.path, "-f", "GeoJSON", "--lco", "NO_SUCH_OPTION=1", "4934.MBY")
+            self.assertEqual(done.returncode, 1)
+            self.assertIn(b"NO_SUCH_OPTION", done.stderr)
+            self.assertFalse((scratch.path / "4934.geojson").exists())
+
+
 class FilesTest(unittest.TestCase):
     def test_failing_files_leave_nothing_and_the_others_are_written(self):
         with Scratch("4934.MBY") as scratch:

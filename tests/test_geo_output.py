@@ -16,6 +16,7 @@ import math
 import os
 import pathlib
 import re
+import struct
 import subprocess
 import sys
 import unittest
@@ -253,6 +254,97 @@ class GeoJsonTest(unittest.TestCase):
             self.assertEqual(done.returncode, 2)
             self.assertIn(b"GeoJSON is in WGS 84", done.stderr)
             self.assertFalse((scratch.path / "4934.geojson").exists())
+
+
+def fake_ntv2_grid(path, north_seconds: float, east_seconds: float) -> None:
+    """An NTv2 grid of one subfile over Japan with the same shift everywhere, in seconds
+    of arc (NTv2 counts longitude positive west)."""
+    def record(key, value):
+        key = key.ljust(8).encode()
+        if isinstance(value, int):
+            return key + struct.pack("<i4x", value)
+        if isinstance(value, float):
+            return key + struct.pack("<d", value)
+        return key + value.ljust(8).encode()
+    south, north, west, east, step = 20 * 3600.0, 46 * 3600.0, -122 * 3600.0, -154 * 3600.0, 3600.0
+    rows, columns = int((north - south) / step) + 1, int((west - east) / step) + 1
+    overview = [record("NUM_OREC", 11), record("NUM_SREC", 11), record("NUM_FILE", 1), record("GS_TYPE", "SECONDS"),
+                record("VERSION", "NTv2.0"), record("SYSTEM_F", "TOKYO"), record("SYSTEM_T", "JGD2000"),
+                record("MAJOR_F", 6377397.155), record("MINOR_F", 6356078.963), record("MAJOR_T", 6378137.0),
+                record("MINOR_T", 6356752.314)]
+    subfile = [record("SUB_NAME", "CONSTANT"), record("PARENT", "NONE"), record("CREATED", "20270101"),
+               record("UPDATED", "20270101"), record("S_LAT", south), record("N_LAT", north), record("E_LONG", east),
+               record("W_LONG", west), record("LAT_INC", step), record("LONG_INC", step),
+               record("GS_COUNT", rows * columns)]
+    cells = struct.pack("<ffff", north_seconds, -east_seconds, 0.0, 0.0) * (rows * columns)
+    pathlib.Path(path).write_bytes(b"".join(overview + subfile) + cells + b"END     " + bytes(8))
+
+
+class DatumShiftTest(unittest.TestCase):
+    """The operation PROJ takes for the datum shift, said once on standard error, and a grid
+    in PROJ's data path taken when it is better: PROJ_DATA is a directory of the test's own
+    holding proj.db (and the grid), so a grid installed on the machine changes nothing."""
+
+    def proj_data(self, directory, grid: bool):
+        database = next(pathlib.Path(p) / "proj.db" for p in osr.GetPROJSearchPaths()
+                        if (pathlib.Path(p) / "proj.db").exists())
+        directory.mkdir()
+        (directory / "proj.db").symlink_to(database)
+        if grid:
+            fake_ntv2_grid(directory / "tky2jgd.gsb", 10.0, -12.0)
+        env = {k: v for k, v in ENV.items() if k not in ("PROJ_LIB", "PROJ_DATA")}
+        return dict(env, PROJ_DATA=str(directory))
+
+    def run_with(self, env, cwd, *args):
+        return subprocess.run([str(CONVERT), *map(str, args)], cwd=cwd, capture_output=True, timeout=TIMEOUT, env=env)
+
+    def test_the_operation_and_its_accuracy_once_per_run(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("GEN5.MBY", generated(5, 3))
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            done = self.run_with(env, scratch.path, "-f", "GeoJSON", "-j", "2", "4934.MBY", "GEN5.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation \"Tokyo to WGS 84 (108)\" "
+                                 "(EPSG:15484), stated accuracy 9 m\n"))
+            done = self.run_with(env, scratch.path, "-q", "-f", "GeoJSON", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # No datum shift, nothing said: the datum's own system, or a projection of it.
+            for args in (["-f", "GPKG"], ["-f", "GPKG", "--datum", "jgd2011", "--t-srs", "EPSG:6677"]):
+                done = self.run_with(env, scratch.path, *args, "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""), args)
+
+    def test_a_grid_in_the_data_path_is_taken_also_for_wgs84(self):
+        expected = expected_features(SAMPLE)
+        with Scratch("4934.MBY") as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=True)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: PROJ's operation "
+                                 "\"Tokyo to JGD2000 (2)\" (EPSG:6712), stated accuracy 0.2 m\n"))
+            _, srs, jgd2000 = layer_features(scratch.path / "4934.gpkg")
+            done = self.run_with(env, scratch.path, "-f", "GeoJSON", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation "
+                                 "\"Tokyo to JGD2000 (2)\" (EPSG:6712) + \"JGD2000 to WGS 84 (1)\" (EPSG:1826), "
+                                 "stated accuracy 1.2 m\n"))
+            _, _, wgs84 = layer_features(scratch.path / "4934.geojson")
+        self.assertEqual(srs.GetAuthorityCode(None), "4612")
+        # The grid's shift, 10" north and 12" west, at every vertex; JGD2000 to WGS 84 is
+        # no shift at all.
+        for want, got, geojson in zip(expected, jgd2000, wgs84):
+            for (lon, lat), shifted, rounded in zip(want[5], got[5], geojson[5]):
+                self.assertAlmostEqual(shifted[0], lon - 12 / 3600, delta=1e-9)
+                self.assertAlmostEqual(shifted[1], lat + 10 / 3600, delta=1e-9)
+                self.assertAlmostEqual(rounded[0], shifted[0], delta=5e-8 + 1e-11)
+                self.assertAlmostEqual(rounded[1], shifted[1], delta=5e-8 + 1e-11)
+
+    def test_jgd2011_is_its_own_system(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "-f", "GPKG", "--datum", "jgd2011", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            _, srs, features = layer_features(scratch.path / "4934.gpkg")
+        self.assertEqual((srs.GetAuthorityName(None), srs.GetAuthorityCode(None)), ("EPSG", "6668"))
+        self.assertEqual([f[5] for f in features], [e[5] for e in expected_features(SAMPLE)])
 
 
 class RecordReadingTest(unittest.TestCase):

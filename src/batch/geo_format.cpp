@@ -65,12 +65,15 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   settings.target_srs = options.target_srs;
   settings.layer_options = options.layer_options;
   settings.dataset_options = options.dataset_options;
+  std::string note;
   try {
-    check_geo_settings(settings);
+    check_geo_settings(settings, &note);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
-  return std::make_unique<GeoFormat>(std::move(settings), options.layer_name);
+  auto format = std::make_unique<GeoFormat>(std::move(settings), options.layer_name);
+  format->note_ = std::move(note);
+  return format;
 }
 
 GeoFormat::GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name)

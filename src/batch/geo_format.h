@@ -26,6 +26,10 @@ class GeoFormat final : public OutputFormat {
   // The layer is named `layer_name` (--nln), else for the output file's stem.
   GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name);
 
+  // Which operation PROJ takes for the datum shift and its stated accuracy, when the
+  // output changes the datum.
+  std::string note() const override { return note_; }
+
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
 
@@ -40,10 +44,12 @@ class GeoFormat final : public OutputFormat {
   void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const override;
 
  private:
+  friend std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);
   std::string layer_name_for(const std::string& output_path) const;
 
   GeoLayerSettings settings_;
   std::optional<std::string> layer_name_;
+  std::string note_;
 };
 
 }  // namespace plenta::batch

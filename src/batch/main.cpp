@@ -69,6 +69,9 @@ int run(int argc, char** argv) {
     return kSomeFailed;
   }
 
+  if (!options.quiet && !format->note().empty()) {
+    host_process::write_standard_error(batch::command_line_message(format->note()));
+  }
   platform::latch_termination_signals();
   batch::RunSettings settings;
   settings.files = options.files;

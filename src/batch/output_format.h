@@ -48,6 +48,10 @@ class OutputFormat {
   // extension is in lower case.
   virtual std::string output_extension(bool lower_case) const = 0;
 
+  // What the run should say once before it starts (standard error, unless -q), or "":
+  // the datum shift a geographic format makes.
+  virtual std::string note() const { return {}; }
+
   // Converts one input file into the output, from its first byte to its last.
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 

@@ -96,13 +96,22 @@ OGRSpatialReference epsg_system(int code) {
   return traditional(srs);
 }
 
-// The layer's system and the transformation to it from the datum's; no transformation
-// when the layer stays in the datum's system.
+// The layer's system and the operation to it from the datum's; none when the layer stays
+// in the datum's system.
 struct Systems {
   OGRSpatialReference source;
   OGRSpatialReference layer;
-  std::unique_ptr<OGRCoordinateTransformation> transformation;
+  std::shared_ptr<const DatumShift> shift;
 };
+
+std::string wkt_of(const OGRSpatialReference& srs) {
+  char* wkt = nullptr;
+  const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
+  srs.exportToWkt(&wkt, options);
+  std::string text = wkt != nullptr ? wkt : "";
+  CPLFree(wkt);
+  return text;
+}
 
 Systems systems_of(const GeoLayerSettings& settings) {
   register_gdal_drivers();
@@ -132,10 +141,9 @@ Systems systems_of(const GeoLayerSettings& settings) {
     return systems;
   }
   systems.layer = *target;
-  systems.transformation.reset(OGRCreateCoordinateTransformation(&systems.source, &systems.layer));
-  if (!systems.transformation) {
-    throw GeoSettingError(errors.message(translated("PROJ has no transformation to the target system")));
-  }
+  systems.shift = settings.shift ? settings.shift
+                                 : std::make_shared<const DatumShift>(choose_datum_shift(
+                                       wkt_of(systems.source), wkt_of(systems.layer), settings.datum == GeoDatum::kTokyo));
   return systems;
 }
 
@@ -181,8 +189,14 @@ CPLStringList creation_options(const CreationOptions& format, const CreationOpti
 
 }  // namespace
 
-std::string check_geo_settings(const GeoLayerSettings& settings) {
+std::string check_geo_settings(GeoLayerSettings& settings, std::string* note) {
   const Systems systems = systems_of(settings);
+  settings.shift = systems.shift;
+  if (note != nullptr) {
+    *note = systems.shift && systems.shift->shifts_datum()
+                ? datum_shift_note(*systems.shift, systems.source.GetName(), systems.layer.GetName())
+                : "";
+  }
   char* wkt = nullptr;
   systems.layer.exportToWkt(&wkt);
   std::string text = wkt != nullptr ? wkt : "";
@@ -192,6 +206,7 @@ std::string check_geo_settings(const GeoLayerSettings& settings) {
 
 struct GeoLayerWriter::Open {
   Systems systems;
+  std::unique_ptr<DatumShift::Applied> shift;  // this writer's own PROJ objects
   fs::path directory;   // where the file goes
   fs::path final_name;  // its name there: "4934.gpkg"
   fs::path temporary;   // the directory it is made in
@@ -221,6 +236,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     : open_(std::make_unique<Open>()) {
   Open& open = *open_;
   open.systems = systems_of(settings);
+  if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
   const fs::path target(path);
   open.directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -291,11 +307,9 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
     xs[i] = polyline.vertices[i].longitude;
     ys[i] = polyline.vertices[i].latitude;
   }
-  if (open.systems.transformation) {
-    std::vector<int> done(count, FALSE);
-    open.systems.transformation->Transform(static_cast<int>(count), xs.data(), ys.data(), nullptr, done.data());
+  if (open.shift && !open.shift->transform(xs, ys)) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (!done[i] || !std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
+      if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
         throw GeoWriteError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
                                                 {std::to_string(polyline.line_number), std::to_string(i + 1)})));
       }

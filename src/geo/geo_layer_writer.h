@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "geo/datum_shift.h"
 #include "geo/geo_datum.h"
 #include "geo/geo_polyline.h"
 #include "geo/vector_format.h"
@@ -31,6 +32,9 @@ struct GeoLayerSettings {
   // value replaces the format's ("SPATIAL_INDEX=YES").
   CreationOptions layer_options;
   CreationOptions dataset_options;
+  // The operation to the target system, chosen once by check_geo_settings so that every
+  // file of the run has the same; a writer given none chooses it itself.
+  std::shared_ptr<const DatumShift> shift;
 };
 
 // The layer's fields, one per attribute of a boundary line.
@@ -46,7 +50,9 @@ inline constexpr const char* kSourceField = "source";      // merged layers: the
 // one that holds WGS 84 only and the target is another. Called once before any
 // file is read, so a bad setting fails the run rather than every file. A target other
 // than WGS 84 is refused for the formats that hold nothing else (GeoJSON, KML).
-std::string check_geo_settings(const GeoLayerSettings& settings);
+// The note of the datum shift (datum_shift_note) goes into `note` when the output
+// changes the datum, else "" .
+std::string check_geo_settings(GeoLayerSettings& settings, std::string* note = nullptr);
 
 class GeoLayerWriter {
  public:

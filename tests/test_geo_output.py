@@ -12,10 +12,12 @@ these very numbers. The shift from the Tokyo datum to WGS 84 is checked against 
 own transformation of the GeoPackage's points and against the Helmert shift of EPSG's
 "Tokyo to WGS 84 (108)" (EPSG:15484) worked out here by hand.
 """
+import json
 import math
 import os
 import pathlib
 import re
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -552,6 +554,34 @@ class DriverMatrixTest(unittest.TestCase):
                             vertex = shift.TransformPoint(*vertex)[:2]
                         self.assertLessEqual(max(abs(got[0] - vertex[0]), abs(got[1] - vertex[1])), PRECISION[name],
                                              (want[4], got, vertex))
+
+
+class ProvenanceTest(unittest.TestCase):
+    def test_each_layer_says_where_it_came_from(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write(KANA_NAME, KANA)
+            done = convert(scratch.path, "-f", "GPKG", "--merge", "m.gpkg", "4934.MBY", KANA_NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            done = convert(scratch.path, "-f", "GeoJSON", "--datum", "jgd2000", "4934.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with sqlite3.connect(scratch.path / "m.gpkg") as database:
+                (description,), = database.execute("SELECT description FROM gpkg_contents WHERE table_name = 'm'")
+                (metadata,), = database.execute("SELECT metadata FROM gpkg_metadata JOIN gpkg_metadata_reference"
+                                                " ON id = md_file_id WHERE table_name = 'm'")
+            geojson = json.loads(scratch.read("4934.geojson"))
+        version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.strip()
+        self.assertEqual(description,
+                         f"Boundary lines of 2 files: 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK), "
+                         f"{KANA_NAME} (header: H 4934 KANA); datum Tokyo (EPSG:4301), assumed: the file does not say, "
+                         f"and files of the PC-9800 era are on it (--datum); written by {version}")
+        items = dict(re.findall(r'<MDI key="(\w+)">([^<]*)</MDI>', metadata))
+        self.assertEqual(items, {"SOURCE": f"4934.MBY\n{KANA_NAME}",
+                                 "HEADER": "H 49344935  2  1998 SAMPLE BLOCK\nH 4934 KANA",
+                                 "DATUM": "Tokyo (EPSG:4301)", "DATUM_CHOSEN": "assumed (--datum default)",
+                                 "PROGRAM": version})
+        self.assertEqual(geojson["description"],
+                         "Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum JGD2000 "
+                         f"(EPSG:4612), given with --datum; written by {version}")
 
 
 class Ogr2ogrHabitsTest(unittest.TestCase):

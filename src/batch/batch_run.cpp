@@ -175,7 +175,7 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
   if (format.writes_own_file()) {
     // The format's library makes the file, whole or not at all, beside its final name.
     OpenInputLines source(input, bytes_read);
-    format.convert_to_file(source.lines(), place.path);
+    format.convert_to_file(source.lines(), input, place.path);
     return;
   }
   OpenInput source(input);

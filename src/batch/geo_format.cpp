@@ -12,11 +12,27 @@
 #include "geo/geo_file.h"
 #include "geo/geo_merge.h"
 #include "geo/vector_format.h"
+#include "mapdata/record_fields.h"
 #include "platform/message_catalogue.h"
 
 namespace plenta::batch {
 
 namespace {
+
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "unknown"
+#endif
+
+// The header record of the data file, when its first line is one: "H 49344935  2  1998
+// SAMPLE BLOCK"; "" otherwise. The lines are rewound for the conversion.
+Text header_record(InputLines& lines) {
+  Text first;
+  if (!lines.at_end()) lines.read_line(first);
+  lines.rewind();
+  return record_kind(first) == RecordKind::kHeader ? first : Text();
+}
+
+std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // The layer of one data file is named for it: "maps/4934.MBY" -> "4934".
 std::string layer_name_of(const std::string& path) { return std::filesystem::path(path).stem().string(); }
@@ -73,6 +89,7 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   }
   auto format = std::make_unique<GeoFormat>(std::move(settings), options.layer_name);
   format->note_ = std::move(note);
+  format->datum_given_ = options.datum.has_value();
   return format;
 }
 
@@ -89,10 +106,20 @@ void GeoFormat::convert(InputLines&, OutputLines&) const {
   throw std::logic_error("a GDAL format writes its own file: convert_to_file");
 }
 
-void GeoFormat::convert_to_file(InputLines& input, const std::string& output_path) const {
+LayerProvenance GeoFormat::provenance() const {
+  LayerProvenance provenance;
+  provenance.datum_given = datum_given_;
+  provenance.program = std::string("plenta-convert ") + PROJECT_VERSION;
+  return provenance;
+}
+
+void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const {
   QuietObserver observer;
   try {
-    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path));
+    LayerProvenance provenance = this->provenance();
+    provenance.sources.push_back(file_name(input_path));
+    provenance.headers.push_back(header_record(input));
+    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path), &provenance);
   } catch (const GeoDataError& error) {
     throw OutputFailure(error.what());
   } catch (const GeoWriteError& error) {
@@ -108,11 +135,22 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
     QuietObserver observer;
     read_geo_file(input.lines(), observer, take);
   };
-  const auto source_name = [&](std::size_t index) {
-    return std::filesystem::path(inputs[index]).filename().string();
-  };
+  const auto source_name = [&](std::size_t index) { return file_name(inputs[index]); };
   try {
-    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path));
+    // The header records first, one line of each input: an input that cannot be opened
+    // fails the merge here as it would when read.
+    LayerProvenance provenance = this->provenance();
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+      try {
+        OpenInputLines input(inputs[index]);
+        provenance.sources.push_back(source_name(index));
+        provenance.headers.push_back(header_record(input.lines()));
+      } catch (...) {
+        throw MergeInputFailure(index, std::current_exception());
+      }
+    }
+    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
+                    &provenance);
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
   } catch (const GeoWriteError& error) {

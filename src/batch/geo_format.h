@@ -36,7 +36,7 @@ class GeoFormat final : public OutputFormat {
   // The file is GDAL's to make: convert_to_file writes it.
   void convert(InputLines& input, OutputLines& output) const override;
   bool writes_own_file() const override { return true; }
-  void convert_to_file(InputLines& input, const std::string& output_path) const override;
+  void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
 
   // --merge FILE: every input into one layer named for FILE, a "source" attribute naming
   // the input's file, features in input order.
@@ -46,10 +46,13 @@ class GeoFormat final : public OutputFormat {
  private:
   friend std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);
   std::string layer_name_for(const std::string& output_path) const;
+  // The provenance common to every layer of the run: the datum's choice, the program.
+  LayerProvenance provenance() const;
 
   GeoLayerSettings settings_;
   std::optional<std::string> layer_name_;
   std::string note_;
+  bool datum_given_ = false;
 };
 
 }  // namespace plenta::batch

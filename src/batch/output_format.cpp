@@ -30,7 +30,7 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   }
 }
 
-void OutputFormat::convert_to_file(InputLines&, const std::string&) const {
+void OutputFormat::convert_to_file(InputLines&, const std::string&, const std::string&) const {
   throw std::logic_error("this format writes through convert");
 }
 

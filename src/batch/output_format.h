@@ -60,7 +60,8 @@ class OutputFormat {
   // temporary file, and convert_to_file writes the file whole or not at all. It raises
   // the system's code for the input, OutputFailure for what the library refuses.
   virtual bool writes_own_file() const { return false; }
-  virtual void convert_to_file(InputLines& input, const std::string& output_path) const;
+  // `input_path` names the input as given, for what the output says of its source.
+  virtual void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const;
 
   // --merge FILE: every input into the one output `output_path`, whole or not at all;
   // MergedInputFailed names the input that failed it, OutputFailure the library's refusal.

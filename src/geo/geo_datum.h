@@ -24,6 +24,9 @@ inline constexpr GeoDatum kDefaultDatum = GeoDatum::kTokyo;
 // case); nullopt otherwise.
 std::optional<GeoDatum> datum_named(std::string_view name);
 
+// The datum's name as EPSG gives it: "Tokyo", "JGD2000", "JGD2011".
+const char* datum_name(GeoDatum datum);
+
 // The EPSG code of the datum's geographic system: 4301, 4612 or 6668.
 int datum_epsg(GeoDatum datum);
 

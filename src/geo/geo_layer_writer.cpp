@@ -187,7 +187,37 @@ CPLStringList creation_options(const CreationOptions& format, const CreationOpti
   return options;
 }
 
+// Whether the driver lists the layer creation option `name`.
+bool has_layer_option(GDALDriver& driver, const char* name) {
+  const char* list = driver.GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
+  return list != nullptr && std::string(list).find(std::string("name='") + name + "'") != std::string::npos;
+}
+
+bool user_gave(const CreationOptions& options, const char* name) {
+  for (const auto& [given, value] : options) {
+    if (EQUAL(given.c_str(), name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string provenance_text(const LayerProvenance& provenance, GeoDatum datum) {
+  std::string text = "Boundary lines of ";
+  if (provenance.sources.size() != 1) text += std::to_string(provenance.sources.size()) + " files: ";
+  for (std::size_t i = 0; i < provenance.sources.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += provenance.sources[i];
+    if (i < provenance.headers.size() && !provenance.headers[i].empty()) {
+      text += " (header: " + attribute_text(trim_right(provenance.headers[i])) + ")";
+    }
+  }
+  text += std::string("; datum ") + datum_name(datum) + " (EPSG:" + std::to_string(datum_epsg(datum)) + "), ";
+  text += provenance.datum_given ? "given with --datum"
+                                 : "assumed: the file does not say, and files of the PC-9800 era are on it (--datum)";
+  text += "; written by " + provenance.program;
+  return text;
+}
 
 std::string check_geo_settings(GeoLayerSettings& settings, std::string* note) {
   const Systems systems = systems_of(settings);
@@ -232,7 +262,7 @@ struct GeoLayerWriter::Open {
 };
 
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
-                               const std::string& layer_name, bool with_source)
+                               const std::string& layer_name, bool with_source, const LayerProvenance* provenance)
     : open_(std::make_unique<Open>()) {
   Open& open = *open_;
   open.systems = systems_of(settings);
@@ -253,6 +283,11 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
 
     CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
+    const std::string description = provenance != nullptr ? provenance_text(*provenance, settings.datum) : "";
+    if (provenance != nullptr && has_layer_option(*driver, "DESCRIPTION") &&
+        !user_gave(settings.layer_options, "DESCRIPTION")) {
+      layer_options.SetNameValue("DESCRIPTION", description.c_str());
+    }
     open.geometry_as_text = settings.format.geometry_as_text;
     open.layer = open.geometry_as_text
                      ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
@@ -280,6 +315,22 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
       if (open.layer->CreateField(field) != OGRERR_NONE) {
         throw GeoWriteError(errors.message(fill(translated("cannot create the fields of '%1'"), {path})));
       }
+    }
+    if (provenance != nullptr && settings.format.driver == "GPKG") {
+      // Items of the layer's GDAL metadata, which a GeoPackage keeps in gpkg_metadata.
+      std::string sources;
+      std::string headers;
+      for (std::size_t i = 0; i < provenance->sources.size(); ++i) {
+        sources += (i > 0 ? "\n" : "") + provenance->sources[i];
+        const Text header = i < provenance->headers.size() ? trim_right(provenance->headers[i]) : Text();
+        headers += (i > 0 ? "\n" : "") + attribute_text(header);
+      }
+      open.layer->SetMetadataItem("SOURCE", sources.c_str());
+      open.layer->SetMetadataItem("HEADER", headers.c_str());
+      open.layer->SetMetadataItem("DATUM", (std::string(datum_name(settings.datum)) + " (EPSG:" +
+                                            std::to_string(datum_epsg(settings.datum)) + ")").c_str());
+      open.layer->SetMetadataItem("DATUM_CHOSEN", provenance->datum_given ? "given with --datum" : "assumed (--datum default)");
+      open.layer->SetMetadataItem("PROGRAM", provenance->program.c_str());
     }
     if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
     // One transaction for the whole file where the format has them (a GeoPackage would

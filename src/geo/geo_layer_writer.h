@@ -16,6 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "conventions/text/text.h"
 
 #include "geo/datum_shift.h"
 #include "geo/geo_datum.h"
@@ -45,6 +48,22 @@ inline constexpr const char* kReachedField = "reached";    // boolean: the count
 inline constexpr const char* kLineField = "line_no";       // the line record's line, from 1
 inline constexpr const char* kSourceField = "source";      // merged layers: the data file
 
+// Where a layer came from, for its metadata: the data files, their header records, the
+// datum and why it was taken, the program. Kept where the format has a place for it: a
+// GeoPackage's layer description (gpkg_contents) and its gpkg_metadata; the DESCRIPTION
+// layer option of the drivers that have one (GeoJSON, FlatGeobuf, ...).
+struct LayerProvenance {
+  std::vector<std::string> sources;  // the data files' names: "4934.MBY"
+  std::vector<Text> headers;         // their header records as they stand (Shift_JIS), "" if none
+  bool datum_given = false;          // --datum named it; else the default was assumed
+  std::string program;               // "plenta-convert 1.2.0"
+};
+
+// "Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum Tokyo
+// (EPSG:4301), assumed: the file does not say, and files of the PC-9800 era are on it
+// (--datum); written by plenta-convert 1.2.0".
+std::string provenance_text(const LayerProvenance& provenance, GeoDatum datum);
+
 // The system the layer is in, as WKT, and the transformation checked: GeoSettingError
 // when the target system is no coordinate system, PROJ has no way to it, or the format is
 // one that holds WGS 84 only and the target is another. Called once before any
@@ -60,7 +79,7 @@ class GeoLayerWriter {
   // `with_source`). Raises 76 when its directory does not exist and 75 when nothing can
   // be made in it, as a drawing's output would; GeoWriteError when GDAL cannot make it.
   GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path, const std::string& layer_name,
-                 bool with_source);
+                 bool with_source, const LayerProvenance* provenance = nullptr);
   ~GeoLayerWriter();
   GeoLayerWriter(const GeoLayerWriter&) = delete;
   GeoLayerWriter& operator=(const GeoLayerWriter&) = delete;

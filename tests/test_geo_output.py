@@ -22,6 +22,7 @@ import struct
 import subprocess
 import sys
 import unittest
+from xml.etree import ElementTree
 
 from osgeo import gdal, ogr, osr
 
@@ -132,7 +133,8 @@ def expected_features(data: bytes) -> list:
 # Reading the output back.
 
 def layer_features(path, layer_name=None):
-    """(srs, [(attributes..., [(x, y), ...])]) of the file's only (or named) layer."""
+    """(layers with geometry, srs, [(attributes..., [(x, y), ...])]) of the file's first
+    (or named) layer."""
     dataset = gdal.OpenEx(str(path), gdal.OF_VECTOR)
     layer = dataset.GetLayerByName(layer_name) if layer_name else dataset.GetLayer(0)
     features = []
@@ -142,7 +144,9 @@ def layer_features(path, layer_name=None):
                          bool(feature.GetField("reached")), feature.GetField("line_no"),
                          [(geometry.GetX(i), geometry.GetY(i)) for i in range(geometry.GetPointCount())],
                          feature.GetField("source") if feature.GetFieldIndex("source") >= 0 else None))
-    return dataset.GetLayerCount(), layer.GetSpatialRef(), features
+    feature_layers = sum(1 for i in range(dataset.GetLayerCount())
+                         if dataset.GetLayer(i).GetGeomType() != ogr.wkbNone)
+    return feature_layers, layer.GetSpatialRef(), features
 
 
 def without_source(features):
@@ -556,6 +560,62 @@ class DriverMatrixTest(unittest.TestCase):
                                              (want[4], got, vertex))
 
 
+# The drawing's look by class: linetype, colour (AutoCAD's 1, 6, 5, 7 as RGB, 7 black on a
+# light ground) and the dash pattern at half a millimetre a drawing unit.
+DRAWING_LOOK = {"1": ("DIVIDE", "255,0,0,255", "4;1;0.25;1;0.25;1"), "2": ("DOT", "255,0,255,255", "0.25;1"),
+                "3": ("DASHDOT", "0,0,255,255", "4;1;0.25;1"), "4": ("BORDER", "0,0,0,255", "4;1;4;1;0.25;1"),
+                None: ("CONTINUOUS", "0,0,0,255", None)}
+
+
+def qml_look(qml: str) -> dict:
+    """{class or None for the rest: (linetype in the label, colour, dash pattern or None)}."""
+    root = ElementTree.fromstring(qml)
+    symbols = {}
+    for symbol in root.iter("symbol"):
+        options = {o.get("name"): o.get("value") for o in symbol.iter("Option") if o.get("name")}
+        symbols[symbol.get("name")] = (options["line_color"],
+                                       options["customdash"] if options["use_custom_dash"] == "1" else None)
+    look = {}
+    for rule in root.iter("rule"):
+        match = re.fullmatch(r"\"class\" = '(\w+)'", rule.get("filter"))
+        key = match.group(1) if match else (None if rule.get("filter") == "ELSE" else "?")
+        look[key] = (re.search(r"\((\w+)\)", rule.get("label")).group(1),) + symbols[rule.get("symbol")]
+    return look
+
+
+class StyleTest(unittest.TestCase):
+    def test_the_drawings_look_as_the_default_style(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "-f", "GPKG", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            done = convert(scratch.path, "-f", "Shapefile", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            dataset = gdal.OpenEx(str(scratch.path / "4934.gpkg"), gdal.OF_VECTOR)
+            styles = [{k: f.GetField(k) for k in ("f_table_name", "f_geometry_column", "styleName", "useAsDefault",
+                                                 "styleQML", "styleSLD")} for f in dataset.GetLayerByName("layer_styles")]
+            geometry_column = dataset.GetLayerByName("4934").GetGeometryColumn()
+            with sqlite3.connect(scratch.path / "4934.gpkg") as database:
+                registered = database.execute("SELECT data_type FROM gpkg_contents WHERE table_name = 'layer_styles'")
+                self.assertEqual(registered.fetchall(), [("attributes",)])
+            sidecar = scratch.read("4934.qml").decode()
+        self.assertEqual(len(styles), 1)
+        style = styles[0]
+        self.assertEqual((style["f_table_name"], style["f_geometry_column"], style["useAsDefault"]),
+                         ("4934", geometry_column, 1))
+        self.assertEqual(qml_look(style["styleQML"]), DRAWING_LOOK)
+        self.assertEqual(sidecar, style["styleQML"])
+        sld = ElementTree.fromstring(style["styleSLD"])
+        ns = {"se": "http://www.opengis.net/se", "ogc": "http://www.opengis.net/ogc", "sld": "http://www.opengis.net/sld"}
+        strokes = {}
+        for rule in sld.iter("{http://www.opengis.net/se}Rule"):
+            literal = rule.find(".//ogc:Literal", ns)
+            parameters = {p.get("name"): p.text for p in rule.iter("{http://www.opengis.net/se}SvgParameter")}
+            strokes[literal.text if literal is not None else None] = (parameters["stroke"],
+                                                                      parameters.get("stroke-dasharray"))
+        self.assertEqual(strokes, {"1": ("#ff0000", "8 2 1 2 1 2"), "2": ("#ff00ff", "1 2"), "3": ("#0000ff", "8 2 1 2"),
+                                   "4": ("#000000", "8 2 8 2 1 2"), None: ("#000000", None)})
+
+
 class ProvenanceTest(unittest.TestCase):
     def test_each_layer_says_where_it_came_from(self):
         with Scratch("4934.MBY") as scratch:
@@ -617,7 +677,7 @@ class FilesTest(unittest.TestCase):
             self.assertEqual(sorted(done.stderr.decode().splitlines()),
                              sorted(f"plenta-convert: {name}: error {code}: {message(code)}"
                                     for name, (_, code) in FAILING.items()))
-            sidecars = [".cpg", ".dbf", ".prj", ".shp", ".shx"]
+            sidecars = [".cpg", ".dbf", ".prj", ".qml", ".shp", ".shx"]
             self.assertEqual(scratch.names(), sorted(["4934.MBY", "low.mby", *FAILING]
                                                      + ["4934" + s for s in sidecars]
                                                      + ["low" + s for s in sidecars]))

@@ -11,6 +11,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -19,6 +20,7 @@
 
 #include "conventions/errors/raised_error.h"
 #include "geo/geo_failure.h"
+#include "geo/layer_style.h"
 #include "platform/encoding.h"
 #include "platform/message_catalogue.h"
 
@@ -200,6 +202,52 @@ bool user_gave(const CreationOptions& options, const char* name) {
   return false;
 }
 
+// The drawing's look as the GeoPackage's default style: QGIS's layer_styles table (an
+// attribute table of the GeoPackage), which QGIS reads when it opens the layer.
+void add_geopackage_style(GDALDataset& dataset, OGRLayer& layer, const std::string& path) {
+  ErrorCapture errors;
+  const char* const options[] = {"FID=id", nullptr};
+  OGRLayer* styles = dataset.CreateLayer("layer_styles", nullptr, wkbNone, const_cast<char**>(options));
+  if (styles == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create the style of '%1'"), {path})));
+  for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name", "f_geometry_column", "styleName",
+                           "styleQML", "styleSLD", "description", "owner", "ui"}) {
+    OGRFieldDefn field(name, OFTString);
+    styles->CreateField(&field);
+  }
+  OGRFieldDefn default_field("useAsDefault", OFTInteger);
+  default_field.SetSubType(OFSTBoolean);
+  styles->CreateField(&default_field);
+  OGRFieldDefn time_field("update_time", OFTDateTime);
+  styles->CreateField(&time_field);
+
+  OGRFeatureUniquePtr style(OGRFeature::CreateFeature(styles->GetLayerDefn()));
+  style->SetField("f_table_catalog", "");
+  style->SetField("f_table_schema", "");
+  style->SetField("f_table_name", layer.GetName());
+  style->SetField("f_geometry_column", layer.GetGeometryColumn());
+  style->SetField("styleName", kStyleName);
+  style->SetField("styleQML", boundary_style_qml().c_str());
+  style->SetField("styleSLD", boundary_style_sld(layer.GetName()).c_str());
+  style->SetField("useAsDefault", 1);
+  style->SetField("description", "The drawing's linetypes and colours by class");
+  style->SetField("owner", "");
+  style->SetField("ui", "");
+  if (styles->CreateFeature(style.get()) != OGRERR_NONE || errors.failed()) {
+    throw GeoWriteError(errors.message(fill(translated("cannot create the style of '%1'"), {path})));
+  }
+}
+
+// A shapefile's style beside it, "4934.qml", which QGIS loads with "4934.shp".
+void add_style_sidecar(const fs::path& shapefile, const std::string& path) {
+  fs::path sidecar = shapefile;
+  sidecar.replace_extension(".qml");
+  std::FILE* file = std::fopen(sidecar.c_str(), "wb");
+  const std::string qml = boundary_style_qml();
+  const bool written = file != nullptr && std::fwrite(qml.data(), 1, qml.size(), file) == qml.size();
+  const bool closed = file != nullptr && std::fclose(file) == 0;
+  if (!written || !closed) throw GeoWriteError(fill(translated("cannot create the style of '%1'"), {path}));
+}
+
 }  // namespace
 
 std::string provenance_text(const LayerProvenance& provenance, GeoDatum datum) {
@@ -245,6 +293,7 @@ struct GeoLayerWriter::Open {
   bool in_transaction = false;
   bool with_source = false;
   bool geometry_as_text = false;
+  std::string driver;           // GDAL's name of the format
   std::vector<fs::path> moved;  // files already in place while commit runs
 
   // Everything made so far goes: the dataset closed, its files removed.
@@ -268,6 +317,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   open.systems = systems_of(settings);
   if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
+  open.driver = settings.format.driver;
   const fs::path target(path);
   open.directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   open.final_name = target.filename();
@@ -414,6 +464,8 @@ void GeoLayerWriter::commit() {
     if (open.in_transaction && open.dataset->CommitTransaction() != OGRERR_NONE) {
       throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
     }
+    if (open.driver == "GPKG") add_geopackage_style(*open.dataset, *open.layer, path);
+    if (open.driver == "ESRI Shapefile") add_style_sidecar(open.temporary / open.final_name, path);
     open.dataset->FlushCache();
     GDALClose(open.dataset);
     open.dataset = nullptr;

@@ -109,7 +109,7 @@ TEST(GeoLayerWriter, ShapefilesAppearWithTheirSidecarsOnlyWhenCommitted) {
     EXPECT_EQ(scratch.names().begin()->rfind(".4934.shp.part-", 0), 0u);
     writer.commit();
   }
-  EXPECT_EQ(scratch.names(), (std::set<std::string>{"4934.cpg", "4934.dbf", "4934.prj", "4934.shp", "4934.shx"}));
+  EXPECT_EQ(scratch.names(), (std::set<std::string>{"4934.cpg", "4934.dbf", "4934.prj", "4934.qml", "4934.shp", "4934.shx"}));
   EXPECT_EQ(read_back(path), (std::vector<std::pair<std::int64_t, std::string>>{{4, ""}}));
 }
 

@@ -8,11 +8,9 @@ import pathlib
 import pty
 import random
 import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -221,19 +219,18 @@ class FailuresTest(unittest.TestCase):
 
 
 def japanese_environment():
-    """An environment with a Japanese UTF-8 locale: the system's own when it has one, else
-    one made with localedef (the locales package's sources) in a directory of its own."""
+    """An environment with Japanese messages: the system's ja_JP.UTF-8 locale (which
+    tools/install_deps.sh makes with localedef), else LANGUAGE=ja over C.UTF-8, which
+    gettext honours as well; None and why when neither gives Japanese."""
     base = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
-    installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    if "ja_JP.utf8" in installed:
-        return dict(base, LANG="ja_JP.UTF-8"), None
-    made = tempfile.mkdtemp(prefix="plenta-locale")
-    done = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(made, "ja_JP.UTF-8")],
-                          capture_output=True)
-    if not os.path.isdir(os.path.join(made, "ja_JP.UTF-8")):
-        return None, "no Japanese locale: localedef -i ja_JP failed (is the locales package installed?): " \
-                     + done.stderr.decode(errors="replace")
-    return dict(base, LANG="ja_JP.UTF-8", LOCPATH=made), None
+    installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
+    candidates = [dict(base, LANG="ja_JP.UTF-8")] if "ja_jp.utf8" in installed else []
+    candidates.append(dict(base, LC_ALL="C.UTF-8", LANGUAGE="ja"))
+    for env in candidates:
+        done = subprocess.run([str(CONVERT), "-j", "0", "X.MBY"], capture_output=True, env=env, timeout=TIMEOUT)
+        if "ジョブ数".encode() in done.stderr:
+            return env, None
+    return None, "no Japanese messages: neither ja_JP.UTF-8 (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8) nor LANGUAGE=ja"
 
 
 class LocaleTest(unittest.TestCase):
@@ -256,23 +253,24 @@ class LocaleTest(unittest.TestCase):
         env, why = japanese_environment()
         if env is None:
             self.skipTest(why)
-        try:
-            with Scratch("DXFHEAD.TXT") as scratch:
-                scratch.write("EMPTY.MBY", b"")
-                done = self.run_in(env, scratch.path, "EMPTY.MBY", "NONE.MBY")
-                self.assertEqual(done.returncode, 1)
-                self.assertEqual(sorted(done.stderr.decode().splitlines()),
-                                 [f"plenta-convert: EMPTY.MBY: エラー 62: {japanese_message(62)}",
-                                  f"plenta-convert: NONE.MBY: エラー 53: {japanese_message(53)}"])
-                done = self.run_in(env, scratch.path, "-j", "0", "EMPTY.MBY")
-                self.assertEqual((done.returncode, done.stderr.decode()),
-                                 (2, "plenta-convert: ジョブ数 '0' が不適切です\n"
-                                     "詳しくは 'plenta-convert --help' を見てください。\n"))
-                done = self.run_in(env, scratch.path, "--help")
-                self.assertTrue(done.stdout.decode().startswith("使い方: plenta-convert"))
-        finally:
-            if "LOCPATH" in env:
-                shutil.rmtree(env["LOCPATH"], ignore_errors=True)
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("EMPTY.MBY", b"")
+            done = self.run_in(env, scratch.path, "EMPTY.MBY", "NONE.MBY")
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(sorted(done.stderr.decode().splitlines()),
+                             [f"plenta-convert: EMPTY.MBY: エラー 62: {japanese_message(62)}",
+                              f"plenta-convert: NONE.MBY: エラー 53: {japanese_message(53)}"])
+            done = self.run_in(env, scratch.path, "-j", "0", "EMPTY.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (2, "plenta-convert: ジョブ数 '0' が不適切です\n"
+                                 "詳しくは 'plenta-convert --help' を見てください。\n"))
+            done = self.run_in(env, scratch.path, "--help")
+            self.assertTrue(done.stdout.decode().startswith("使い方: plenta-convert"))
+            # The geographic output's own message too.
+            scratch.write("BAD.MBY", b"H 5339\r\nM 533988\r\n")
+            done = self.run_in(env, scratch.path, "-f", "GPKG", "BAD.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (1, "plenta-convert: BAD.MBY: 2 行目: メッシュコード 533988 は2次メッシュではありません\n"))
 
 
 class ParallelTest(unittest.TestCase):

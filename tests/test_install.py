@@ -28,6 +28,7 @@ INSTALLED = {
     "share/doc/plenta/README.md": "README.md",
     "share/doc/plenta/CHANGELOG.md": "CHANGELOG.md",
     "share/man/man1/plenta.1": "man/plenta.1",
+    "share/locale/ja/LC_MESSAGES/plenta-convert.mo": None,  # plenta-convert's Japanese, from po/ja.po
 }
 # Programs of the build tree that are never installed.
 BUILD_ONLY = {"plenta_tests", "plenta_batch_tests", "plenta_geo_tests", "console_driver",

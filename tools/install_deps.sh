@@ -20,11 +20,25 @@ case "${1:-test}" in
   fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
   *) echo "usage: $0 [run|test|package|fuzz]" >&2; exit 2 ;;
 esac
+# The tests of plenta-convert's Japanese messages run under ja_JP.UTF-8, made from the
+# locales package's sources when the system has not got it.
+japanese_locale() {
+  [ "${1:-test}" = test ] || return 0
+  locale -a 2>/dev/null | grep -qix 'ja_JP.utf8' && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "no ja_JP.UTF-8 locale: as root, localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 (the tests fall back to LANGUAGE=ja)" >&2
+    return 0
+  fi
+  localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+}
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+if [ -z "$missing" ]; then
+  japanese_locale "${1:-test}"
+  exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
   echo "missing packages:$missing (run as root, or install them with apt-get)" >&2
   exit 1
@@ -32,3 +46,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq $missing
+japanese_locale "${1:-test}"

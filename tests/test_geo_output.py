@@ -659,6 +659,11 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             # A user's option replaces the format's own: FlatGeobuf's index when asked for.
             done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "SPATIAL_INDEX=YES", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # A GeoPackage under another name is complete: GDAL's warning of the name is
+            # one of the harmless ones.
+            done = convert(scratch.path, "-f", "GPKG", "--merge", "coast.db", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(len(layer_features(scratch.path / "coast.db")[2]), 90)
             # An option the driver does not know is GDAL's warning, which fails the file.
             done = convert(scratch.path, "-f", "GeoJSON", "--lco", "NO_SUCH_OPTION=1", "4934.MBY")
             self.assertEqual(done.returncode, 1)

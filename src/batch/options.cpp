@@ -97,6 +97,7 @@ std::string option_spelling(char** argv) {
 Options parse_options(int original_argc, char** original_argv) {
   std::vector<std::string> words = with_ogr2ogr_spellings(original_argc, original_argv);
   std::vector<char*> arguments;
+  arguments.reserve(words.size() + 1);
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   const int argc = static_cast<int>(words.size());

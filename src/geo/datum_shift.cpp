@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "geo/geo_failure.h"
@@ -84,7 +85,7 @@ double comparable_accuracy(const std::vector<OperationStep>& steps) {
   double total = 0.0;
   for (const OperationStep& step : steps) {
     if (!step.datum_change) continue;
-    if (step.accuracy < 0) return INFINITY;
+    if (step.accuracy < 0) return std::numeric_limits<double>::infinity();
     total += step.accuracy;
   }
   return total;

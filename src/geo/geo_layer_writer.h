@@ -6,10 +6,12 @@
 //   writer.commit();        // out/4934.gpkg appears complete; until then nothing is there
 //
 // The file (and whatever sidecar files its driver makes, a shapefile's .shx, .dbf, .prj
-// and .cpg) is written into a temporary directory made beside the target and moved into
-// place by commit; a writer destroyed before commit, or a commit that fails, removes it
-// all. A writer is used from one thread, any thread; writers on other threads are
-// independent of it.
+// and .cpg, and the .qml of its style) is written into a temporary directory made beside
+// the target and moved into place by commit; a GeoPackage gets the style in its
+// layer_styles table (layer_style.h). Any GDAL warning while the file is written fails
+// it, but for a few that lose nothing. A writer destroyed before commit, or a commit
+// that fails, removes it all. A writer is used from one thread, any thread; writers on
+// other threads are independent of it.
 #pragma once
 
 #include <memory>

@@ -29,6 +29,7 @@
 #include "fuzz_check.h"
 #include "gdal_driver/mby_dataset.h"
 #include "gdal_driver/mby_identify.h"
+#include "geo/geo_failure.h"
 #include "geo/geo_file.h"
 
 namespace {
@@ -39,7 +40,8 @@ constexpr const char* kPath = "/vsimem/fuzz.MBY";
 constexpr std::size_t kHeaderBytes = 1024;  // what GDALOpenInfo reads first
 
 struct Reading {
-  int code = 0;  // 0: read to the end
+  int code = 0;  // 0: read to the end; -1: a mesh code with no place on the earth
+  std::string data_failure;  // then its message, "line 12: mesh code ... "
   std::vector<GeoPolyline> polylines;
 };
 
@@ -53,6 +55,9 @@ Reading converter_reading(std::string_view bytes) {
     });
   } catch (const RaisedError& error) {
     reading.code = error.code();
+  } catch (const GeoDataError& error) {
+    reading.code = -1;
+    reading.data_failure = error.what();
   }
   return reading;
 }
@@ -108,7 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_REQUIRE(failures.size() == 1);
       const std::string prefix = std::string(kPath) + ": line ";
       FUZZ_REQUIRE(failures[0].rfind(prefix, 0) == 0);
-      FUZZ_REQUIRE(failures[0].find(": error " + std::to_string(reading.code) + ": ") != std::string::npos);
+      if (reading.code == -1) {
+        FUZZ_REQUIRE(failures[0] == std::string(kPath) + ": " + reading.data_failure);
+      } else {
+        FUZZ_REQUIRE(failures[0].find(": error " + std::to_string(reading.code) + ": ") != std::string::npos);
+      }
     }
   } else {
     FUZZ_REQUIRE(dataset->GetLayerCount() == 1);

@@ -89,8 +89,16 @@ FAILING = {
 
 
 def message(code: int) -> str:
+    """The code's message outside a Japanese locale."""
+    return {62: "input past end of file", 6: "overflow", 55: "file already open", 53: "file not found",
+            76: "path not found"}[code]
+
+
+def japanese_message(code: int) -> str:
+    """The code's message under a Japanese locale: the system's own text."""
     return {62: "ファイルの終わりに達しました(ERR=62)", 6: "計算結果がオーバーフローしました(ERR=6)",
-            55: "既に OPEN されています(ERR=55)", 53: "ファイルが見つかりません(ERR=53)"}[code]
+            55: "既に OPEN されています(ERR=55)", 53: "ファイルが見つかりません(ERR=53)",
+            76: "パス名が見つかりません(ERR=76)"}[code]
 
 
 def dialogue_drawing(name: str, data: bytes, template: bytes = TEMPLATE) -> bytes:
@@ -199,19 +207,70 @@ class FailuresTest(unittest.TestCase):
             done = convert(scratch.path, "-q", "NONE.MBY")
             self.assertEqual((done.returncode, done.stderr.decode()),
                              (1, f"plenta-convert: NONE.MBY: error 53: {message(53)}\n"))
-            done = convert(scratch.path, "-q", "-o", "nowhere", "GEN1.MBY")
-            self.assertEqual(done.returncode, 1)
-            self.assertIn("error 76", done.stderr.decode())
+            # A missing output directory is one usage error before any file is read.
+            for directory in ("nowhere", "GEN1.MBY"):
+                done = convert(scratch.path, "-q", "-o", directory, "GEN1.MBY", "NONE.MBY")
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr.decode().splitlines()[0],
+                                 f"plenta-convert: output directory '{directory}' "
+                                 + ("does not exist" if directory == "nowhere" else "is not a directory"))
+                self.assertEqual(len(done.stderr.splitlines()), 2)  # and the pointer to --help
+            self.assertEqual(scratch.names(), ["DXFHEAD.TXT", "GEN1.MBY"])
 
-    def test_the_message_follows_the_locale(self):
+
+def japanese_environment():
+    """An environment with Japanese messages: the system's ja_JP.UTF-8 locale (which
+    tools/install_deps.sh makes with localedef), else LANGUAGE=ja over C.UTF-8, which
+    gettext honours as well; None and why when neither gives Japanese."""
+    base = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
+    installed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.lower().split()
+    candidates = [dict(base, LANG="ja_JP.UTF-8")] if "ja_jp.utf8" in installed else []
+    candidates.append(dict(base, LC_ALL="C.UTF-8", LANGUAGE="ja"))
+    for env in candidates:
+        done = subprocess.run([str(CONVERT), "-j", "0", "X.MBY"], capture_output=True, env=env, timeout=TIMEOUT)
+        if "ジョブ数".encode() in done.stderr:
+            return env, None
+    return None, "no Japanese messages: neither ja_JP.UTF-8 (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8) nor LANGUAGE=ja"
+
+
+class LocaleTest(unittest.TestCase):
+    def run_in(self, env, cwd, *args):
+        return subprocess.run([str(CONVERT), "-q", *args], cwd=cwd, capture_output=True, timeout=TIMEOUT, env=env)
+
+    def test_plain_english_outside_a_japanese_locale(self):
         with Scratch("DXFHEAD.TXT") as scratch:
             scratch.write("EMPTY.MBY", b"")
-            done = subprocess.run([str(CONVERT), "EMPTY.MBY"], cwd=scratch.path, capture_output=True,
-                                  timeout=TIMEOUT, env=dict(os.environ, LC_ALL="C"))
+            for env in (dict(os.environ, LC_ALL="C"), dict(os.environ, LC_ALL="C.UTF-8")):
+                done = self.run_in(env, scratch.path, "EMPTY.MBY")
+                self.assertEqual((done.returncode, done.stderr),
+                                 (1, b"plenta-convert: EMPTY.MBY: error 62: input past end of file\n"))
+                done = self.run_in(env, scratch.path, "-j", "0", "EMPTY.MBY")
+                self.assertEqual((done.returncode, done.stderr),
+                                 (2, b"plenta-convert: invalid job count '0'\n"
+                                     b"Try 'plenta-convert --help' for more information.\n"))
+
+    def test_japanese_under_a_japanese_locale_with_the_systems_own_code_texts(self):
+        env, why = japanese_environment()
+        if env is None:
+            self.skipTest(why)
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("EMPTY.MBY", b"")
+            done = self.run_in(env, scratch.path, "EMPTY.MBY", "NONE.MBY")
             self.assertEqual(done.returncode, 1)
-            self.assertTrue(done.stderr.startswith(b"plenta-convert: EMPTY.MBY: error 62: "))
-            self.assertTrue(done.stderr.endswith(b"(ERR=62)\n"))
-            self.assertNotIn(sjis("ファイル"), done.stderr)
+            self.assertEqual(sorted(done.stderr.decode().splitlines()),
+                             [f"plenta-convert: EMPTY.MBY: エラー 62: {japanese_message(62)}",
+                              f"plenta-convert: NONE.MBY: エラー 53: {japanese_message(53)}"])
+            done = self.run_in(env, scratch.path, "-j", "0", "EMPTY.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (2, "plenta-convert: ジョブ数 '0' が不適切です\n"
+                                 "詳しくは 'plenta-convert --help' を見てください。\n"))
+            done = self.run_in(env, scratch.path, "--help")
+            self.assertTrue(done.stdout.decode().startswith("使い方: plenta-convert"))
+            # The geographic output's own message too.
+            scratch.write("BAD.MBY", b"H 5339\r\nM 533988\r\n")
+            done = self.run_in(env, scratch.path, "-f", "GPKG", "BAD.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (1, "plenta-convert: BAD.MBY: 2 行目: メッシュコード 533988 は2次メッシュではありません\n"))
 
 
 class ParallelTest(unittest.TestCase):
@@ -269,8 +328,8 @@ class UsageTest(unittest.TestCase):
             (["-j", "0", "A.MBY"], "invalid job count '0'"),
             (["-jx", "A.MBY"], "invalid job count 'x'"),
             (["A.MBY", "-j"], "option '-j' requires an argument"),
-            (["--format", "NOSUCH", "A.MBY"], "format 'NOSUCH' not supported in this build"),
-            (["--datum", "wgs84", "A.MBY"], "invalid datum 'wgs84' (tokyo or jgd2000)"),
+            (["--datum", "wgs84", "A.MBY"], "invalid datum 'wgs84' (tokyo, jgd2000 or jgd2011)"),
+            (["--lco", "FID=id", "A.MBY"], "--lco, --dsco and --nln are not supported by the DXF format"),
             (["--t-srs", "EPSG:6668", "A.MBY"], "--t-srs is not supported by the DXF format"),
             (["--merge", "all.dxf", "A.MBY"], "--merge is not supported by the DXF format"),
         ]

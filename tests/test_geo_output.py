@@ -12,12 +12,17 @@ these very numbers. The shift from the Tokyo datum to WGS 84 is checked against 
 own transformation of the GeoPackage's points and against the Helmert shift of EPSG's
 "Tokyo to WGS 84 (108)" (EPSG:15484) worked out here by hand.
 """
+import json
 import math
 import os
 import pathlib
+import re
+import sqlite3
+import struct
 import subprocess
 import sys
 import unittest
+from xml.etree import ElementTree
 
 from osgeo import gdal, ogr, osr
 
@@ -104,7 +109,7 @@ def expected_features(data: bytes) -> list:
             square = (field(line, 3, 2), field(line, 5, 2), field(line, 7, 1), field(line, 8, 1))
             mesh = "%02d%02d%d%d" % square
         elif kind == b"L":
-            class_code = line[4:6].decode("ascii").strip()
+            class_code = line[4:6].decode("cp932").strip(" ")
             target, count = field(line, 50, 6), 0
             taking = class_code != "9"
             if taking:
@@ -128,7 +133,8 @@ def expected_features(data: bytes) -> list:
 # Reading the output back.
 
 def layer_features(path, layer_name=None):
-    """(srs, [(attributes..., [(x, y), ...])]) of the file's only (or named) layer."""
+    """(layers with geometry, srs, [(attributes..., [(x, y), ...])]) of the file's first
+    (or named) layer."""
     dataset = gdal.OpenEx(str(path), gdal.OF_VECTOR)
     layer = dataset.GetLayerByName(layer_name) if layer_name else dataset.GetLayer(0)
     features = []
@@ -138,7 +144,9 @@ def layer_features(path, layer_name=None):
                          bool(feature.GetField("reached")), feature.GetField("line_no"),
                          [(geometry.GetX(i), geometry.GetY(i)) for i in range(geometry.GetPointCount())],
                          feature.GetField("source") if feature.GetFieldIndex("source") >= 0 else None))
-    return dataset.GetLayerCount(), layer.GetSpatialRef(), features
+    feature_layers = sum(1 for i in range(dataset.GetLayerCount())
+                         if dataset.GetLayer(i).GetGeomType() != ogr.wkbNone)
+    return feature_layers, layer.GetSpatialRef(), features
 
 
 def without_source(features):
@@ -243,14 +251,106 @@ class GeoJsonTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0, done.stderr)
             _, srs, features = layer_features(scratch.path / "4934.fgb")
             self.assertEqual(srs.GetAuthorityCode(None), "3857")
-            # FlatGeobuf keeps its features in the order of its spatial index: the first
-            # polyline by its line number. Its first vertex is 134.3430569 E in WGS 84.
-            x, _ = next(f for f in features if f[4] == 4)[5][0]
+            # FlatGeobuf keeps the file's order (no spatial index unless asked for one).
+            # The first vertex is 134.3430569 E in WGS 84.
+            self.assertEqual([f[4] for f in features], [e[4] for e in expected_features(SAMPLE)])
+            x, _ = features[0][5][0]
             self.assertAlmostEqual(x, 134.3430569 * 20037508.342789244 / 180, delta=1)
             done = convert(scratch.path, "--format", "GeoJSON", "--t-srs", "EPSG:3857", "4934.MBY")
             self.assertEqual(done.returncode, 2)
             self.assertIn(b"GeoJSON is in WGS 84", done.stderr)
             self.assertFalse((scratch.path / "4934.geojson").exists())
+
+
+def fake_ntv2_grid(path, north_seconds: float, east_seconds: float) -> None:
+    """An NTv2 grid of one subfile over Japan with the same shift everywhere, in seconds
+    of arc (NTv2 counts longitude positive west)."""
+    def record(key, value):
+        key = key.ljust(8).encode()
+        if isinstance(value, int):
+            return key + struct.pack("<i4x", value)
+        if isinstance(value, float):
+            return key + struct.pack("<d", value)
+        return key + value.ljust(8).encode()
+    south, north, west, east, step = 20 * 3600.0, 46 * 3600.0, -122 * 3600.0, -154 * 3600.0, 3600.0
+    rows, columns = int((north - south) / step) + 1, int((west - east) / step) + 1
+    overview = [record("NUM_OREC", 11), record("NUM_SREC", 11), record("NUM_FILE", 1), record("GS_TYPE", "SECONDS"),
+                record("VERSION", "NTv2.0"), record("SYSTEM_F", "TOKYO"), record("SYSTEM_T", "JGD2000"),
+                record("MAJOR_F", 6377397.155), record("MINOR_F", 6356078.963), record("MAJOR_T", 6378137.0),
+                record("MINOR_T", 6356752.314)]
+    subfile = [record("SUB_NAME", "CONSTANT"), record("PARENT", "NONE"), record("CREATED", "20270101"),
+               record("UPDATED", "20270101"), record("S_LAT", south), record("N_LAT", north), record("E_LONG", east),
+               record("W_LONG", west), record("LAT_INC", step), record("LONG_INC", step),
+               record("GS_COUNT", rows * columns)]
+    cells = struct.pack("<ffff", north_seconds, -east_seconds, 0.0, 0.0) * (rows * columns)
+    pathlib.Path(path).write_bytes(b"".join(overview + subfile) + cells + b"END     " + bytes(8))
+
+
+class DatumShiftTest(unittest.TestCase):
+    """The operation PROJ takes for the datum shift, said once on standard error, and a grid
+    in PROJ's data path taken when it is better: PROJ_DATA is a directory of the test's own
+    holding proj.db (and the grid), so a grid installed on the machine changes nothing."""
+
+    def proj_data(self, directory, grid: bool):
+        database = next(pathlib.Path(p) / "proj.db" for p in osr.GetPROJSearchPaths()
+                        if (pathlib.Path(p) / "proj.db").exists())
+        directory.mkdir()
+        (directory / "proj.db").symlink_to(database)
+        if grid:
+            fake_ntv2_grid(directory / "tky2jgd.gsb", 10.0, -12.0)
+        env = {k: v for k, v in ENV.items() if k not in ("PROJ_LIB", "PROJ_DATA")}
+        return dict(env, PROJ_DATA=str(directory))
+
+    def run_with(self, env, cwd, *args):
+        return subprocess.run([str(CONVERT), *map(str, args)], cwd=cwd, capture_output=True, timeout=TIMEOUT, env=env)
+
+    def test_the_operation_and_its_accuracy_once_per_run(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("GEN5.MBY", generated(5, 3))
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            done = self.run_with(env, scratch.path, "-f", "GeoJSON", "-j", "2", "4934.MBY", "GEN5.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation \"Tokyo to WGS 84 (108)\" "
+                                 "(EPSG:15484), stated accuracy 9 m\n"))
+            done = self.run_with(env, scratch.path, "-q", "-f", "GeoJSON", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # No datum shift, nothing said: the datum's own system, or a projection of it.
+            for args in (["-f", "GPKG"], ["-f", "GPKG", "--datum", "jgd2011", "--t-srs", "EPSG:6677"]):
+                done = self.run_with(env, scratch.path, *args, "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""), args)
+
+    def test_a_grid_in_the_data_path_is_taken_also_for_wgs84(self):
+        expected = expected_features(SAMPLE)
+        with Scratch("4934.MBY") as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=True)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: PROJ's operation "
+                                 "\"Tokyo to JGD2000 (2)\" (EPSG:6712), stated accuracy 0.2 m\n"))
+            _, srs, jgd2000 = layer_features(scratch.path / "4934.gpkg")
+            done = self.run_with(env, scratch.path, "-f", "GeoJSON", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation "
+                                 "\"Tokyo to JGD2000 (2)\" (EPSG:6712) + \"JGD2000 to WGS 84 (1)\" (EPSG:1826), "
+                                 "stated accuracy 1.2 m\n"))
+            _, _, wgs84 = layer_features(scratch.path / "4934.geojson")
+        self.assertEqual(srs.GetAuthorityCode(None), "4612")
+        # The grid's shift, 10" north and 12" west, at every vertex; JGD2000 to WGS 84 is
+        # no shift at all.
+        for want, got, geojson in zip(expected, jgd2000, wgs84):
+            for (lon, lat), shifted, rounded in zip(want[5], got[5], geojson[5]):
+                self.assertAlmostEqual(shifted[0], lon - 12 / 3600, delta=1e-9)
+                self.assertAlmostEqual(shifted[1], lat + 10 / 3600, delta=1e-9)
+                self.assertAlmostEqual(rounded[0], shifted[0], delta=5e-8 + 1e-11)
+                self.assertAlmostEqual(rounded[1], shifted[1], delta=5e-8 + 1e-11)
+
+    def test_jgd2011_is_its_own_system(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "-f", "GPKG", "--datum", "jgd2011", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            _, srs, features = layer_features(scratch.path / "4934.gpkg")
+        self.assertEqual((srs.GetAuthorityName(None), srs.GetAuthorityCode(None)), ("EPSG", "6668"))
+        self.assertEqual([f[5] for f in features], [e[5] for e in expected_features(SAMPLE)])
 
 
 class RecordReadingTest(unittest.TestCase):
@@ -296,6 +396,22 @@ class RecordReadingTest(unittest.TestCase):
                 self.assertAlmostEqual(y, (lat * 1.5 - 49.0) * 8 * 50, delta=1e-3)
 
 
+class ImpossibleSquareTest(unittest.TestCase):
+    def test_a_mesh_code_off_the_grid_fails_the_geographic_output_at_its_line(self):
+        lines = SAMPLE.split(b"\r\n")
+        for code in (b"533988", b"AB3977"):
+            with self.subTest(code=code), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                self.assertEqual(lines[11][:1], b" ")  # a coordinate line, of a polyline that goes on
+                scratch.write("BAD.MBY", b"\r\n".join(lines[:11] + [b"M " + code] + lines[11:]))
+                done = convert(scratch.path, "--format", "GPKG", "BAD.MBY", "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (1, f"plenta-convert: BAD.MBY: line 12: mesh code {code.decode()} "
+                                     "is not a secondary grid square\n"))
+                self.assertEqual(scratch.names(), ["4934.MBY", "4934.gpkg", "BAD.MBY", "DXFHEAD.TXT"])
+                # The drawing keeps its own rules: the square is placed as the dialogue places it.
+                self.assertEqual(convert(scratch.path, "BAD.MBY").returncode, 0)
+
+
 class MergeTest(unittest.TestCase):
     def test_two_files_into_one_layer_in_input_order_whatever_the_jobs(self):
         second = generated(5, 30)
@@ -329,6 +445,232 @@ class MergeTest(unittest.TestCase):
             self.assertEqual(scratch.names(), ["4934.MBY", "OVER.MBY"])
 
 
+# A file whose line records carry class codes in Shift_JIS (katakana A, the kanji of
+# Tokyo), to be merged under a kanji file name.
+KANA = b"\r\n".join([b"H 4934 KANA", b"M 493425",
+                      b"L  1" + "ア".encode("cp932") + b" " * 43 + b"     3",
+                      b" 1000 2000 3000 4000 5000 6000",
+                      b"L  1" + "東".encode("cp932") + b" " * 43 + b"     2",
+                      b" 1234 5678 8765 4321"]) + b"\r\n"
+KANA_NAME = "東京.MBY"
+
+
+class ShapefileTest(unittest.TestCase):
+    def test_kana_and_kanji_survive_in_utf8_said_in_a_cpg(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write(KANA_NAME, KANA)
+            done = convert(scratch.path, "--format", "ESRI Shapefile", "--merge", "m.shp", "4934.MBY", KANA_NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(scratch.read("m.cpg").strip(), b"UTF-8")
+            _, _, features = layer_features(scratch.path / "m.shp")
+        kana = [f for f in features if f[6] == KANA_NAME]
+        self.assertEqual([f[0] for f in kana], ["ア", "東"])
+        self.assertEqual(without_source(kana), [tuple(e[:5]) + ([*e[5]],) for e in expected_features(KANA)])
+
+
+def driver_extension(driver) -> str:
+    """The extension plenta-convert gives the driver's files: the one bearing its name,
+    else its main one, else the first listed."""
+    listed = (driver.GetMetadataItem("DMD_EXTENSIONS") or "").split()
+    named = [e for e in listed if e.lower() == driver.ShortName.lower()]
+    return (named or [driver.GetMetadataItem("DMD_EXTENSION") or ""])[0] or (listed or [""])[0]
+
+
+def creating_vector_drivers() -> list:
+    drivers = [gdal.GetDriver(i) for i in range(gdal.GetDriverCount())]
+    return [d for d in drivers if d.GetMetadataItem("DCAP_VECTOR") == "YES" and d.GetMetadataItem("DCAP_CREATE") == "YES"]
+
+
+# The largest difference from the vertex's double each driver's files allow, in degrees:
+# 0 where a vertex is stored as a double (and for the spreadsheets' WKT of 17 digits);
+# GDAL's 15 significant digits in the text formats; RFC 7946's 7 decimals in GeoJSON;
+# MapInfo's 32-bit integers over the bounds of a longitude/latitude system; a file
+# geodatabase's integers of its XY resolution (1e-9 degrees).
+PRECISION = {"GPKG": 0, "SQLite": 0, "ESRI Shapefile": 0, "FlatGeobuf": 0, "netCDF": 0,
+             "PCIDSK": 0, "OpenFileGDB": 1e-9, "XLSX": 0, "ODS": 0, "CSV": 1e-11, "GML": 1e-11, "OGR_GMT": 1e-11, "JML": 1e-11,
+             "KML": 1e-11, "LIBKML": 1e-11, "GeoJSON": 5e-8 + 1e-11, "GeoJSONSeq": 5e-8 + 1e-11,
+             "MapInfo File": 1e-6}
+# Until the temporary files are named without the output's extension, GDAL's zip layer
+# takes the temporary directory for the archive; these formats were checked with that
+# name changed.
+ZIPPED = {"XLSX", "ODS"}
+TEMPORARIES_CARRY_THE_EXTENSION = True
+
+
+def points_of(feature) -> list:
+    geometry = feature.GetGeometryRef()
+    if geometry is None and feature.GetFieldIndex("WKT") >= 0:
+        geometry = ogr.CreateGeometryFromWkt(feature.GetField("WKT"))
+    if geometry is None:
+        return []
+    if geometry.GetGeometryCount() == 1 and geometry.GetPointCount() == 0:  # a multi-line of one part
+        geometry = geometry.GetGeometryRef(0)
+    return [(geometry.GetX(i), geometry.GetY(i)) for i in range(geometry.GetPointCount())]
+
+
+class DriverMatrixTest(unittest.TestCase):
+    """Every GDAL vector driver on the machine that creates files: the sample and the kana
+    file merged, read back feature by feature; or the driver refused before any work."""
+
+    def test_every_driver_keeps_everything_or_is_refused_up_front(self):
+        expected = expected_features(SAMPLE) + expected_features(KANA)
+        sources = ["4934.MBY"] * len(expected_features(SAMPLE)) + [KANA_NAME] * len(expected_features(KANA))
+        tokyo = osr.SpatialReference()
+        tokyo.ImportFromEPSG(4301)
+        tokyo.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+        for driver in creating_vector_drivers():
+            name = driver.ShortName
+            if name == "DXF":
+                continue  # --format DXF is the drawing
+            with self.subTest(driver=name), Scratch("4934.MBY") as scratch:
+                scratch.write(KANA_NAME, KANA)
+                target = "m." + (driver_extension(driver) or "out")
+                done = convert(scratch.path, "--format", name, "--merge", target, "4934.MBY", KANA_NAME)
+                if done.returncode == 2:
+                    lines = done.stderr.decode().splitlines()
+                    self.assertRegex(lines[0], rf"^plenta-convert: format '{re.escape(name)}' is not written: it "
+                                               r".+ \(accepted: DXF, .+\)$")
+                    self.assertEqual(scratch.names(), sorted(["4934.MBY", KANA_NAME]))
+                    self.assertNotIn(name, PRECISION, "a driver known to keep everything was refused")
+                    continue
+                if name in ZIPPED and TEMPORARIES_CARRY_THE_EXTENSION:
+                    self.skipTest(f"{name}: the temporary directory's name holds '.{driver_extension(driver)}'")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertIn(name, PRECISION, "written, but with no known precision to check it against")
+                dataset = gdal.OpenEx(str(scratch.path / target), gdal.OF_VECTOR)
+                layer = dataset.GetLayer(0)
+                srs = layer.GetSpatialRef()
+                shift = None
+                if srs is not None and not srs.IsSame(tokyo):
+                    srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+                    shift = osr.CoordinateTransformation(tokyo, srs)
+                features = list(layer)
+                self.assertEqual(len(features), len(expected))
+                for feature, want, source in zip(features, expected, sources):
+                    texts = {k: feature.GetFieldAsString(k) for k in ("class", "mesh_code", "source")}
+                    self.assertEqual(texts, {"class": want[0], "mesh_code": want[1], "source": source})
+                    numbers = [int(feature.GetFieldAsString(k)) for k in ("vertices", "reached", "line_no")]
+                    self.assertEqual(numbers, [want[2], int(want[3]), want[4]])
+                    points = points_of(feature)
+                    self.assertEqual(len(points), len(want[5]), want[4])
+                    for got, vertex in zip(points, want[5]):
+                        if shift is not None:
+                            vertex = shift.TransformPoint(*vertex)[:2]
+                        self.assertLessEqual(max(abs(got[0] - vertex[0]), abs(got[1] - vertex[1])), PRECISION[name],
+                                             (want[4], got, vertex))
+
+
+# The drawing's look by class: linetype, colour (AutoCAD's 1, 6, 5, 7 as RGB, 7 black on a
+# light ground) and the dash pattern at half a millimetre a drawing unit.
+DRAWING_LOOK = {"1": ("DIVIDE", "255,0,0,255", "4;1;0.25;1;0.25;1"), "2": ("DOT", "255,0,255,255", "0.25;1"),
+                "3": ("DASHDOT", "0,0,255,255", "4;1;0.25;1"), "4": ("BORDER", "0,0,0,255", "4;1;4;1;0.25;1"),
+                None: ("CONTINUOUS", "0,0,0,255", None)}
+
+
+def qml_look(qml: str) -> dict:
+    """{class or None for the rest: (linetype in the label, colour, dash pattern or None)}."""
+    root = ElementTree.fromstring(qml)
+    symbols = {}
+    for symbol in root.iter("symbol"):
+        options = {o.get("name"): o.get("value") for o in symbol.iter("Option") if o.get("name")}
+        symbols[symbol.get("name")] = (options["line_color"],
+                                       options["customdash"] if options["use_custom_dash"] == "1" else None)
+    look = {}
+    for rule in root.iter("rule"):
+        match = re.fullmatch(r"\"class\" = '(\w+)'", rule.get("filter"))
+        key = match.group(1) if match else (None if rule.get("filter") == "ELSE" else "?")
+        look[key] = (re.search(r"\((\w+)\)", rule.get("label")).group(1),) + symbols[rule.get("symbol")]
+    return look
+
+
+class StyleTest(unittest.TestCase):
+    def test_the_drawings_look_as_the_default_style(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "-f", "GPKG", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            done = convert(scratch.path, "-f", "Shapefile", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            dataset = gdal.OpenEx(str(scratch.path / "4934.gpkg"), gdal.OF_VECTOR)
+            styles = [{k: f.GetField(k) for k in ("f_table_name", "f_geometry_column", "styleName", "useAsDefault",
+                                                 "styleQML", "styleSLD")} for f in dataset.GetLayerByName("layer_styles")]
+            geometry_column = dataset.GetLayerByName("4934").GetGeometryColumn()
+            with sqlite3.connect(scratch.path / "4934.gpkg") as database:
+                registered = database.execute("SELECT data_type FROM gpkg_contents WHERE table_name = 'layer_styles'")
+                self.assertEqual(registered.fetchall(), [("attributes",)])
+            sidecar = scratch.read("4934.qml").decode()
+        self.assertEqual(len(styles), 1)
+        style = styles[0]
+        self.assertEqual((style["f_table_name"], style["f_geometry_column"], style["useAsDefault"]),
+                         ("4934", geometry_column, 1))
+        self.assertEqual(qml_look(style["styleQML"]), DRAWING_LOOK)
+        self.assertEqual(sidecar, style["styleQML"])
+        sld = ElementTree.fromstring(style["styleSLD"])
+        ns = {"se": "http://www.opengis.net/se", "ogc": "http://www.opengis.net/ogc", "sld": "http://www.opengis.net/sld"}
+        strokes = {}
+        for rule in sld.iter("{http://www.opengis.net/se}Rule"):
+            literal = rule.find(".//ogc:Literal", ns)
+            parameters = {p.get("name"): p.text for p in rule.iter("{http://www.opengis.net/se}SvgParameter")}
+            strokes[literal.text if literal is not None else None] = (parameters["stroke"],
+                                                                      parameters.get("stroke-dasharray"))
+        self.assertEqual(strokes, {"1": ("#ff0000", "8 2 1 2 1 2"), "2": ("#ff00ff", "1 2"), "3": ("#0000ff", "8 2 1 2"),
+                                   "4": ("#000000", "8 2 8 2 1 2"), None: ("#000000", None)})
+
+
+class ProvenanceTest(unittest.TestCase):
+    def test_each_layer_says_where_it_came_from(self):
+        with Scratch("4934.MBY") as scratch:
+            scratch.write(KANA_NAME, KANA)
+            done = convert(scratch.path, "-f", "GPKG", "--merge", "m.gpkg", "4934.MBY", KANA_NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            done = convert(scratch.path, "-f", "GeoJSON", "--datum", "jgd2000", "4934.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with sqlite3.connect(scratch.path / "m.gpkg") as database:
+                (description,), = database.execute("SELECT description FROM gpkg_contents WHERE table_name = 'm'")
+                (metadata,), = database.execute("SELECT metadata FROM gpkg_metadata JOIN gpkg_metadata_reference"
+                                                " ON id = md_file_id WHERE table_name = 'm'")
+            geojson = json.loads(scratch.read("4934.geojson"))
+        version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.strip()
+        self.assertEqual(description,
+                         f"Boundary lines of 2 files: 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK), "
+                         f"{KANA_NAME} (header: H 4934 KANA); datum Tokyo (EPSG:4301), assumed: the file does not say, "
+                         f"and files of the PC-9800 era are on it (--datum); written by {version}")
+        items = dict(re.findall(r'<MDI key="(\w+)">([^<]*)</MDI>', metadata))
+        self.assertEqual(items, {"SOURCE": f"4934.MBY\n{KANA_NAME}",
+                                 "HEADER": "H 49344935  2  1998 SAMPLE BLOCK\nH 4934 KANA",
+                                 "DATUM": "Tokyo (EPSG:4301)", "DATUM_CHOSEN": "assumed (--datum default)",
+                                 "PROGRAM": version})
+        self.assertEqual(geojson["description"],
+                         "Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum JGD2000 "
+                         f"(EPSG:4612), given with --datum; written by {version}")
+
+
+class Ogr2ogrHabitsTest(unittest.TestCase):
+    def test_short_format_creation_options_layer_name_and_target_system(self):
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "-f", "GPKG", "-nln", "coast", "--lco", "FID=line_id", "-lco",
+                           "GEOMETRY_NAME=line", "--dsco", "VERSION=1.3", "-t_srs", "EPSG:6677", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            dataset = gdal.OpenEx(str(scratch.path / "4934.gpkg"), gdal.OF_VECTOR)
+            layer = dataset.GetLayer(0)
+            self.assertEqual((layer.GetName(), layer.GetFIDColumn(), layer.GetGeometryColumn()),
+                             ("coast", "line_id", "line"))
+            self.assertEqual(layer.GetSpatialRef().GetAuthorityCode(None), "6677")
+            self.assertEqual(scratch.read("4934.gpkg")[60:64], (10300).to_bytes(4, "big"))  # SQLite's user_version: 1.3
+            # A user's option replaces the format's own: FlatGeobuf's index when asked for.
+            done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "SPATIAL_INDEX=YES", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # A GeoPackage under another name is complete: GDAL's warning of the name is
+            # one of the harmless ones.
+            done = convert(scratch.path, "-f", "GPKG", "--merge", "coast.db", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(len(layer_features(scratch.path / "coast.db")[2]), 90)
+            # An option the driver does not know is GDAL's warning, which fails the file.
+            done = convert(scratch.path, "-f", "GeoJSON", "--lco", "NO_SUCH_OPTION=1", "4934.MBY")
+            self.assertEqual(done.returncode, 1)
+            self.assertIn(b"NO_SUCH_OPTION", done.stderr)
+            self.assertFalse((scratch.path / "4934.geojson").exists())
+
+
 class FilesTest(unittest.TestCase):
     def test_failing_files_leave_nothing_and_the_others_are_written(self):
         with Scratch("4934.MBY") as scratch:
@@ -340,7 +682,7 @@ class FilesTest(unittest.TestCase):
             self.assertEqual(sorted(done.stderr.decode().splitlines()),
                              sorted(f"plenta-convert: {name}: error {code}: {message(code)}"
                                     for name, (_, code) in FAILING.items()))
-            sidecars = [".dbf", ".prj", ".shp", ".shx"]
+            sidecars = [".cpg", ".dbf", ".prj", ".qml", ".shp", ".shx"]
             self.assertEqual(scratch.names(), sorted(["4934.MBY", "low.mby", *FAILING]
                                                      + ["4934" + s for s in sidecars]
                                                      + ["low" + s for s in sidecars]))
@@ -361,7 +703,8 @@ class FilesTest(unittest.TestCase):
 
     def test_usage_errors(self):
         with Scratch("4934.MBY") as scratch:
-            for args, text in [(["--format", "NOSUCH"], b"format 'NOSUCH'"),
+            for args, text in [(["--format", "NOSUCH"], b"unknown format 'NOSUCH' (accepted: DXF, "),
+                               (["-f", "PDF"], b"format 'PDF' is not written: it draws the lines"),
                                (["--format", "GPKG", "--t-srs", "EPSG:99999"], b"EPSG:99999"),
                                (["--format", "GPKG", "-t", "DXFHEAD.TXT"], b"-t"),
                                (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o")]:

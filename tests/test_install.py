@@ -46,6 +46,7 @@ PACKAGES = {
         "share/doc/plenta-gis/copyright": "packaging/copyright",
         "share/doc/plenta-gis/changelog.gz": None,
         "share/man/man1/plenta-convert.1.gz": "man/plenta-convert.1",
+        "share/locale/ja/LC_MESSAGES/plenta-convert.mo": None,  # its Japanese, from po/ja.po
     },
 }
 PROGRAMS = ("bin/plenta", "bin/plenta-convert")

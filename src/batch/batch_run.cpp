@@ -16,6 +16,7 @@
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
 #include "platform/host_process.h"
+#include "platform/message_catalogue.h"
 #include "platform/termination_signals.h"
 
 namespace plenta::batch {
@@ -174,7 +175,7 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
   if (format.writes_own_file()) {
     // The format's library makes the file, whole or not at all, beside its final name.
     OpenInputLines source(input, bytes_read);
-    format.convert_to_file(source.lines(), place.path);
+    format.convert_to_file(source.lines(), input, place.path);
     return;
   }
   OpenInput source(input);
@@ -304,7 +305,7 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
   } catch (const Cancelled&) {
     return {1, platform::termination_signal()};
   }
-  platform::host_process::write_standard_error(line + command_line_message(merge_file + ": not written"));
+  platform::host_process::write_standard_error(line + command_line_message(platform::fill(platform::translated("%1: not written"), {merge_file})));
   return {1, platform::termination_signal()};
 }
 

@@ -1,14 +1,20 @@
 #include "batch/failure_report.h"
 
-#include "conventions/console/fatal_report.h"
-#include "platform/locale_text.h"
+#include "geo/code_text.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta::batch {
 
+namespace {
+
+using platform::fill;
+using platform::translated;
+
+}  // namespace
+
 std::string failure_line(const std::string& subject, std::uint16_t code) {
-  // The message table holds Shift_JIS texts; the user's terminal reads its locale's.
-  return std::string(kCommandName) + ": " + subject + ": error " + std::to_string(code) + ": " +
-         platform::sjis_to_locale(fatal_error_text(code)) + "\n";
+  return std::string(kCommandName) + ": " + subject + ": " +
+         fill(translated("error %1: %2"), {std::to_string(code), code_text(code)}) + "\n";
 }
 
 std::string failure_message_line(const std::string& subject, std::string_view message) {

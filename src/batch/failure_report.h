@@ -1,7 +1,8 @@
 // The batch command's lines on standard error: one per failed file, naming it, the
-// system's code and its message in the codeset of the user's locale.
+// system's code and its message in the user's language (the message catalogue):
 //
-//   plenta-convert: empty.mby: error 62: ファイルの終わりに達しました(ERR=62)
+//   plenta-convert: empty.mby: error 62: input past end of file           (LC_ALL=C)
+//   plenta-convert: empty.mby: エラー 62: ファイルの終わりに達しました(ERR=62)  (ja_JP.UTF-8)
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,6 @@ namespace plenta::batch {
 inline constexpr std::string_view kCommandName = "plenta-convert";
 
 // The line for `subject` (a file name as given) failing with `code`, ending in "\n".
-// One thread at a time: the message's Shift_JIS text comes through the process's one
-// converter.
 std::string failure_line(const std::string& subject, std::uint16_t code);
 
 // A failure that has no code of the system (the output library's own), in its words:

@@ -2,6 +2,8 @@
 // then each file (or the merge) written through src/geo/.
 #include "batch/geo_format.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "batch/batch_run.h"
@@ -10,36 +12,93 @@
 #include "geo/geo_file.h"
 #include "geo/geo_merge.h"
 #include "geo/vector_format.h"
+#include "mapdata/record_fields.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta::batch {
 
 namespace {
+
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "unknown"
+#endif
+
+// The header record of the data file, when its first line is one: "H 49344935  2  1998
+// SAMPLE BLOCK"; "" otherwise. The lines are rewound for the conversion.
+Text header_record(InputLines& lines) {
+  Text first;
+  if (!lines.at_end()) lines.read_line(first);
+  lines.rewind();
+  return record_kind(first) == RecordKind::kHeader ? first : Text();
+}
+
+std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 // The layer of one data file is named for it: "maps/4934.MBY" -> "4934".
 std::string layer_name_of(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 }  // namespace
 
+std::string formats_table() {
+  using platform::translated;
+  std::vector<std::array<std::string, 3>> rows;
+  rows.push_back({"DXF", ".DXF", translated("the drawing the dialogue writes (the default)")});
+  for (const FormatListing& format : accepted_vector_formats()) {
+    const VectorFormat found = find_vector_format(format.driver);
+    std::string note = format.long_name;
+    if (found.wgs84_only) note += translated(" (WGS 84 only)");
+    if (found.geometry_as_text) note += translated(" (the line as WKT text)");
+    rows.push_back({format.driver, "." + format.extension, note});
+  }
+  std::size_t name_width = 0;
+  std::size_t extension_width = 0;
+  for (const auto& row : rows) {
+    name_width = std::max(name_width, row[0].size());
+    extension_width = std::max(extension_width, row[1].size());
+  }
+  std::string table = translated("Output formats (--format NAME, -f NAME):") + "\n";
+  for (const auto& row : rows) {
+    table += "  " + row[0] + std::string(name_width - row[0].size() + 2, ' ') + row[1] +
+             std::string(extension_width - row[1].size() + 2, ' ') + row[2] + "\n";
+  }
+  table += translated("\"Shapefile\" is accepted for \"ESRI Shapefile\"; names without regard to case.") + "\n";
+  return table;
+}
+
 std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options) {
   GeoLayerSettings settings;
   try {
     settings.format = find_vector_format(name);
-  } catch (const GeoSettingError&) {
-    // Neither DXF nor a GDAL vector driver that creates files.
-    throw UsageError("format '" + std::string(name) + "' not supported in this build");
+  } catch (const GeoSettingError& error) {
+    // Neither DXF nor a GDAL vector driver that keeps everything: refused before any work.
+    throw UsageError(error.what());
   }
-  if (options.template_file) throw UsageError("-t (the DXF header template) is not used by the " + settings.format.driver + " format");
+  if (options.template_file) {
+    throw UsageError(platform::fill(platform::translated("-t (the DXF header template) is not used by the %1 format"),
+                                    {settings.format.driver}));
+  }
   if (options.datum) settings.datum = *datum_named(*options.datum);
   settings.target_srs = options.target_srs;
+  settings.layer_options = options.layer_options;
+  settings.dataset_options = options.dataset_options;
+  std::string note;
   try {
-    check_geo_settings(settings);
+    check_geo_settings(settings, &note);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
-  return std::make_unique<GeoFormat>(std::move(settings));
+  auto format = std::make_unique<GeoFormat>(std::move(settings), options.layer_name);
+  format->note_ = std::move(note);
+  format->datum_given_ = options.datum.has_value();
+  return format;
 }
 
-GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings)) {}
+GeoFormat::GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name)
+    : settings_(std::move(settings)), layer_name_(std::move(layer_name)) {}
+
+std::string GeoFormat::layer_name_for(const std::string& output_path) const {
+  return layer_name_ ? *layer_name_ : layer_name_of(output_path);
+}
 
 std::string GeoFormat::output_extension(bool) const { return "." + settings_.format.extension; }
 
@@ -47,10 +106,22 @@ void GeoFormat::convert(InputLines&, OutputLines&) const {
   throw std::logic_error("a GDAL format writes its own file: convert_to_file");
 }
 
-void GeoFormat::convert_to_file(InputLines& input, const std::string& output_path) const {
+LayerProvenance GeoFormat::provenance() const {
+  LayerProvenance provenance;
+  provenance.datum_given = datum_given_;
+  provenance.program = std::string("plenta-convert ") + PROJECT_VERSION;
+  return provenance;
+}
+
+void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const {
   QuietObserver observer;
   try {
-    write_geo_file(input, observer, settings_, output_path, layer_name_of(output_path));
+    LayerProvenance provenance = this->provenance();
+    provenance.sources.push_back(file_name(input_path));
+    provenance.headers.push_back(header_record(input));
+    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path), &provenance);
+  } catch (const GeoDataError& error) {
+    throw OutputFailure(error.what());
   } catch (const GeoWriteError& error) {
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {
@@ -64,11 +135,22 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
     QuietObserver observer;
     read_geo_file(input.lines(), observer, take);
   };
-  const auto source_name = [&](std::size_t index) {
-    return std::filesystem::path(inputs[index]).filename().string();
-  };
+  const auto source_name = [&](std::size_t index) { return file_name(inputs[index]); };
   try {
-    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_of(output_path));
+    // The header records first, one line of each input: an input that cannot be opened
+    // fails the merge here as it would when read.
+    LayerProvenance provenance = this->provenance();
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+      try {
+        OpenInputLines input(inputs[index]);
+        provenance.sources.push_back(source_name(index));
+        provenance.headers.push_back(header_record(input.lines()));
+      } catch (...) {
+        throw MergeInputFailure(index, std::current_exception());
+      }
+    }
+    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
+                    &provenance);
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
   } catch (const GeoWriteError& error) {

@@ -3,6 +3,7 @@
 // longitude (src/geo/), or every input merged into one layer with --merge.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,18 @@ namespace plenta::batch {
 // for a target system that PROJ cannot reach or that GeoJSON cannot hold.
 std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);
 
+// The table of --formats: DXF and every GDAL format the output writes with on this
+// machine, its extension and GDAL's name for it, in the user's language.
+std::string formats_table();
+
 class GeoFormat final : public OutputFormat {
  public:
-  explicit GeoFormat(GeoLayerSettings settings);
+  // The layer is named `layer_name` (--nln), else for the output file's stem.
+  GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name);
+
+  // Which operation PROJ takes for the datum shift and its stated accuracy, when the
+  // output changes the datum.
+  std::string note() const override { return note_; }
 
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
@@ -26,7 +36,7 @@ class GeoFormat final : public OutputFormat {
   // The file is GDAL's to make: convert_to_file writes it.
   void convert(InputLines& input, OutputLines& output) const override;
   bool writes_own_file() const override { return true; }
-  void convert_to_file(InputLines& input, const std::string& output_path) const override;
+  void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
 
   // --merge FILE: every input into one layer named for FILE, a "source" attribute naming
   // the input's file, features in input order.
@@ -34,7 +44,15 @@ class GeoFormat final : public OutputFormat {
   void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const override;
 
  private:
+  friend std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);
+  std::string layer_name_for(const std::string& output_path) const;
+  // The provenance common to every layer of the run: the datum's choice, the program.
+  LayerProvenance provenance() const;
+
   GeoLayerSettings settings_;
+  std::optional<std::string> layer_name_;
+  std::string note_;
+  bool datum_given_ = false;
 };
 
 }  // namespace plenta::batch

@@ -4,12 +4,17 @@
 
 #include "batch/batch_run.h"
 #include "batch/failure_report.h"
+#include "batch/geo_format.h"
 #include "batch/options.h"
 #include "batch/output_format.h"
 #include "platform/host_process.h"
 #include "platform/locale_text.h"
+#include "platform/message_catalogue.h"
 #include "platform/termination_signals.h"
 
+#ifndef PLENTA_LOCALE_DIRECTORY
+#define PLENTA_LOCALE_DIRECTORY "/usr/local/share/locale"
+#endif
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "unknown"
 #endif
@@ -25,12 +30,13 @@ constexpr int kUsage = 2;
 
 int usage_error(const std::string& message) {
   host_process::write_standard_error(batch::command_line_message(message) +
-                                     "Try 'plenta-convert --help' for more information.\n");
+                                     platform::translated("Try 'plenta-convert --help' for more information.") + "\n");
   return kUsage;
 }
 
 int run(int argc, char** argv) {
   platform::use_environment_locale();
+  platform::bind_message_catalogue(PLENTA_LOCALE_DIRECTORY);
   batch::Options options;
   std::unique_ptr<batch::OutputFormat> format;
   try {
@@ -39,15 +45,21 @@ int run(int argc, char** argv) {
       host_process::write_standard_output(batch::help_text());
       return kAllConverted;
     }
+    if (options.formats) {
+      host_process::write_standard_output(batch::formats_table());
+      return kAllConverted;
+    }
     if (options.version) {
       host_process::write_standard_output(std::string("plenta-convert ") + PROJECT_VERSION + "\n");
       return kAllConverted;
     }
-    batch::FormatOptions format_options{options.template_file, options.datum, options.target_srs,
+    batch::FormatOptions format_options{options.template_file,   options.datum,           options.target_srs,
+                                        options.layer_options,   options.dataset_options, options.layer_name,
                                         options.merge_file};
+    batch::check_output_directory(options);
     format = batch::make_output_format(options.format, format_options);
     if (options.merge_file && options.output_directory) {
-      throw batch::UsageError("--merge names its output file: -o does not apply");
+      throw batch::UsageError(platform::translated("--merge names its output file: -o does not apply"));
     }
   } catch (const batch::UsageError& error) {
     return usage_error(error.what());
@@ -57,6 +69,9 @@ int run(int argc, char** argv) {
     return kSomeFailed;
   }
 
+  if (!options.quiet && !format->note().empty()) {
+    host_process::write_standard_error(batch::command_line_message(format->note()));
+  }
   platform::latch_termination_signals();
   batch::RunSettings settings;
   settings.files = options.files;

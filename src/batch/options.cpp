@@ -4,16 +4,30 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "geo/geo_datum.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta::batch {
 namespace {
+
+using platform::fill;
+using platform::translated;
 
 enum LongOnly : int {
   kFormat = 256,
   kDatum,
   kTargetSrs,
+  kLayerOption,
+  kDatasetOption,
+  kLayerName,
   kMerge,
+  kFormats,
   kHelp,
   kVersion,
 };
@@ -26,7 +40,12 @@ const option kLongOptions[] = {
     {"format", required_argument, nullptr, kFormat},
     {"datum", required_argument, nullptr, kDatum},
     {"t-srs", required_argument, nullptr, kTargetSrs},
+    {"t_srs", required_argument, nullptr, kTargetSrs},
+    {"lco", required_argument, nullptr, kLayerOption},
+    {"dsco", required_argument, nullptr, kDatasetOption},
+    {"nln", required_argument, nullptr, kLayerName},
     {"merge", required_argument, nullptr, kMerge},
+    {"formats", no_argument, nullptr, kFormats},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -38,9 +57,32 @@ unsigned job_count(const char* text) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 4096) {
-    throw UsageError(std::string("invalid job count '") + text + "'");
+    throw UsageError(fill(translated("invalid job count '%1'"), {text}));
   }
   return static_cast<unsigned>(value);
+}
+
+// "NAME=VALUE" of --lco and --dsco: a name and a value, which may be empty.
+std::pair<std::string, std::string> creation_option(const char* option, const char* text) {
+  const std::string word = text;
+  const std::size_t equals = word.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    throw UsageError(fill(translated("%1 takes NAME=VALUE, not '%2'"), {option, word}));
+  }
+  return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// ogr2ogr's single-dash spellings of the long options, as its users type them: "-t_srs"
+// is "--t-srs", not "-t" with the template "_srs". Only the words before "--".
+std::vector<std::string> with_ogr2ogr_spellings(int argc, char** argv) {
+  std::vector<std::string> words(argv, argv + argc);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--") break;
+    for (const char* spelling : {"-t_srs", "-lco", "-dsco", "-nln"}) {
+      if (words[i] == spelling) words[i] = std::string("-") + spelling;
+    }
+  }
+  return words;
 }
 
 // How the option that stopped the scan was spelt: "-z" for a short one, the word as
@@ -52,42 +94,69 @@ std::string option_spelling(char** argv) {
 
 }  // namespace
 
-Options parse_options(int argc, char** argv) {
+Options parse_options(int original_argc, char** original_argv) {
+  std::vector<std::string> words = with_ogr2ogr_spellings(original_argc, original_argv);
+  std::vector<char*> arguments;
+  arguments.reserve(words.size() + 1);
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  char** argv = arguments.data();
   Options options;
   optind = 0;  // a fresh scan, also when called again (glibc: 0 starts over)
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":o:t:j:q", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, ":o:t:j:qf:", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
       case 't': options.template_file = optarg; break;
       case 'j': options.jobs = job_count(optarg); break;
       case 'q': options.quiet = true; break;
+      case 'f':
       case kFormat: options.format = optarg; break;
       case kDatum: {
         const std::string datum = optarg;
-        if (datum != "tokyo" && datum != "jgd2000") {
-          throw UsageError("invalid datum '" + datum + "' (tokyo or jgd2000)");
+        if (!datum_named(datum)) {
+          throw UsageError(fill(translated("invalid datum '%1' (tokyo, jgd2000 or jgd2011)"), {datum}));
         }
         options.datum = datum;
         break;
       }
       case kTargetSrs: options.target_srs = optarg; break;
+      case kLayerOption: options.layer_options.push_back(creation_option("--lco", optarg)); break;
+      case kDatasetOption: options.dataset_options.push_back(creation_option("--dsco", optarg)); break;
+      case kLayerName: options.layer_name = optarg; break;
       case kMerge: options.merge_file = optarg; break;
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
-      case ':': throw UsageError("option '" + option_spelling(argv) + "' requires an argument");
-      default: throw UsageError("unrecognized option '" + option_spelling(argv) + "'");
+      case kFormats: options.formats = true; break;
+      case ':': throw UsageError(fill(translated("option '%1' requires an argument"), {option_spelling(argv)}));
+      default: throw UsageError(fill(translated("unrecognized option '%1'"), {option_spelling(argv)}));
     }
   }
   for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[i]);
-  if (options.files.empty() && !options.help && !options.version) throw UsageError("no data file given");
+  if (options.files.empty() && !options.help && !options.version && !options.formats) {
+    throw UsageError(translated("no data file given"));
+  }
   return options;
 }
 
+void check_output_directory(const Options& options) {
+  if (!options.output_directory) return;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(*options.output_directory, error);
+  if (!std::filesystem::exists(status)) {
+    throw UsageError(fill(translated("output directory '%1' does not exist"), {*options.output_directory}));
+  }
+  if (!std::filesystem::is_directory(status)) {
+    throw UsageError(fill(translated("output directory '%1' is not a directory"), {*options.output_directory}));
+  }
+}
+
 std::string help_text() {
-  return "Usage: plenta-convert [OPTION]... FILE.MBY...\n"
+  return translated(
+         "Usage: plenta-convert [OPTION]... FILE.MBY...\n"
          "Convert VELKARA map boundary files to DXF drawings, without the dialogue.\n"
          "\n"
          "Each FILE.MBY becomes FILE.DXF (FILE.dxf for a lower-case extension), the drawing\n"
@@ -97,16 +166,21 @@ std::string help_text() {
          "  -t, --template=FILE         the DXF header template (default: DXFHEAD.TXT in the\n"
          "                              current directory, else the installed one)\n"
          "  -j, --jobs=N                convert N files at once (default: one per processor)\n"
-         "      --format=NAME           output format: DXF (default) or a GDAL vector driver\n"
-         "                              (GPKG, GeoJSON, FlatGeobuf, \"ESRI Shapefile\", ...)\n"
-         "      --datum=tokyo|jgd2000   geodetic datum of the map data (default: tokyo)\n"
-         "      --t-srs=SRS             target spatial reference system\n"
+         "  -f, --format=NAME           output format: DXF (default) or a GDAL vector format\n"
+         "                              (GPKG, GeoJSON, FlatGeobuf, Shapefile, ...; see --formats)\n"
+         "      --datum=tokyo|jgd2000|jgd2011\n"
+         "                              geodetic datum of the map data (default: tokyo)\n"
+         "      --t-srs=SRS             target spatial reference system (also --t_srs, -t_srs)\n"
+         "      --lco NAME=VALUE        a layer creation option for GDAL's driver (repeatable)\n"
+         "      --dsco NAME=VALUE       a dataset creation option for GDAL's driver (repeatable)\n"
+         "      --nln NAME              the layer's name (default: the output file's stem)\n"
          "      --merge=FILE            all inputs into one output FILE\n"
-         "  -q, --quiet                 no progress bar\n"
+         "      --formats               list the output formats and exit\n"
+         "  -q, --quiet                 no progress bar, no note of the datum shift\n"
          "      --help                  show this help and exit\n"
          "      --version               show the version and exit\n"
          "\n"
-         "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n";
+         "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n");
 }
 
 }  // namespace plenta::batch

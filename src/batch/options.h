@@ -2,6 +2,8 @@
 //
 //   plenta-convert -j4 -o out --format DXF 4934.MBY 5035.mby   -> 4 jobs, into out/
 //   plenta-convert -qj 2 -- -odd-name.MBY                      -> "--" ends the options
+//   plenta-convert -f GPKG -t_srs EPSG:6677 -lco FID=id -nln coast 4934.MBY
+//                                         -> ogr2ogr's spellings of --t-srs, --lco, --nln
 #pragma once
 
 #include <optional>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "batch/usage_error.h"
+#include "geo/vector_format.h"
 
 namespace plenta::batch {
 
@@ -17,18 +20,27 @@ struct Options {
   std::optional<std::string> output_directory;  // -o DIR: else beside each input
   std::optional<std::string> template_file;     // -t FILE
   unsigned jobs = 0;                            // -j N; 0: one per processor
-  std::string format = "DXF";                   // --format NAME
-  std::optional<std::string> datum;             // --datum tokyo|jgd2000
-  std::optional<std::string> target_srs;        // --t-srs SRS
+  std::string format = "DXF";                   // -f, --format NAME
+  std::optional<std::string> datum;             // --datum tokyo|jgd2000|jgd2011
+  std::optional<std::string> target_srs;        // --t-srs (--t_srs, -t_srs) SRS
+  CreationOptions layer_options;                // --lco NAME=VALUE, repeatable
+  CreationOptions dataset_options;              // --dsco NAME=VALUE, repeatable
+  std::optional<std::string> layer_name;        // --nln NAME
   std::optional<std::string> merge_file;        // --merge FILE
   bool quiet = false;                           // -q
+  bool formats = false;                         // --formats
   bool help = false;                            // --help
   bool version = false;                         // --version
 };
 
 // The options of argv[1..]; UsageError for an unknown option, a missing or bad
-// argument (-j 0, --datum wgs84) or no data file (unless --help or --version).
+// argument (-j 0, --datum wgs84) or no data file (unless --help, --version or
+// --formats). The messages are in the user's language.
 Options parse_options(int argc, char** argv);
+
+// -o DIR names an existing directory: UsageError before any file is read, rather than
+// one failure per input.
+void check_output_directory(const Options& options);
 
 // The text of --help.
 std::string help_text();

@@ -44,6 +44,24 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_EQ(parsed({"A.MBY"}).jobs, 0u);  // one per processor
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"--version"}).version);
+  EXPECT_TRUE(parsed({"--formats"}).formats);  // no data file needed
+}
+
+TEST(BatchOptions, Ogr2ogrHabits) {
+  const Options options = parsed({"-f", "GPKG", "-t_srs", "EPSG:6677", "-lco", "FID=id", "--lco=SPATIAL_INDEX=NO",
+                                  "--dsco", "VERSION=1.2", "-nln", "coast", "--datum=jgd2011", "A.MBY"});
+  EXPECT_EQ(options.format, "GPKG");
+  EXPECT_EQ(options.target_srs, "EPSG:6677");
+  EXPECT_EQ(options.layer_options, (CreationOptions{{"FID", "id"}, {"SPATIAL_INDEX", "NO"}}));
+  EXPECT_EQ(options.dataset_options, (CreationOptions{{"VERSION", "1.2"}}));
+  EXPECT_EQ(options.layer_name, "coast");
+  EXPECT_EQ(options.datum, "jgd2011");
+  EXPECT_EQ(parsed({"--t_srs", "EPSG:4326", "A.MBY"}).target_srs, "EPSG:4326");
+  EXPECT_EQ(parsed({"--lco", "EMPTY=", "A.MBY"}).layer_options, (CreationOptions{{"EMPTY", ""}}));
+  // After "--" the words are files, whatever they look like; -t with its own argument is
+  // still the template.
+  EXPECT_EQ(parsed({"--", "-t_srs"}).files, (std::vector<std::string>{"-t_srs"}));
+  EXPECT_EQ(parsed({"-t_x", "A.MBY"}).template_file, "_x");
 }
 
 TEST(BatchOptions, UsageErrors) {
@@ -62,7 +80,9 @@ TEST(BatchOptions, UsageErrors) {
       {{"A.MBY", "--merge"}, "option '--merge' requires an argument"},
       {{"-z", "A.MBY"}, "unrecognized option '-z'"},
       {{"--jobz=2", "A.MBY"}, "unrecognized option '--jobz=2'"},
-      {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo or jgd2000)"},
+      {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo, jgd2000 or jgd2011)"},
+      {{"--lco", "NOEQUALS", "A.MBY"}, "--lco takes NAME=VALUE, not 'NOEQUALS'"},
+      {{"--dsco", "=X", "A.MBY"}, "--dsco takes NAME=VALUE, not '=X'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

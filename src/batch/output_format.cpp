@@ -7,6 +7,7 @@
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
 #include "conventions/errors/raised_error.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta::batch {
 
@@ -16,8 +17,11 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   if (upper != "DXF") return make_geo_format(name, options);
   // A drawing is in drawing units, one file per input: no target system, no merging.
-  if (options.target_srs) throw UsageError("--t-srs is not supported by the DXF format");
-  if (options.merge_file) throw UsageError("--merge is not supported by the DXF format");
+  if (options.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
+  if (options.merge_file) throw UsageError(platform::translated("--merge is not supported by the DXF format"));
+  if (!options.layer_options.empty() || !options.dataset_options.empty() || options.layer_name) {
+    throw UsageError(platform::translated("--lco, --dsco and --nln are not supported by the DXF format"));
+  }
   const std::string path = header_template_path(options.template_file);
   try {
     return std::make_unique<DxfFormat>(load_header_template(path));
@@ -26,7 +30,7 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   }
 }
 
-void OutputFormat::convert_to_file(InputLines&, const std::string&) const {
+void OutputFormat::convert_to_file(InputLines&, const std::string&, const std::string&) const {
   throw std::logic_error("this format writes through convert");
 }
 

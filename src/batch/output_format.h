@@ -25,14 +25,18 @@
 
 #include "batch/file_lines.h"
 #include "batch/usage_error.h"
+#include "geo/vector_format.h"
 
 namespace plenta::batch {
 
 // The options a format may use; a format refuses (UsageError) what it cannot take.
 struct FormatOptions {
   std::optional<std::string> template_file;  // -t: the DXF header template
-  std::optional<std::string> datum;          // --datum: "tokyo" or "jgd2000"
+  std::optional<std::string> datum;          // --datum: "tokyo", "jgd2000" or "jgd2011"
   std::optional<std::string> target_srs;     // --t-srs
+  CreationOptions layer_options;             // --lco
+  CreationOptions dataset_options;           // --dsco
+  std::optional<std::string> layer_name;     // --nln
   std::optional<std::string> merge_file;     // --merge: every input into this one output
 };
 
@@ -44,6 +48,10 @@ class OutputFormat {
   // extension is in lower case.
   virtual std::string output_extension(bool lower_case) const = 0;
 
+  // What the run should say once before it starts (standard error, unless -q), or "":
+  // the datum shift a geographic format makes.
+  virtual std::string note() const { return {}; }
+
   // Converts one input file into the output, from its first byte to its last.
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 
@@ -52,7 +60,8 @@ class OutputFormat {
   // temporary file, and convert_to_file writes the file whole or not at all. It raises
   // the system's code for the input, OutputFailure for what the library refuses.
   virtual bool writes_own_file() const { return false; }
-  virtual void convert_to_file(InputLines& input, const std::string& output_path) const;
+  // `input_path` names the input as given, for what the output says of its source.
+  virtual void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const;
 
   // --merge FILE: every input into the one output `output_path`, whole or not at all;
   // MergedInputFailed names the input that failed it, OutputFailure the library's refusal.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "gdal_driver/mby_failure.h"
+#include "geo/geo_failure.h"
 #include "gdal_driver/mby_identify.h"
 #include "gdal_driver/mby_survey.h"
 #include "geo/geo_datum.h"
@@ -90,6 +91,9 @@ GDALDataset* open_mby(GDALOpenInfo* info) {
     report_read_failure(path, failure.line, failure.code);
   } catch (const RaisedError& error) {
     report_read_failure(path, 0, error.code());
+  } catch (const GeoDataError& error) {
+    // A mesh code with no place on the earth: the line and the code, as plenta-convert says.
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", path.c_str(), error.what());
   } catch (const std::bad_alloc&) {
     CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory to open it", path.c_str());
   }

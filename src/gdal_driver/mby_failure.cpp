@@ -3,19 +3,16 @@
 
 #include <cpl_error.h>
 
-#include <optional>
-
-#include "conventions/console/fatal_report.h"
-#include "platform/encoding.h"
+#include "geo/code_text.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta::gdal_driver {
 
 std::string failure_text(const std::string& path, std::int64_t line, int code) {
-  // The message table holds Shift_JIS texts; GDAL's messages are UTF-8.
-  const std::optional<std::string> message =
-      platform::sjis_to_utf8(fatal_error_text(static_cast<std::uint16_t>(code)));
-  return path + ": line " + std::to_string(line) + ": error " + std::to_string(code) + ": " +
-         message.value_or("(ERR=" + std::to_string(code) + ")");
+  // In the batch command's words, so that the two say the same of one file.
+  return path + ": line " + std::to_string(line) + ": " +
+         platform::fill(platform::translated("error %1: %2"),
+                        {std::to_string(code), code_text(static_cast<std::uint16_t>(code))});
 }
 
 void report_read_failure(const std::string& path, std::int64_t line, int code) {

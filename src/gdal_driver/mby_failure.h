@@ -1,7 +1,8 @@
 // A failed read of a map boundary file reported through GDAL's error handler, in the
-// converter's words: the file, the line, the system's code and its message (UTF-8).
+// batch command's words: the file, the line, the system's code and its message (UTF-8;
+// English, or the system's own text under a Japanese locale).
 //
-//   OVER.MBY: line 4: error 6: 計算結果がオーバーフローしました(ERR=6)
+//   OVER.MBY: line 4: error 6: overflow
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
 #include "gdal_driver/mby_failure.h"
+#include "geo/geo_failure.h"
 #include "geo/boundary_feature.h"
 
 namespace plenta::gdal_driver {
@@ -67,6 +68,9 @@ OGRFeature* MbyLayer::read_feature() {
   } catch (const RaisedError& error) {
     stopped_ = true;
     report_read_failure(path_, reader_ ? reader_->line_number() : 0, error.code());
+  } catch (const GeoDataError& error) {
+    stopped_ = true;
+    CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", path_.c_str(), error.what());
   } catch (const std::bad_alloc&) {
     stopped_ = true;
     CPLError(CE_Failure, CPLE_OutOfMemory, "%s: no memory for the feature %lld", path_.c_str(),

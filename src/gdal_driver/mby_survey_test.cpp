@@ -87,9 +87,9 @@ TEST(MbySurvey, AFailureNamesTheCodeAndTheLineBeingRead) {
 }
 
 TEST(MbyFailure, TheConverterMessageAfterTheFileAndTheLine) {
-  EXPECT_EQ(failure_text("maps/OVER.MBY", 4, 6),
-            "maps/OVER.MBY: line 4: error 6: 計算結果がオーバーフローしました(ERR=6)");
-  EXPECT_EQ(failure_text("EMPTY.MBY", 1, 62), "EMPTY.MBY: line 1: error 62: ファイルの終わりに達しました(ERR=62)");
+  // The unit tests run without a Japanese locale: the batch command's English words.
+  EXPECT_EQ(failure_text("maps/OVER.MBY", 4, 6), "maps/OVER.MBY: line 4: error 6: overflow");
+  EXPECT_EQ(failure_text("EMPTY.MBY", 1, 62), "EMPTY.MBY: line 1: error 62: input past end of file");
 }
 
 }  // namespace

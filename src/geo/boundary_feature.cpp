@@ -11,9 +11,6 @@
 
 namespace plenta {
 
-namespace {
-
-// Attribute texts are UTF-8 in every format; the data file's bytes are Shift_JIS.
 std::string attribute_text(std::string_view sjis) {
   bool ascii = true;
   for (const char byte : sjis) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
@@ -30,8 +27,6 @@ std::string attribute_text(std::string_view sjis) {
   return text;
 }
 
-}  // namespace
-
 std::vector<std::unique_ptr<OGRFieldDefn>> boundary_fields(bool wide_line_numbers) {
   std::vector<std::unique_ptr<OGRFieldDefn>> fields;
   fields.push_back(std::make_unique<OGRFieldDefn>(kClassField, OFTString));
@@ -44,27 +39,28 @@ std::vector<std::unique_ptr<OGRFieldDefn>> boundary_fields(bool wide_line_number
 }
 
 void set_boundary_attributes(OGRFeature& feature, const GeoPolyline& polyline) {
-  // The fields are the first five, in boundary_fields' order.
-  constexpr int kClass = 0;
-  constexpr int kMesh = 1;
-  constexpr int kVertices = 2;
-  constexpr int kReached = 3;
-  constexpr int kLine = 4;
-  feature.SetField(kClass, attribute_text(polyline.class_code).c_str());
+  // Found by name: a format may put fields of its own before them (KML's Name and
+  // Description).
+  const int class_index = feature.GetFieldIndex(kClassField);
+  const int mesh_index = feature.GetFieldIndex(kMeshField);
+  const int vertices_index = feature.GetFieldIndex(kVerticesField);
+  const int reached_index = feature.GetFieldIndex(kReachedField);
+  const int line_index = feature.GetFieldIndex(kLineField);
+  feature.SetField(class_index, attribute_text(polyline.class_code).c_str());
   if (polyline.mesh_code.empty()) {
-    feature.SetFieldNull(kMesh);
+    feature.SetFieldNull(mesh_index);
   } else {
-    feature.SetField(kMesh, attribute_text(polyline.mesh_code).c_str());
+    feature.SetField(mesh_index, attribute_text(polyline.mesh_code).c_str());
   }
   const auto target = static_cast<double>(polyline.vertex_target);  // exact
   if (std::floor(target) == target && target >= std::numeric_limits<int>::min() &&
       target <= std::numeric_limits<int>::max()) {
-    feature.SetField(kVertices, static_cast<int>(target));
+    feature.SetField(vertices_index, static_cast<int>(target));
   } else {
-    feature.SetFieldNull(kVertices);
+    feature.SetFieldNull(vertices_index);
   }
-  feature.SetField(kReached, polyline.count_reached ? 1 : 0);
-  feature.SetField(kLine, static_cast<GIntBig>(polyline.line_number));
+  feature.SetField(reached_index, polyline.count_reached ? 1 : 0);
+  feature.SetField(line_index, static_cast<GIntBig>(polyline.line_number));
 }
 
 }  // namespace plenta

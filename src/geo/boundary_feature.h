@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <ogr_feature.h>
@@ -20,12 +22,16 @@ inline constexpr const char* kReachedField = "reached";    // boolean: the count
 inline constexpr const char* kLineField = "line_no";       // the line record's line, from 1
 inline constexpr const char* kSourceField = "source";      // merged layers: the data file
 
+// A text of the data file (Shift_JIS) as an attribute text, which is UTF-8 in every
+// format: a byte that is no Shift_JIS character shows as U+FFFD.
+std::string attribute_text(std::string_view sjis);
+
 // class, mesh_code, vertices, reached and line_no, in that order; line_no in 64 bits
 // when `wide_line_numbers` (a format that has no 64-bit integers, MapInfo, gets 32).
 std::vector<std::unique_ptr<OGRFieldDefn>> boundary_fields(bool wide_line_numbers);
 
-// The five attributes of `polyline` set in `feature`, whose definition starts with the
-// fields of boundary_fields. Texts are UTF-8 (the file's bytes are Shift_JIS; a byte
+// The five attributes of `polyline` set in `feature`, whose definition holds the fields
+// of boundary_fields (found by name). Texts are UTF-8 (the file's bytes are Shift_JIS; a byte
 // that is no character shows as U+FFFD); a vertex count that is no whole number within
 // a 32-bit integer (" 1.5", "-2E+9") leaves vertices null, and so does a mesh code of a
 // polyline before any mesh record.

@@ -16,6 +16,15 @@ std::optional<GeoDatum> datum_named(std::string_view name) {
   return std::nullopt;
 }
 
+const char* datum_name(GeoDatum datum) {
+  switch (datum) {
+    case GeoDatum::kTokyo: return "Tokyo";
+    case GeoDatum::kJgd2000: return "JGD2000";
+    case GeoDatum::kJgd2011: return "JGD2011";
+  }
+  return "Tokyo";
+}
+
 int datum_epsg(GeoDatum datum) {
   switch (datum) {
     case GeoDatum::kTokyo: return 4301;

@@ -7,7 +7,8 @@
 namespace plenta {
 
 // JIS X 0410 squares were drawn on the Tokyo datum until the 2002 revision of the
-// standard and on JGD2000 after it.
+// standard and on JGD2000 after it; JGD2011, the datum since the 2011 earthquake moved
+// eastern Japan, is today's.
 enum class GeoDatum {
   kTokyo,    // EPSG:4301
   kJgd2000,  // EPSG:4612
@@ -22,6 +23,9 @@ inline constexpr GeoDatum kDefaultDatum = GeoDatum::kTokyo;
 // "tokyo" -> kTokyo, "jgd2000" -> kJgd2000, "jgd2011" -> kJgd2011 (without regard to
 // case); nullopt otherwise.
 std::optional<GeoDatum> datum_named(std::string_view name);
+
+// The datum's name as EPSG gives it: "Tokyo", "JGD2000", "JGD2011".
+const char* datum_name(GeoDatum datum);
 
 // The EPSG code of the datum's geographic system: 4301, 4612 or 6668.
 int datum_epsg(GeoDatum datum);

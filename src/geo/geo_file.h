@@ -31,11 +31,12 @@ void read_geo_file(Source& source, Observer& observer, Take&& take) {
 }
 
 // One layer `layer_name` in the file `path`, one LineString per polyline of two or more
-// vertices; the number of features written.
+// vertices, with the layer's provenance where given; the number of features written.
 template <LineSource Source, PassObserver Observer>
 std::size_t write_geo_file(Source& source, Observer& observer, const GeoLayerSettings& settings,
-                           const std::string& path, const std::string& layer_name) {
-  GeoLayerWriter writer(settings, path, layer_name, false);
+                           const std::string& path, const std::string& layer_name,
+                           const LayerProvenance* provenance = nullptr) {
+  GeoLayerWriter writer(settings, path, layer_name, false, provenance);
   std::size_t features = 0;
   read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
     if (writer.add(polyline)) ++features;

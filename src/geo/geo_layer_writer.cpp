@@ -11,6 +11,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <random>
@@ -19,19 +20,43 @@
 
 #include "conventions/errors/raised_error.h"
 #include "geo/geo_failure.h"
+#include "geo/layer_style.h"
+#include "platform/encoding.h"
+#include "platform/message_catalogue.h"
 
 namespace plenta {
 
 namespace fs = std::filesystem;
+using platform::fill;
+using platform::translated;
 
 namespace {
 
-// GDAL's failures while one operation of the writer runs, kept instead of printed: the
-// first failure's message is what the writer reports. GDAL keeps its error handlers per
-// thread, so each thread captures its own.
+// The warnings that lose nothing of what the layer was given; every other warning while a
+// file is written fails the file.
+bool harmless_warning(std::string_view message) {
+  static constexpr std::string_view kHarmless[] = {
+      // A GeoPackage merged into a name without ".gpkg" (--merge coast.db): the file is
+      // complete, only its name is not the standard's.
+      "to conform to the GPKG specification",
+  };
+  for (const std::string_view known : kHarmless) {
+    if (message.find(known) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// GDAL's complaints while one operation of the writer runs, kept instead of printed: the
+// first one's message is what the writer reports. While a file is written a warning is a
+// failure too (a text GDAL could not store in the file's encoding, a value it cut short:
+// the file would keep less than it was given) unless it is one of the harmless warnings
+// above. GDAL keeps its error handlers per thread, so each thread captures its own.
 class ErrorCapture {
  public:
-  ErrorCapture() { CPLPushErrorHandlerEx(&ErrorCapture::handle, this); }
+  enum class Strictness { kFailures, kWarningsToo };
+  explicit ErrorCapture(Strictness strictness = Strictness::kWarningsToo) : strictness_(strictness) {
+    CPLPushErrorHandlerEx(&ErrorCapture::handle, this);
+  }
   ~ErrorCapture() { CPLPopErrorHandler(); }
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
@@ -45,11 +70,16 @@ class ErrorCapture {
  private:
   static void CPL_STDCALL handle(CPLErr kind, CPLErrorNum, const char* text) {
     auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
-    if (kind < CE_Failure) return;  // warnings (a field name shortened) change nothing
+    if (kind < CE_Warning) return;  // debugging notes
+    if (kind == CE_Warning &&
+        (self->strictness_ == Strictness::kFailures || harmless_warning(text != nullptr ? text : ""))) {
+      return;
+    }
     self->failed_ = true;
     if (self->message_.empty() && text != nullptr) self->message_ = text;
   }
 
+  Strictness strictness_;
   bool failed_ = false;
   std::string message_;
 };
@@ -63,38 +93,48 @@ OGRSpatialReference traditional(OGRSpatialReference srs) {
 OGRSpatialReference epsg_system(int code) {
   OGRSpatialReference srs;
   if (srs.importFromEPSG(code) != OGRERR_NONE) {
-    throw GeoSettingError("PROJ has no EPSG:" + std::to_string(code) + " (is proj-data's proj.db installed?)");
+    throw GeoSettingError(fill(translated("PROJ has no EPSG:%1 (is proj-data's proj.db installed?)"), {std::to_string(code)}));
   }
   return traditional(srs);
 }
 
-// The layer's system and the transformation to it from the datum's; no transformation
-// when the layer stays in the datum's system.
+// The layer's system and the operation to it from the datum's; none when the layer stays
+// in the datum's system.
 struct Systems {
   OGRSpatialReference source;
   OGRSpatialReference layer;
-  std::unique_ptr<OGRCoordinateTransformation> transformation;
+  std::shared_ptr<const DatumShift> shift;
 };
+
+std::string wkt_of(const OGRSpatialReference& srs) {
+  char* wkt = nullptr;
+  const char* const options[] = {"FORMAT=WKT2_2019", nullptr};
+  srs.exportToWkt(&wkt, options);
+  std::string text = wkt != nullptr ? wkt : "";
+  CPLFree(wkt);
+  return text;
+}
 
 Systems systems_of(const GeoLayerSettings& settings) {
   register_gdal_drivers();
-  ErrorCapture errors;
+  ErrorCapture errors(ErrorCapture::Strictness::kFailures);
   Systems systems;
   systems.source = epsg_system(datum_epsg(settings.datum));
   std::optional<OGRSpatialReference> target;
   if (settings.target_srs) {
     OGRSpatialReference given;
     if (given.SetFromUserInput(settings.target_srs->c_str()) != OGRERR_NONE) {
-      throw GeoSettingError(errors.message("--t-srs '" + *settings.target_srs + "' is no coordinate system"));
+      throw GeoSettingError(errors.message(fill(translated("--t-srs '%1' is no coordinate system"), {*settings.target_srs})));
     }
     target = traditional(given);
   }
-  if (settings.format.geojson) {
-    // RFC 7946: WGS 84 longitude and latitude, and nothing else.
+  if (settings.format.wgs84_only) {
+    // RFC 7946 (GeoJSON), RFC 8142 (its sequences), KML: WGS 84 longitude and latitude,
+    // and nothing else.
     OGRSpatialReference wgs84 = epsg_system(4326);
     if (target && !target->IsSame(&wgs84)) {
-      throw GeoSettingError("GeoJSON is in WGS 84 (RFC 7946): --t-srs must be EPSG:4326, not '" +
-                            *settings.target_srs + "'");
+      throw GeoSettingError(fill(translated("%1 is in WGS 84: --t-srs must be EPSG:4326, not '%2'"),
+                                 {settings.format.driver, *settings.target_srs}));
     }
     target = wgs84;
   }
@@ -103,10 +143,9 @@ Systems systems_of(const GeoLayerSettings& settings) {
     return systems;
   }
   systems.layer = *target;
-  systems.transformation.reset(OGRCreateCoordinateTransformation(&systems.source, &systems.layer));
-  if (!systems.transformation) {
-    throw GeoSettingError(errors.message("PROJ has no transformation to the target system"));
-  }
+  systems.shift = settings.shift ? settings.shift
+                                 : std::make_shared<const DatumShift>(choose_datum_shift(
+                                       wkt_of(systems.source), wkt_of(systems.layer), settings.datum == GeoDatum::kTokyo));
   return systems;
 }
 
@@ -122,13 +161,103 @@ fs::path make_temporary_directory(const fs::path& directory, const std::string& 
   }
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(kPathNotFound);
   if (error) raise_error(kPathAccessError);
-  throw GeoWriteError("cannot make a temporary directory in '" + directory.string() + "': every name is taken");
+  throw GeoWriteError(fill(translated("cannot make a temporary directory in '%1': every name is taken"), {directory.string()}));
+}
+
+// The format's options, then the user's (which replace any of the same name).
+CPLStringList creation_options(const CreationOptions& format, const CreationOptions& user) {
+  CPLStringList options;
+  for (const auto& [name, value] : format) options.SetNameValue(name.c_str(), value.c_str());
+  for (const auto& [name, value] : user) options.SetNameValue(name.c_str(), value.c_str());
+  return options;
+}
+
+// Whether the driver lists the layer creation option `name`.
+bool has_layer_option(GDALDriver& driver, const char* name) {
+  const char* list = driver.GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
+  return list != nullptr && std::string(list).find(std::string("name='") + name + "'") != std::string::npos;
+}
+
+bool user_gave(const CreationOptions& options, const char* name) {
+  for (const auto& [given, value] : options) {
+    if (EQUAL(given.c_str(), name)) return true;
+  }
+  return false;
+}
+
+// The drawing's look as the GeoPackage's default style: QGIS's layer_styles table (an
+// attribute table of the GeoPackage), which QGIS reads when it opens the layer.
+void add_geopackage_style(GDALDataset& dataset, OGRLayer& layer, const std::string& path) {
+  ErrorCapture errors;
+  const char* const options[] = {"FID=id", nullptr};
+  OGRLayer* styles = dataset.CreateLayer("layer_styles", nullptr, wkbNone, const_cast<char**>(options));
+  if (styles == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create the style of '%1'"), {path})));
+  for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name", "f_geometry_column", "styleName",
+                           "styleQML", "styleSLD", "description", "owner", "ui"}) {
+    OGRFieldDefn field(name, OFTString);
+    styles->CreateField(&field);
+  }
+  OGRFieldDefn default_field("useAsDefault", OFTInteger);
+  default_field.SetSubType(OFSTBoolean);
+  styles->CreateField(&default_field);
+  OGRFieldDefn time_field("update_time", OFTDateTime);
+  styles->CreateField(&time_field);
+
+  OGRFeatureUniquePtr style(OGRFeature::CreateFeature(styles->GetLayerDefn()));
+  style->SetField("f_table_catalog", "");
+  style->SetField("f_table_schema", "");
+  style->SetField("f_table_name", layer.GetName());
+  style->SetField("f_geometry_column", layer.GetGeometryColumn());
+  style->SetField("styleName", kStyleName);
+  style->SetField("styleQML", boundary_style_qml().c_str());
+  style->SetField("styleSLD", boundary_style_sld(layer.GetName()).c_str());
+  style->SetField("useAsDefault", 1);
+  style->SetField("description", "The drawing's linetypes and colours by class");
+  style->SetField("owner", "");
+  style->SetField("ui", "");
+  if (styles->CreateFeature(style.get()) != OGRERR_NONE || errors.failed()) {
+    throw GeoWriteError(errors.message(fill(translated("cannot create the style of '%1'"), {path})));
+  }
+}
+
+// A shapefile's style beside it, "4934.qml", which QGIS loads with "4934.shp".
+void add_style_sidecar(const fs::path& shapefile, const std::string& path) {
+  fs::path sidecar = shapefile;
+  sidecar.replace_extension(".qml");
+  std::FILE* file = std::fopen(sidecar.c_str(), "wb");
+  const std::string qml = boundary_style_qml();
+  const bool written = file != nullptr && std::fwrite(qml.data(), 1, qml.size(), file) == qml.size();
+  const bool closed = file != nullptr && std::fclose(file) == 0;
+  if (!written || !closed) throw GeoWriteError(fill(translated("cannot create the style of '%1'"), {path}));
 }
 
 }  // namespace
 
-std::string check_geo_settings(const GeoLayerSettings& settings) {
+std::string provenance_text(const LayerProvenance& provenance, GeoDatum datum) {
+  std::string text = "Boundary lines of ";
+  if (provenance.sources.size() != 1) text += std::to_string(provenance.sources.size()) + " files: ";
+  for (std::size_t i = 0; i < provenance.sources.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += provenance.sources[i];
+    if (i < provenance.headers.size() && !provenance.headers[i].empty()) {
+      text += " (header: " + attribute_text(trim_right(provenance.headers[i])) + ")";
+    }
+  }
+  text += std::string("; datum ") + datum_name(datum) + " (EPSG:" + std::to_string(datum_epsg(datum)) + "), ";
+  text += provenance.datum_given ? "given with --datum"
+                                 : "assumed: the file does not say, and files of the PC-9800 era are on it (--datum)";
+  text += "; written by " + provenance.program;
+  return text;
+}
+
+std::string check_geo_settings(GeoLayerSettings& settings, std::string* note) {
   const Systems systems = systems_of(settings);
+  settings.shift = systems.shift;
+  if (note != nullptr) {
+    *note = systems.shift && systems.shift->shifts_datum()
+                ? datum_shift_note(*systems.shift, systems.source.GetName(), systems.layer.GetName())
+                : "";
+  }
   char* wkt = nullptr;
   systems.layer.exportToWkt(&wkt);
   std::string text = wkt != nullptr ? wkt : "";
@@ -138,6 +267,7 @@ std::string check_geo_settings(const GeoLayerSettings& settings) {
 
 struct GeoLayerWriter::Open {
   Systems systems;
+  std::unique_ptr<DatumShift::Applied> shift;  // this writer's own PROJ objects
   fs::path directory;   // where the file goes
   fs::path final_name;  // its name there: "4934.gpkg"
   fs::path temporary;   // the directory it is made in
@@ -145,12 +275,14 @@ struct GeoLayerWriter::Open {
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
   bool with_source = false;
+  bool geometry_as_text = false;
+  std::string driver;           // GDAL's name of the format
   std::vector<fs::path> moved;  // files already in place while commit runs
 
   // Everything made so far goes: the dataset closed, its files removed.
   void abandon() {
     if (dataset != nullptr) {
-      ErrorCapture quiet;
+      ErrorCapture quiet(ErrorCapture::Strictness::kFailures);
       GDALClose(dataset);
       dataset = nullptr;
     }
@@ -162,47 +294,70 @@ struct GeoLayerWriter::Open {
 };
 
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
-                               const std::string& layer_name, bool with_source)
+                               const std::string& layer_name, bool with_source, const LayerProvenance* provenance)
     : open_(std::make_unique<Open>()) {
   Open& open = *open_;
   open.systems = systems_of(settings);
+  if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
+  open.driver = settings.format.driver;
   const fs::path target(path);
   open.directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
   open.final_name = target.filename();
 
   ErrorCapture errors;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
-  if (driver == nullptr) throw GeoSettingError("GDAL has no format '" + settings.format.driver + "'");
+  if (driver == nullptr) throw GeoSettingError(fill(translated("unknown format '%1'"), {settings.format.driver}));
   open.temporary = make_temporary_directory(open.directory, open.final_name.string());
   try {
     const std::string file = (open.temporary / open.final_name).string();
-    open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
-    if (open.dataset == nullptr) throw GeoWriteError(errors.message("cannot create '" + path + "'"));
+    CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
+    open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
+    if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
 
-    CPLStringList options;
-    if (settings.format.geojson) options.SetNameValue("RFC7946", "YES");
-    // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
-    // field types without its .csvt beside it.
-    if (settings.format.driver == "CSV") {
-      options.SetNameValue("GEOMETRY", "AS_WKT");
-      options.SetNameValue("CREATE_CSVT", "YES");
+    CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
+    const std::string description = provenance != nullptr ? provenance_text(*provenance, settings.datum) : "";
+    if (provenance != nullptr && has_layer_option(*driver, "DESCRIPTION") &&
+        !user_gave(settings.layer_options, "DESCRIPTION")) {
+      layer_options.SetNameValue("DESCRIPTION", description.c_str());
     }
-    open.layer = open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString, options.List());
-    if (open.layer == nullptr) throw GeoWriteError(errors.message("cannot create the layer of '" + path + "'"));
+    open.geometry_as_text = settings.format.geometry_as_text;
+    open.layer = open.geometry_as_text
+                     ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
+                     : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString,
+                                                 layer_options.List());
+    if (open.layer == nullptr) {
+      throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
+    }
 
     // Line numbers in 64 bits where the format has them (MapInfo has not).
     const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);
     const bool wide = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
-    for (const auto& field : boundary_fields(wide)) {
+    std::vector<std::unique_ptr<OGRFieldDefn>> fields = boundary_fields(wide);
+    if (with_source) fields.push_back(std::make_unique<OGRFieldDefn>(kSourceField, OFTString));
+    if (open.geometry_as_text) fields.push_back(std::make_unique<OGRFieldDefn>(kWktField, OFTString));
+    for (const auto& field : fields) {
       if (open.layer->CreateField(field.get()) != OGRERR_NONE) {
-        throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
+        throw GeoWriteError(errors.message(fill(translated("cannot create the fields of '%1'"), {path})));
       }
     }
-    OGRFieldDefn source_field(kSourceField, OFTString);
-    if (with_source && open.layer->CreateField(&source_field) != OGRERR_NONE) {
-      throw GeoWriteError(errors.message("cannot create the fields of '" + path + "'"));
+    if (provenance != nullptr && settings.format.driver == "GPKG") {
+      // Items of the layer's GDAL metadata, which a GeoPackage keeps in gpkg_metadata.
+      std::string sources;
+      std::string headers;
+      for (std::size_t i = 0; i < provenance->sources.size(); ++i) {
+        sources += (i > 0 ? "\n" : "") + provenance->sources[i];
+        const Text header = i < provenance->headers.size() ? trim_right(provenance->headers[i]) : Text();
+        headers += (i > 0 ? "\n" : "") + attribute_text(header);
+      }
+      open.layer->SetMetadataItem("SOURCE", sources.c_str());
+      open.layer->SetMetadataItem("HEADER", headers.c_str());
+      open.layer->SetMetadataItem("DATUM", (std::string(datum_name(settings.datum)) + " (EPSG:" +
+                                            std::to_string(datum_epsg(settings.datum)) + ")").c_str());
+      open.layer->SetMetadataItem("DATUM_CHOSEN", provenance->datum_given ? "given with --datum" : "assumed (--datum default)");
+      open.layer->SetMetadataItem("PROGRAM", provenance->program.c_str());
     }
+    if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
     // One transaction for the whole file where the format has them (a GeoPackage would
     // otherwise commit each feature on its own).
     open.in_transaction = open.dataset->StartTransaction(FALSE) == OGRERR_NONE;
@@ -228,13 +383,11 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
     xs[i] = polyline.vertices[i].longitude;
     ys[i] = polyline.vertices[i].latitude;
   }
-  if (open.systems.transformation) {
-    std::vector<int> done(count, FALSE);
-    open.systems.transformation->Transform(static_cast<int>(count), xs.data(), ys.data(), nullptr, done.data());
+  if (open.shift && !open.shift->transform(xs, ys)) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (!done[i] || !std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
-        throw GeoWriteError(errors.message("line " + std::to_string(polyline.line_number) + ": vertex " +
-                                           std::to_string(i + 1) + " cannot be transformed"));
+      if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
+        throw GeoWriteError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
+                                                {std::to_string(polyline.line_number), std::to_string(i + 1)})));
       }
     }
   }
@@ -245,9 +398,19 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
 
   auto line = std::make_unique<OGRLineString>();
   line->setPoints(static_cast<int>(count), xs.data(), ys.data());
-  feature->SetGeometryDirectly(line.release());
+  if (open.geometry_as_text) {
+    // Seventeen significant digits: the text reads back as the very doubles.
+    OGRWktOptions digits;
+    digits.precision = 17;
+    digits.round = false;
+    digits.format = OGRWktFormat::G;
+    feature->SetField(kWktField, line->exportToWkt(digits).c_str());
+  } else {
+    feature->SetGeometryDirectly(line.release());
+  }
   if (open.layer->CreateFeature(feature.get()) != OGRERR_NONE || errors.failed()) {
-    throw GeoWriteError(errors.message("cannot write the feature of line " + std::to_string(polyline.line_number)));
+    throw GeoWriteError(errors.message(
+        fill(translated("cannot write the feature of line %1"), {std::to_string(polyline.line_number)})));
   }
   return true;
 }
@@ -258,12 +421,14 @@ void GeoLayerWriter::commit() {
   try {
     ErrorCapture errors;
     if (open.in_transaction && open.dataset->CommitTransaction() != OGRERR_NONE) {
-      throw GeoWriteError(errors.message("cannot complete '" + path + "'"));
+      throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
     }
+    if (open.driver == "GPKG") add_geopackage_style(*open.dataset, *open.layer, path);
+    if (open.driver == "ESRI Shapefile") add_style_sidecar(open.temporary / open.final_name, path);
     open.dataset->FlushCache();
     GDALClose(open.dataset);
     open.dataset = nullptr;
-    if (errors.failed()) throw GeoWriteError(errors.message("cannot complete '" + path + "'"));
+    if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
 
     // The sidecar files first and the file named last, so that the name appears only
     // when everything it needs is there.
@@ -276,7 +441,9 @@ void GeoLayerWriter::commit() {
       const fs::path into = open.directory / file.filename();
       std::error_code error;
       fs::rename(file, into, error);
-      if (error) throw GeoWriteError("cannot move '" + file.string() + "' into place: " + error.message());
+      if (error) {
+        throw GeoWriteError(fill(translated("cannot move '%1' into place: %2"), {file.string(), error.message()}));
+      }
       open.moved.push_back(into);
     }
     open.moved.clear();
@@ -285,7 +452,7 @@ void GeoLayerWriter::commit() {
   } catch (const fs::filesystem_error& error) {
     open.abandon();
     open_.reset();
-    throw GeoWriteError(std::string("cannot complete '") + path + "': " + error.what());
+    throw GeoWriteError(fill(translated("cannot complete '%1'"), {path}) + ": " + error.what());
   } catch (...) {
     open.abandon();
     open_.reset();

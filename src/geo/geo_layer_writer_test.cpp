@@ -89,7 +89,9 @@ TEST(VectorFormat, ExtensionsFromTheDriversMetadata) {
     EXPECT_EQ(format.driver, c.driver);
     EXPECT_EQ(format.extension, c.extension);
   }
-  EXPECT_TRUE(find_vector_format("GeoJSON").geojson);
+  EXPECT_TRUE(find_vector_format("GeoJSON").wgs84_only);
+  EXPECT_EQ(find_vector_format("shapefile").driver, "ESRI Shapefile");
+  EXPECT_THROW(find_vector_format("PDF"), GeoSettingError);  // it would lose vertices
   EXPECT_THROW(find_vector_format("NOSUCH"), GeoSettingError);
   EXPECT_THROW(find_vector_format("PostgreSQL"), GeoSettingError);  // no file of its own
 }
@@ -107,7 +109,7 @@ TEST(GeoLayerWriter, ShapefilesAppearWithTheirSidecarsOnlyWhenCommitted) {
     EXPECT_EQ(scratch.names().begin()->rfind(".4934.shp.part-", 0), 0u);
     writer.commit();
   }
-  EXPECT_EQ(scratch.names(), (std::set<std::string>{"4934.dbf", "4934.prj", "4934.shp", "4934.shx"}));
+  EXPECT_EQ(scratch.names(), (std::set<std::string>{"4934.cpg", "4934.dbf", "4934.prj", "4934.qml", "4934.shp", "4934.shx"}));
   EXPECT_EQ(read_back(path), (std::vector<std::pair<std::int64_t, std::string>>{{4, ""}}));
 }
 

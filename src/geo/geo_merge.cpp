@@ -87,8 +87,8 @@ InputResult read_one(const ReadGeoInput& read_input, std::size_t index) {
 std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,
                             const std::function<std::string(std::size_t index)>& source_name,
                             const GeoLayerSettings& settings, const std::string& path,
-                            const std::string& layer_name) {
-  GeoLayerWriter writer(settings, path, layer_name, true);
+                            const std::string& layer_name, const LayerProvenance* provenance) {
+  GeoLayerWriter writer(settings, path, layer_name, true, provenance);
   const std::size_t readers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(inputs, 1));
   Window window(inputs, 2 * readers);
 

@@ -44,6 +44,6 @@ using ReadGeoInput = std::function<void(std::size_t index, const std::function<v
 std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,
                             const std::function<std::string(std::size_t index)>& source_name,
                             const GeoLayerSettings& settings, const std::string& path,
-                            const std::string& layer_name);
+                            const std::string& layer_name, const LayerProvenance* provenance = nullptr);
 
 }  // namespace plenta

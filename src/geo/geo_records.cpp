@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "geo/geo_failure.h"
+#include "platform/encoding.h"
+
 namespace plenta::geo_records {
 
 namespace {
@@ -31,6 +34,20 @@ Text mesh_code(const Text& line, double p, double u, double q, double v) {
   append_digits(code, q, 1);
   append_digits(code, v, 1);
   return code;
+}
+
+bool is_secondary_square(const Text& line, double q, double v) {
+  const Text columns = mid_text(line, 3, 6);
+  for (const char byte : columns) {
+    if (byte != ' ' && (byte < '0' || byte > '9')) return false;
+  }
+  return whole_within(q, 7.0) && whole_within(v, 7.0);
+}
+
+void raise_impossible_square(const Text& line, std::int64_t line_number) {
+  const Text columns = trim_right(mid_text(line, 3, 6));
+  const std::optional<std::string> utf8 = platform::sjis_to_utf8(columns);
+  throw GeoDataError(line_number, utf8 ? *utf8 : std::string(columns.begin(), columns.end()));
 }
 
 const std::array<SlotColumns, kSlots>& slot_columns() {

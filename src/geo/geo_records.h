@@ -22,6 +22,11 @@
 //   struct Observer { void poll(); };            // before each line; may raise
 //   read_geo_polylines(source, placement, observer, [](GeoPolyline&& line) { ... });
 //
+//   - a mesh record whose code is no secondary square (a row or column digit 8 or 9, a
+//     letter or a sign in columns 3-8: "M 533988", "M AB3977") fails the file with
+//     GeoDataError at its line: the drawing places such a square somewhere, but a
+//     latitude and longitude worked out from it would be plainly wrong.
+//
 // Every polyline of a class other than "9" is handed on in file order, whatever its
 // number of vertices (0 and 1 included); what a layer makes of it is the writer's choice.
 #pragma once
@@ -48,6 +53,14 @@ namespace geo_records {
 // Fields that are not whole numbers of their width (a sign, a point) keep the record's
 // columns 3-8 as they stand.
 Text mesh_code(const Text& line, double p, double u, double q, double v);
+
+// True when the mesh record's columns 3-8 are digits or blanks (a blank decodes as 0)
+// and the secondary digits q and v are 0-7, as JIS X 0410 has them: "M 493425",
+// "M 4934 5" -> true; "M 533988", "M AB3977", "M -13425" -> false.
+bool is_secondary_square(const Text& line, double q, double v);
+
+// GeoDataError for the mesh record `line` at `line_number`.
+[[noreturn]] void raise_impossible_square(const Text& line, std::int64_t line_number);
 
 // The vertex slots' first columns, as the conversion pass works them out: slot 1 at 1
 // and 6, slot 7 at 61 and 66.
@@ -133,6 +146,7 @@ class GeoPolylineReader {
         square_.p = primary_row_code(line_);
         square_.q = secondary_row_digit(line_);
         square_.row = square_index(square_.p, placement_.row_min, square_.q);
+        if (!is_secondary_square(line_, square_.q, square_.v)) raise_impossible_square(line_, line_number_);
         square_.code = mesh_code(line_, square_.p, square_.u, square_.q, square_.v);
         taking_ = false;
         break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
+#include "geo/geo_failure.h"
 #include "testing/mby_lines.h"
 #include "testing/raised_code.h"
 
@@ -170,7 +171,6 @@ TEST(GeoRecords, MeshCodesFromTheDecodedFields) {
       {"M 493425", "493425"},
       {"M 4934 5", "493405"},   // a blank digit decodes as 0
       {"M 4 3425", "043425"},   // " 4" reads as 4, written in two digits
-      {"M -13425", "-13425"},   // not a grid code: the columns as they stand
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
@@ -178,6 +178,33 @@ TEST(GeoRecords, MeshCodesFromTheDecodedFields) {
     ASSERT_EQ(polylines.size(), 1u);
     EXPECT_EQ(polylines[0].mesh_code, c.code);
   }
+}
+
+TEST(GeoRecords, AMeshCodeThatIsNoSecondarySquareFailsTheFileAtItsLine) {
+  struct Case {
+    Text record;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"M 533988", "line 2: mesh code 533988 is not a secondary grid square"},  // row 8, column 8
+      {"M 533979", "line 2: mesh code 533979 is not a secondary grid square"},  // column 9
+      {"M AB3977", "line 2: mesh code AB3977 is not a secondary grid square"},  // would land at 0.58 N
+      {"M -13425", "line 2: mesh code -13425 is not a secondary grid square"},
+      {"M 49341.5", "line 2: mesh code 49341. is not a secondary grid square"},
+      {"M 4934\x83\x41", "line 2: mesh code 4934\xE3\x82\xA2 is not a secondary grid square"},  // katakana A
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    try {
+      read_all({"H 4934", c.record, line_record(" 1", "     2"), coordinates({{0, 0}, {1, 1}})});
+      ADD_FAILURE() << "no failure";
+    } catch (const GeoDataError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+      EXPECT_EQ(error.line_number(), 2);
+    }
+  }
+  // Even with no line record after it: the file is not one of the grid's.
+  EXPECT_THROW(read_all({"M 493425", "M 493480"}), GeoDataError);
 }
 
 TEST(GeoRecords, FieldsThatFailTheDrawingFailTheFileWithTheSameCode) {

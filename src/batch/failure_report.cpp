@@ -19,4 +19,10 @@ std::string command_line_message(std::string_view message) {
   return std::string(kCommandName) + ": " + std::string(message) + "\n";
 }
 
+std::string not_a_regular_file_text() { return "not a regular file"; }
+
+std::string too_many_open_files_text() { return "too many open files (see ulimit -n)"; }
+
+std::string out_of_memory_text() { return "out of memory"; }
+
 }  // namespace plenta::batch

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,17 @@ std::string failure_message_line(const std::string& subject, std::string_view me
 
 // "plenta-convert: MESSAGE\n".
 std::string command_line_message(std::string_view message);
+
+// A file refused for a reason the system has no numbered code for, in the command's own
+// words (one of the texts below), reported as failure_message_line reports it.
+class CommandFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The command's own failure texts, each written here and nowhere else.
+std::string not_a_regular_file_text();  // a FIFO, a socket or a device given as a file
+std::string too_many_open_files_text();  // no descriptor left, even one file at a time
+std::string out_of_memory_text();        // no memory for the run itself
 
 }  // namespace plenta::batch

@@ -73,10 +73,12 @@ struct MergedInputFailed {
 };
 
 // What a format needs before any file is converted cannot be had: `subject` (the file
-// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...).
+// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...), or, when
+// the code is 0, for the reason `message` says ("not a regular file").
 struct FormatSetupError {
   std::string subject;
   std::uint16_t code = 0;
+  std::string message;
 };
 
 // The format called `name` with `options`: DXF (without regard to case), else the GDAL

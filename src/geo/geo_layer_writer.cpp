@@ -13,13 +13,13 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <system_error>
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
 #include "geo/geo_failure.h"
 #include "platform/encoding.h"
+#include "platform/host_files.h"
 
 namespace plenta {
 
@@ -128,19 +128,16 @@ std::string attribute_text(std::string_view sjis) {
   return text;
 }
 
-// A name in `directory` that nothing has yet: ".4934.gpkg.part-1a2b3c4d". A directory
+// A directory of its own in `directory`, under a short name without the output's
+// extension (".pc-1a2b3c4d5e6f"): the output's own name fits inside it wherever it fits
+// beside it, and no driver takes the directory for an archive of its kind. A directory
 // that does not exist raises 76 and one that cannot be written 75, as for a drawing.
-fs::path make_temporary_directory(const fs::path& directory, const std::string& name) {
-  std::random_device seed;
-  std::error_code error;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = directory / ("." + name + ".part-" + std::to_string(seed()));
-    if (fs::create_directory(candidate, error)) return candidate;
-    if (error) break;
-  }
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(kPathNotFound);
-  if (error) raise_error(kPathAccessError);
-  throw GeoWriteError("cannot make a temporary directory in '" + directory.string() + "': every name is taken");
+fs::path make_temporary_directory(const fs::path& directory) {
+  std::string made;
+  const platform::Failure failure = platform::host_files::create_temporary_directory(directory.string(), made);
+  if (failure == platform::Failure::kNone) return made;
+  if (failure == platform::Failure::kPathNotFound) raise_error(kPathNotFound);
+  raise_error(kPathAccessError);
 }
 
 }  // namespace
@@ -192,7 +189,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   ErrorCapture errors;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
   if (driver == nullptr) throw GeoSettingError("GDAL has no format '" + settings.format.driver + "'");
-  open.temporary = make_temporary_directory(open.directory, open.final_name.string());
+  open.temporary = make_temporary_directory(open.directory);
   try {
     const std::string file = (open.temporary / open.final_name).string();
     open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
@@ -314,6 +311,8 @@ void GeoLayerWriter::commit() {
     made.push_back(open.temporary / open.final_name);
     for (const fs::path& file : made) {
       const fs::path into = open.directory / file.filename();
+      // A replaced file keeps its owner, group and permissions where they can be kept.
+      platform::host_files::keep_owner_and_mode(file.string(), into.string());
       std::error_code error;
       fs::rename(file, into, error);
       if (error) throw GeoWriteError("cannot move '" + file.string() + "' into place: " + error.message());

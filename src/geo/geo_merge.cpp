@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -103,18 +104,24 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
     }
   } joiner{window, threads};
   if (readers > 1) {
+    // As many readers as can be started (a process limit may allow none: the writer
+    // then reads each input itself).
     for (std::size_t i = 0; i < readers; ++i) {
-      threads.emplace_back([&] {
-        while (const std::optional<std::size_t> index = window.take_next()) {
-          window.deliver(*index, read_one(read_input, *index));
-        }
-      });
+      try {
+        threads.emplace_back([&] {
+          while (const std::optional<std::size_t> index = window.take_next()) {
+            window.deliver(*index, read_one(read_input, *index));
+          }
+        });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
   }
 
   std::size_t features = 0;
   for (std::size_t index = 0; index < inputs; ++index) {
-    InputResult result = readers > 1 ? window.collect(index) : read_one(read_input, index);
+    InputResult result = !threads.empty() ? window.collect(index) : read_one(read_input, index);
     if (result.failure) throw MergeInputFailure(index, result.failure);
     const std::string source = source_name(index);
     for (const GeoPolyline& polyline : result.polylines) {

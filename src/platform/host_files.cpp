@@ -2,12 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <random>
+#include <functional>
 
 #include "platform/system_calls.h"
 
@@ -30,38 +31,112 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A fresh temporary name in `directory`. The kernel's random bytes, asked for without a
+// descriptor, so that a process short of handles still gets a name; one letter or digit
+// per byte (no case: a file system that folds case sees as many names).
+std::string temporary_name(const std::string& directory) {
+  constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  constexpr std::size_t kLength = 12;
+  unsigned char random[kLength] = {};
+  std::size_t got = 0;
+  while (got < kLength) {
+    const ssize_t n = ::getrandom(random + got, kLength - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // no random bytes at all (a very old kernel): the exclusive creation still holds
+    got += static_cast<std::size_t>(n);
+  }
+  std::string name = kTemporaryPrefix;
+  for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+  return (directory.empty() ? std::string(".") : directory) + "/" + name;
+}
+
+// `make` with fresh temporary names until one is not taken: its result, or the failure
+// of the first attempt that fails otherwise than by a name taken.
+Outcome with_temporary_name(const std::string& directory, std::string& path,
+                            const std::function<int(const std::string&)>& make) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = temporary_name(directory);
+    const int made = retrying([&] { return make(path); });
+    if (made >= 0) return {made, Failure::kNone};
+    if (errno != EEXIST) return failed(PathPart::kDirectory);
+  }
+  return {0, Failure::kOther};
+}
+
+// The owner, group and permission bits of `existing` onto the file that `change_owner`
+// and `change_mode` act on. The group alone when the owner cannot be given (a user who
+// is not root keeps the file); set-user and set-group bits are never carried over.
+void keep_attributes(const std::string& existing, const std::function<int(uid_t, gid_t)>& change_owner,
+                     const std::function<int(mode_t)>& change_mode) {
+  struct stat st;
+  if (retrying([&] { return ::lstat(existing.c_str(), &st); }) != 0 || !S_ISREG(st.st_mode)) return;
+  if (change_owner(st.st_uid, st.st_gid) != 0) change_owner(static_cast<uid_t>(-1), st.st_gid);
+  change_mode(st.st_mode & 0777);
+}
+
 }  // namespace
 
 Outcome open_for_reading(const std::string& path) {
-  const int fd = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  // Without waiting: a FIFO would hold open() until a writer came.
+  const int fd = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) return failed(PathPart::kFile);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  Failure refused = Failure::kNone;
+  if (::fstat(fd, &st) != 0) {
+    refused = failure_now(PathPart::kFile);
+  } else if (S_ISDIR(st.st_mode)) {
+    refused = Failure::kAccessDenied;
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = Failure::kNotADiskFile;
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refused = failure_now(PathPart::kFile);
+  }
+  if (refused != Failure::kNone) {
     ::close(fd);
-    return {0, Failure::kAccessDenied};
+    return {0, refused};
   }
   return {fd, Failure::kNone};
 }
 
-Outcome create_temporary(const std::string& directory, const std::string& stem, std::string& path) {
-  std::random_device entropy;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::uint64_t token = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(token));
-    path = (directory.empty() ? std::string(".") : directory) + "/." + stem + "." + hex + ".tmp";
-    const int fd = retrying(
-        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
-    if (fd >= 0) return {fd, Failure::kNone};
-    if (errno != EEXIST) return failed(PathPart::kDirectory);
-  }
-  return {0, Failure::kOther};
+Outcome create_temporary(const std::string& directory, std::string& path) {
+  return with_temporary_name(directory, path, [](const std::string& name) {
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  });
+}
+
+Failure create_temporary_directory(const std::string& directory, std::string& path) {
+  return with_temporary_name(directory, path, [](const std::string& name) { return ::mkdir(name.c_str(), 0700); })
+      .failure;
+}
+
+void keep_owner_and_mode(Handle handle, const std::string& existing) {
+  keep_attributes(
+      existing, [&](uid_t owner, gid_t group) { return ::fchown(handle, owner, group); },
+      [&](mode_t mode) { return ::fchmod(handle, mode); });
+}
+
+void keep_owner_and_mode(const std::string& path, const std::string& existing) {
+  keep_attributes(
+      existing, [&](uid_t owner, gid_t group) { return ::lchown(path.c_str(), owner, group); },
+      [&](mode_t mode) { return ::fchmodat(AT_FDCWD, path.c_str(), mode, 0); });
 }
 
 Outcome read(Handle handle, char* buffer, std::size_t size) {
   const ssize_t n = retrying([&] { return ::read(handle, buffer, size); });
   if (n < 0) return failed(PathPart::kFile);
   return {n, Failure::kNone};
+}
+
+Outcome read_at(Handle handle, char* buffer, std::size_t size, std::uint64_t offset) {
+  const ssize_t n = retrying([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+  if (n < 0) return failed(PathPart::kFile);
+  return {n, Failure::kNone};
+}
+
+Outcome size_of(Handle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return failed(PathPart::kFile);
+  return {static_cast<std::int64_t>(st.st_size), Failure::kNone};
 }
 
 Outcome write(Handle handle, const char* bytes, std::size_t size) {

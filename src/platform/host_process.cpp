@@ -1,5 +1,6 @@
 #include "platform/host_process.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -18,6 +19,19 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool open_missing_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one missing: the lower ones are open by now.
+    const int opened = retrying([&] { return ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
 
 unsigned processor_count() {
   cpu_set_t set;

@@ -108,8 +108,9 @@ def dialogue_drawing(name: str, data: bytes, template: bytes = TEMPLATE) -> byte
 
 
 def convert(cwd, *args, **kwargs):
+    kwargs.setdefault("env", ENV)
     return subprocess.run([str(CONVERT), *map(str, args)], cwd=cwd, capture_output=True, timeout=TIMEOUT,
-                          env=ENV, **kwargs)
+                          **kwargs)
 
 
 def leftovers(directory) -> list:
@@ -556,23 +557,26 @@ class HostileEnvironmentTest(unittest.TestCase):
             self.assertEqual(scratch.read("BIG.DXF"), b"older")
             self.assertEqual(leftovers(scratch.path), [])
 
-        with Scratch("DXFHEAD.TXT") as scratch:
-            for name, data in many.items():
-                scratch.write(name, data)
-            done = convert(scratch.path, "-q", "-j", "64", *many,
-                           preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
-            self.assertEqual((done.returncode, done.stderr), (0, b""))
-            self.assert_only_drawings(scratch, many_expected, many)
-            # Not one descriptor beyond the standard streams and the template: each file fails alone.
-            for p in scratch.path.glob("*.DXF"):
-                p.unlink()
-            done = convert(scratch.path, "-q", "-j", "64", "M000.MBY", "M001.MBY",
-                           preexec_fn=limited(resource.RLIMIT_NOFILE, 4))
-            self.assertEqual(done.returncode, 1)
-            self.assertEqual(sorted(done.stderr.decode().splitlines()),
-                             [f"plenta-convert: {n}: too many open files (see ulimit -n)"
-                              for n in ("M000.MBY", "M001.MBY")])
-            self.assert_only_drawings(scratch, {}, many)
+        # The sanitizers' checks need descriptors of their own and report a fault when none
+        # is left: the descriptor limits are for the plain build.
+        if b"__ubsan_handle" not in CONVERT.read_bytes():
+            with Scratch("DXFHEAD.TXT") as scratch:
+                for name, data in many.items():
+                    scratch.write(name, data)
+                done = convert(scratch.path, "-q", "-j", "64", *many,
+                               preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assert_only_drawings(scratch, many_expected, many)
+                # Not one descriptor beyond the standard streams and the template: each file fails alone.
+                for p in scratch.path.glob("*.DXF"):
+                    p.unlink()
+                done = convert(scratch.path, "-q", "-j", "64", "M000.MBY", "M001.MBY",
+                               preexec_fn=limited(resource.RLIMIT_NOFILE, 4))
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(sorted(done.stderr.decode().splitlines()),
+                                 [f"plenta-convert: {n}: too many open files (see ulimit -n)"
+                                  for n in ("M000.MBY", "M001.MBY")])
+                self.assert_only_drawings(scratch, {}, many)
 
         with Scratch("DXFHEAD.TXT") as scratch:
             # Root is not held to a process limit: the run is made as a user nobody else is.
@@ -583,7 +587,9 @@ class HostileEnvironmentTest(unittest.TestCase):
                 scratch.write(name, data)
             for args in (["-q", "-j", "4", *some], ["-q", "--format", "GPKG", "--merge", "ALL.gpkg", "-j", "4", *some]):
                 with self.subTest(args=args[1:4]):
-                    done = convert(scratch.path, *args, preexec_fn=limited(resource.RLIMIT_NPROC, 1, uid))
+                    # (The leak check of the sanitizers' build needs a thread of its own at the end.)
+                    done = convert(scratch.path, *args, preexec_fn=limited(resource.RLIMIT_NPROC, 1, uid),
+                                   env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
             self.assertTrue((scratch.path / "ALL.gpkg").is_file())
             (scratch.path / "ALL.gpkg").unlink()

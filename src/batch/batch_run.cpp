@@ -9,8 +9,6 @@
 #include <new>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "batch/failure_report.h"
 #include "batch/output_names.h"
@@ -19,6 +17,7 @@
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
 #include "platform/host_process.h"
+#include "platform/host_threads.h"
 #include "platform/termination_signals.h"
 
 namespace plenta::batch {
@@ -337,17 +336,12 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   // As many workers as can be started, up to the jobs asked for; when no thread can be
   // made (a process limit), the calling thread does the work itself.
   const std::size_t thread_count = std::max<std::size_t>(1, std::min<std::size_t>(settings.jobs, jobs.size()));
-  std::vector<std::thread> threads;
+  platform::ThreadGroup threads;
   queue.enter();  // the starting thread's place
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < thread_count; ++i) {
     queue.enter();
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      queue.leave();
-      break;
-    } catch (const std::bad_alloc&) {
+    if (!threads.start(work)) {
       queue.leave();
       break;
     }
@@ -367,7 +361,7 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
     } while (!queue.wait_all_left(std::chrono::milliseconds(100)));
     draw();
   }
-  for (std::thread& thread : threads) thread.join();
+  threads.join_all();
   reporter.clear_bar();
   return {failed.load(), platform::termination_signal()};
 }

@@ -6,10 +6,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/host_threads.h"
 
 namespace plenta {
 
@@ -93,35 +93,32 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
   const std::size_t readers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(inputs, 1));
   Window window(inputs, 2 * readers);
 
-  std::vector<std::thread> threads;
+  platform::ThreadGroup threads;
   // The readers stop and are joined on every way out of the writer's loop.
   struct Joiner {
     Window& window;
-    std::vector<std::thread>& threads;
+    platform::ThreadGroup& threads;
     ~Joiner() {
       window.stop();
-      for (std::thread& thread : threads) thread.join();
+      threads.join_all();
     }
   } joiner{window, threads};
   if (readers > 1) {
     // As many readers as can be started (a process limit may allow none: the writer
     // then reads each input itself).
     for (std::size_t i = 0; i < readers; ++i) {
-      try {
-        threads.emplace_back([&] {
-          while (const std::optional<std::size_t> index = window.take_next()) {
-            window.deliver(*index, read_one(read_input, *index));
-          }
-        });
-      } catch (const std::system_error&) {
-        break;
-      }
+      const bool started = threads.start([&] {
+        while (const std::optional<std::size_t> index = window.take_next()) {
+          window.deliver(*index, read_one(read_input, *index));
+        }
+      });
+      if (!started) break;
     }
   }
 
   std::size_t features = 0;
   for (std::size_t index = 0; index < inputs; ++index) {
-    InputResult result = !threads.empty() ? window.collect(index) : read_one(read_input, index);
+    InputResult result = threads.size() > 0 ? window.collect(index) : read_one(read_input, index);
     if (result.failure) throw MergeInputFailure(index, result.failure);
     const std::string source = source_name(index);
     for (const GeoPolyline& polyline : result.polylines) {

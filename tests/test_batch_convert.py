@@ -3,6 +3,7 @@
 generated files (valid, edgy and failing ones) its drawing is the one the dialogue's
 first job writes, byte for byte; failures leave no output and are reported with their
 code while the other files go on; outputs appear whole or not at all."""
+import contextlib
 import os
 import pathlib
 import pty
@@ -11,6 +12,7 @@ import resource
 import select
 import shutil
 import signal
+import sqlite3
 import stat
 import subprocess
 import sys
@@ -465,49 +467,64 @@ class HostileEnvironmentTest(unittest.TestCase):
                 len(TEMPLATE.rstrip(b"\x1a")):])
 
     def test_signals_at_any_moment_leave_no_temporary_and_the_older_outputs(self):
-        """40 runs, each stopped by one of the signals at a random moment: whenever it
-        comes, each output is the older file or the complete drawing, never anything else,
-        and no temporary stays. SIGPIPE changes nothing."""
+        """40 runs, each stopped by one of the signals at a random moment, into drawings and
+        into GeoPackages (GDAL's temporary directories): whenever it comes, each output is
+        the older file or the complete one, never anything else, and no temporary stays.
+        SIGPIPE changes nothing."""
         files = {f"S{i}.MBY": big(i, 40) for i in range(4)}
-        expected = reference_drawings(files)
-        older = {"S0.DXF": b"older drawing 0", "S2.DXF": b"older drawing 2"}
+        drawings = reference_drawings(files)
         signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
                    signal.SIGALRM, signal.SIGPIPE]
         rng = random.Random(18)
+
+        def features(path):
+            with contextlib.closing(sqlite3.connect(f"file:{path}?mode=ro", uri=True)) as db:
+                return db.execute(f'SELECT count(*) FROM "{path.stem}"').fetchone()[0]
+
         with Scratch("DXFHEAD.TXT") as scratch:
             for name, data in files.items():
                 scratch.write(name, data)
-            began = time.monotonic()
-            self.assertEqual(convert(scratch.path, "-q", "-j", "2", *files).returncode, 0)
-            span = time.monotonic() - began
+            spans, counts = {}, {}
+            for extension, args in ((".DXF", []), (".gpkg", ["--format", "GPKG"])):
+                began = time.monotonic()
+                self.assertEqual(convert(scratch.path, "-q", "-j", "2", *args, *files).returncode, 0)
+                spans[extension] = time.monotonic() - began
+            counts = {p.name: features(p) for p in scratch.path.glob("*.gpkg")}
+            self.assertTrue(all(counts.values()))
+
+            def complete(path):
+                if path.suffix == ".DXF":
+                    return path.read_bytes() == drawings[path.name]
+                return features(path) == counts[path.name]
+
             for run in range(40):
                 number = signals[run % len(signals)]
-                with self.subTest(run=run, signal=number.name):
-                    for p in scratch.path.glob("*.DXF"):
+                extension, args = (".gpkg", ["--format", "GPKG"]) if run % 4 == 3 else (".DXF", [])
+                with self.subTest(run=run, signal=number.name, format=extension):
+                    for p in list(scratch.path.glob("*.DXF")) + list(scratch.path.glob("*.gpkg")):
                         p.unlink()
+                    older = {f"S0{extension}": b"older output 0", f"S2{extension}": b"older output 2"}
                     for name, data in older.items():
                         scratch.write(name, data)
-                    process = subprocess.Popen([str(CONVERT), "-q", "-j", "2", *files], cwd=scratch.path,
+                    process = subprocess.Popen([str(CONVERT), "-q", "-j", "2", *args, *files], cwd=scratch.path,
                                                env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                    time.sleep(rng.uniform(0, span))  # any moment: the checks below hold at every one
+                    time.sleep(rng.uniform(0, spans[extension]))  # any moment: the checks hold at every one
                     process.send_signal(number)
                     _, errors = process.communicate(timeout=TIMEOUT)
-                    ends = (0,) if number == signal.SIGPIPE else (0, -number)
-                    # A signal before the handlers are in place ends it at once, having made nothing.
-                    self.assertIn(process.returncode, ends + (-number,), errors)
+                    # 0 when the run was over before the signal came.
+                    self.assertIn(process.returncode, (0, -number), errors)
                     self.assertEqual(leftovers(scratch.path), [])
+                    outputs = [scratch.path / (name[:-4] + extension) for name in files]
                     if number == signal.SIGPIPE and process.returncode != 0:
-                        # Ended by it only before it was ignored, which is before any output.
-                        self.assertEqual({n: scratch.read(n) for n in expected if (scratch.path / n).exists()},
-                                         older)
-                    for name in expected:
-                        made = scratch.path / name
+                        # It ends the run only before it is ignored, which is before any output.
+                        self.assertEqual({p.name: p.read_bytes() for p in outputs if p.exists()}, older)
+                    for made in outputs:
                         if process.returncode == 0:
-                            self.assertEqual(made.read_bytes(), expected[name])
+                            self.assertTrue(complete(made), made.name)
                         elif made.exists():
-                            self.assertIn(made.read_bytes(), (expected[name], older.get(name)))
+                            self.assertTrue(made.read_bytes() == older.get(made.name) or complete(made), made.name)
                         else:
-                            self.assertNotIn(name, older)
+                            self.assertNotIn(made.name, older)
                     for name, data in files.items():
                         self.assertEqual(scratch.read(name), data)
 

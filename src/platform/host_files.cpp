@@ -79,6 +79,8 @@ void keep_attributes(const std::string& existing, const std::function<int(uid_t,
 Outcome open_for_reading(const std::string& path) {
   // Without waiting: a FIFO would hold open() until a writer came.
   const int fd = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
+  // A socket (or a device with nothing behind it) cannot be opened at all.
+  if (fd < 0 && errno == ENXIO) return {0, Failure::kNotADiskFile};
   if (fd < 0) return failed(PathPart::kFile);
   struct stat st;
   Failure refused = Failure::kNone;

@@ -1,5 +1,6 @@
 // Files named by host paths, for the batch command: reading an input in large blocks,
-// an output written under a temporary name beside its final one and renamed into place.
+// an output written under a short temporary name beside its final one and renamed into
+// place, keeping the replaced file's owner, group and mode.
 //
 // Every call answers with the file layer's conditions (file_system.h), never errno; the
 // batch decides which numbered code each raises. EINTR is retried here.

@@ -468,13 +468,18 @@ class HostileEnvironmentTest(unittest.TestCase):
 
     def test_signals_at_any_moment_leave_no_temporary_and_the_older_outputs(self):
         """40 runs, each stopped by one of the signals at a random moment, into drawings and
-        into GeoPackages (GDAL's temporary directories): whenever it comes, each output is
-        the older file or the complete one, never anything else, and no temporary stays.
-        SIGPIPE changes nothing."""
+        into GeoPackages, one each or merged (GDAL's temporary directories): whenever it
+        comes, each output is the older file or the complete one, never anything else, and
+        no temporary stays. SIGPIPE changes nothing."""
         files = {f"S{i}.MBY": big(i, 40) for i in range(4)}
         drawings = reference_drawings(files)
         signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
                    signal.SIGALRM, signal.SIGPIPE]
+        kinds = {  # the options and the outputs of each kind of run
+            "DXF": ([], [n[:-4] + ".DXF" for n in files]),
+            "GPKG": (["--format", "GPKG"], [n[:-4] + ".gpkg" for n in files]),
+            "merge": (["--format", "GPKG", "--merge", "ALL.gpkg"], ["ALL.gpkg"]),
+        }
         rng = random.Random(18)
 
         def features(path):
@@ -484,13 +489,14 @@ class HostileEnvironmentTest(unittest.TestCase):
         with Scratch("DXFHEAD.TXT") as scratch:
             for name, data in files.items():
                 scratch.write(name, data)
-            spans, counts = {}, {}
-            for extension, args in ((".DXF", []), (".gpkg", ["--format", "GPKG"])):
+            spans = {}
+            for kind, (args, _) in kinds.items():
                 began = time.monotonic()
                 self.assertEqual(convert(scratch.path, "-q", "-j", "2", *args, *files).returncode, 0)
-                spans[extension] = time.monotonic() - began
+                spans[kind] = time.monotonic() - began
             counts = {p.name: features(p) for p in scratch.path.glob("*.gpkg")}
             self.assertTrue(all(counts.values()))
+            self.assertEqual(counts["ALL.gpkg"], sum(counts.values()) - counts["ALL.gpkg"])
 
             def complete(path):
                 if path.suffix == ".DXF":
@@ -499,22 +505,23 @@ class HostileEnvironmentTest(unittest.TestCase):
 
             for run in range(40):
                 number = signals[run % len(signals)]
-                extension, args = (".gpkg", ["--format", "GPKG"]) if run % 4 == 3 else (".DXF", [])
-                with self.subTest(run=run, signal=number.name, format=extension):
+                kind = ("DXF", "DXF", "GPKG", "merge")[run % 4]
+                args, names = kinds[kind]
+                with self.subTest(run=run, signal=number.name, kind=kind):
                     for p in list(scratch.path.glob("*.DXF")) + list(scratch.path.glob("*.gpkg")):
                         p.unlink()
-                    older = {f"S0{extension}": b"older output 0", f"S2{extension}": b"older output 2"}
+                    older = {names[0]: b"older output 0", names[-1]: b"older output 1"}
                     for name, data in older.items():
                         scratch.write(name, data)
                     process = subprocess.Popen([str(CONVERT), "-q", "-j", "2", *args, *files], cwd=scratch.path,
                                                env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                    time.sleep(rng.uniform(0, spans[extension]))  # any moment: the checks hold at every one
+                    time.sleep(rng.uniform(0, spans[kind]))  # any moment: the checks hold at every one
                     process.send_signal(number)
                     _, errors = process.communicate(timeout=TIMEOUT)
                     # 0 when the run was over before the signal came.
                     self.assertIn(process.returncode, (0, -number), errors)
                     self.assertEqual(leftovers(scratch.path), [])
-                    outputs = [scratch.path / (name[:-4] + extension) for name in files]
+                    outputs = [scratch.path / name for name in names]
                     if number == signal.SIGPIPE and process.returncode != 0:
                         # It ends the run only before it is ignored, which is before any output.
                         self.assertEqual({p.name: p.read_bytes() for p in outputs if p.exists()}, older)

@@ -68,7 +68,8 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
     return std::filesystem::path(inputs[index]).filename().string();
   };
   try {
-    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_of(output_path));
+    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_of(output_path),
+                    check_cancelled);
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
   } catch (const GeoWriteError& error) {

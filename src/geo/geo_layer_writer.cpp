@@ -166,6 +166,10 @@ struct GeoLayerWriter::Open {
   void abandon() {
     if (dataset != nullptr) {
       ErrorCapture quiet;
+      // The features go unwritten: closing costs nothing then (a GeoPackage would index
+      // them all first), and a run stopped by a signal ends at once.
+      if (in_transaction) dataset->RollbackTransaction();
+      in_transaction = false;
       GDALClose(dataset);
       dataset = nullptr;
     }

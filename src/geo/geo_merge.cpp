@@ -88,7 +88,7 @@ InputResult read_one(const ReadGeoInput& read_input, std::size_t index) {
 std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,
                             const std::function<std::string(std::size_t index)>& source_name,
                             const GeoLayerSettings& settings, const std::string& path,
-                            const std::string& layer_name) {
+                            const std::string& layer_name, const std::function<void()>& keep_going) {
   GeoLayerWriter writer(settings, path, layer_name, true);
   const std::size_t readers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(inputs, 1));
   Window window(inputs, 2 * readers);
@@ -122,9 +122,11 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
     if (result.failure) throw MergeInputFailure(index, result.failure);
     const std::string source = source_name(index);
     for (const GeoPolyline& polyline : result.polylines) {
+      keep_going();
       if (writer.add(polyline, source)) ++features;
     }
   }
+  keep_going();
   writer.commit();
   return features;
 }

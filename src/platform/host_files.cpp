@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -42,8 +44,19 @@ std::string temporary_name(const std::string& directory) {
   while (got < kLength) {
     const ssize_t n = ::getrandom(random + got, kLength - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // no random bytes at all (a very old kernel): the exclusive creation still holds
+    if (n <= 0) break;
     got += static_cast<std::size_t>(n);
+  }
+  if (got < kLength) {
+    // No random bytes (a kernel without getrandom): names that differ still, from the
+    // clock, the process and a count; the exclusive creation keeps them safe.
+    static std::atomic<std::uint64_t> count{0};
+    std::uint64_t mixed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          (static_cast<std::uint64_t>(::getpid()) << 40) ^ (count.fetch_add(1) * 0x9E3779B97F4A7C15u);
+    for (unsigned char& byte : random) {
+      mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<unsigned char>(mixed >> 56);
+    }
   }
   std::string name = kTemporaryPrefix;
   for (const unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];

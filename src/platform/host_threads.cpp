@@ -20,7 +20,7 @@ bool ThreadGroup::start(std::function<void()> body) {
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     pthread_t thread;
     if (pthread_create(&thread, nullptr, run_body, owned.get()) != 0) return false;
-    owned.release();  // the thread's now
+    static_cast<void>(owned.release());  // the thread owns it now
     threads_.push_back(thread);
     return true;
   } catch (const std::bad_alloc&) {

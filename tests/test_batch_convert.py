@@ -560,6 +560,7 @@ class HostileEnvironmentTest(unittest.TestCase):
         expected = reference_drawings(files)
         limit = (len(expected["SMALL.DXF"]) + len(expected["BIG.DXF"])) // 2
         many = {f"M{i:03}.MBY": generated(i, 3) for i in range(100)}
+        empty = {f"E{i}.MBY": b"" for i in range(5)}  # their lines are made when descriptors are short
         many_expected = reference_drawings(many)
 
         def limited(which, value, uid=None):
@@ -585,22 +586,28 @@ class HostileEnvironmentTest(unittest.TestCase):
         # is left: the descriptor limits are for the plain build.
         if b"__ubsan_handle" not in CONVERT.read_bytes():
             with Scratch("DXFHEAD.TXT") as scratch:
-                for name, data in many.items():
+                for name, data in {**many, **empty}.items():
                     scratch.write(name, data)
-                done = convert(scratch.path, "-q", "-j", "64", *many,
+                done = convert(scratch.path, "-q", "-j", "64", *many, *empty,
                                preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
-                self.assertEqual((done.returncode, done.stderr), (0, b""))
-                self.assert_only_drawings(scratch, many_expected, many)
-                # Not one descriptor beyond the standard streams and the template: each file fails alone.
+                self.assertEqual((done.returncode, sorted(done.stderr.decode().splitlines())),
+                                 (1, [f"plenta-convert: {n}: error 62: {message(62)}" for n in empty]))
+                self.assert_only_drawings(scratch, many_expected, {**many, **empty})
+                # Not one descriptor beyond the standard streams and the template: each file
+                # fails alone, and a code is still said in the locale's words (an input that
+                # is its own output).
                 for p in scratch.path.glob("*.DXF"):
                     p.unlink()
-                done = convert(scratch.path, "-q", "-j", "64", "M000.MBY", "M001.MBY",
+                scratch.write("IN.DXF", b"not to be lost")
+                done = convert(scratch.path, "-q", "-j", "64", "IN.DXF", "M000.MBY", "M001.MBY",
                                preexec_fn=limited(resource.RLIMIT_NOFILE, 4))
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(sorted(done.stderr.decode().splitlines()),
+                                 [f"plenta-convert: IN.DXF: error 55: {message(55)}"] +
                                  [f"plenta-convert: {n}: too many open files (see ulimit -n)"
                                   for n in ("M000.MBY", "M001.MBY")])
-                self.assert_only_drawings(scratch, {}, many)
+                (scratch.path / "IN.DXF").unlink()
+                self.assert_only_drawings(scratch, {}, {**many, **empty})
 
         with Scratch("DXFHEAD.TXT") as scratch:
             # Root is not held to a process limit: the run is made as a user nobody else is.

@@ -1,6 +1,7 @@
 #include "batch/failure_report.h"
 
 #include "conventions/console/fatal_report.h"
+#include "conventions/errors/error_codes.h"
 #include "platform/locale_text.h"
 
 namespace plenta::batch {
@@ -10,6 +11,8 @@ std::string failure_line(const std::string& subject, std::uint16_t code) {
   return std::string(kCommandName) + ": " + subject + ": error " + std::to_string(code) + ": " +
          platform::sjis_to_locale(fatal_error_text(code)) + "\n";
 }
+
+void prepare_failure_lines() { static_cast<void>(failure_line("", kInputPastEnd)); }
 
 std::string failure_message_line(const std::string& subject, std::string_view message) {
   return std::string(kCommandName) + ": " + subject + ": " + std::string(message) + "\n";

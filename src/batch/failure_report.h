@@ -18,6 +18,10 @@ inline constexpr std::string_view kCommandName = "plenta-convert";
 // converter.
 std::string failure_line(const std::string& subject, std::uint16_t code);
 
+// Loads what making a failure line needs (the codeset converters' modules) now, while
+// descriptors are free: a run that later has none left still reports its failures.
+void prepare_failure_lines();
+
 // A failure that has no code of the system (the output library's own), in its words:
 //   plenta-convert: 4934.MBY: cannot create 'out/4934.gpkg': Permission denied
 std::string failure_message_line(const std::string& subject, std::string_view message);

@@ -35,6 +35,7 @@ int run(int argc, char** argv) {
   if (!host_process::open_missing_standard_streams()) return kSomeFailed;
   platform::latch_termination_signals();
   platform::use_environment_locale();
+  batch::prepare_failure_lines();
   batch::Options options;
   std::unique_ptr<batch::OutputFormat> format;
   try {

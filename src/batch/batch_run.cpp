@@ -333,9 +333,16 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
     }
   };
 
-  // As many workers as can be started, up to the jobs asked for; when no thread can be
-  // made (a process limit), the calling thread does the work itself.
-  const std::size_t thread_count = std::max<std::size_t>(1, std::min<std::size_t>(settings.jobs, jobs.size()));
+  // As many workers as can be started, up to the jobs asked for and the files the free
+  // descriptors allow (less a few for the libraries' own); when no thread can be made (a
+  // process limit), the calling thread does the work itself.
+  std::size_t thread_count = std::min<std::size_t>(settings.jobs, jobs.size());
+  if (const std::optional<unsigned> free = platform::host_process::free_descriptors()) {
+    constexpr unsigned kKeptFree = 4;
+    thread_count = std::min<std::size_t>(thread_count, (*free > kKeptFree ? *free - kKeptFree : 0) /
+                                                           format.descriptors_per_file());
+  }
+  thread_count = std::max<std::size_t>(1, thread_count);
   platform::ThreadGroup threads;
   queue.enter();  // the starting thread's place
   const auto start = std::chrono::steady_clock::now();

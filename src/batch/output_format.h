@@ -47,6 +47,11 @@ class OutputFormat {
   // Converts one input file into the output, from its first byte to its last.
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 
+  // The descriptors one file's conversion holds at once: the run converts no more files
+  // at once than the process has descriptors for. A drawing takes its input and its
+  // temporary output.
+  virtual unsigned descriptors_per_file() const { return 2; }
+
   // A format whose library makes the output file itself from its path (GDAL's vector
   // formats): the run hands it the input and the output's final path instead of a
   // temporary file, and convert_to_file writes the file whole or not at all. It raises

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -42,6 +43,21 @@ unsigned processor_count() {
   }
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1;
+}
+
+std::optional<unsigned> free_descriptors() {
+  constexpr rlim_t kNotCounted = 65536;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kNotCounted) {
+    return std::nullopt;
+  }
+  // Each number below the limit asked, without opening anything (listing /proc/self/fd
+  // would take a descriptor).
+  unsigned free = 0;
+  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur); ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ++free;
+  }
+  return free;
 }
 
 bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -3,6 +3,7 @@
 // standard streams' bytes.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace plenta::platform::host_process {
@@ -15,6 +16,10 @@ bool open_missing_standard_streams();
 
 // The processors this process may run on (at least 1).
 unsigned processor_count();
+
+// How many more descriptors the process may open (its RLIMIT_NOFILE less those open);
+// nullopt when the limit is too high to be worth counting (65536 or more).
+std::optional<unsigned> free_descriptors();
 
 bool standard_error_is_terminal();
 

@@ -43,9 +43,10 @@ GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings))
 
 std::string GeoFormat::output_extension(bool) const { return "." + settings_.format.extension; }
 
-// The input, the worker thread's own PROJ database, and what the driver opens: its file,
-// a journal (SQLite), sidecars (a shapefile's four), measured at up to four at once.
-unsigned GeoFormat::descriptors_per_file() const { return 6; }
+// The input, the temporary directory, the worker thread's own PROJ database, and what the
+// driver opens: its file, a journal (SQLite), sidecars (a shapefile's four), measured at
+// up to four at once.
+unsigned GeoFormat::descriptors_per_file() const { return 7; }
 
 void GeoFormat::convert(InputLines&, OutputLines&) const {
   throw std::logic_error("a GDAL format writes its own file: convert_to_file");

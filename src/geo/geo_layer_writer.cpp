@@ -129,14 +129,18 @@ std::string attribute_text(std::string_view sjis) {
 }
 
 // A directory of its own in `directory`, under a short name without the output's
-// extension (".pc-1a2b3c4d5e6f"): the output's own name fits inside it wherever it fits
-// beside it, and no driver takes the directory for an archive of its kind. A directory
+// extension (".pc-1a2b3c4d5e6f"), and its handle: the output's own name fits inside it
+// wherever it fits beside it, no driver takes the directory for an archive of its kind,
+// and it is removed through the handle even when no descriptor is left. A directory
 // that does not exist raises 76 and one that cannot be written 75, as for a drawing.
-fs::path make_temporary_directory(const fs::path& directory) {
+fs::path make_temporary_directory(const fs::path& directory, platform::Handle& handle) {
   std::string made;
-  const platform::Failure failure = platform::host_files::create_temporary_directory(directory.string(), made);
-  if (failure == platform::Failure::kNone) return made;
-  if (failure == platform::Failure::kPathNotFound) raise_error(kPathNotFound);
+  const platform::Outcome created = platform::host_files::create_temporary_directory(directory.string(), made);
+  if (created.ok()) {
+    handle = static_cast<platform::Handle>(created.value);
+    return made;
+  }
+  if (created.failure == platform::Failure::kPathNotFound) raise_error(kPathNotFound);
   raise_error(kPathAccessError);
 }
 
@@ -156,6 +160,7 @@ struct GeoLayerWriter::Open {
   fs::path directory;   // where the file goes
   fs::path final_name;  // its name there: "4934.gpkg"
   fs::path temporary;   // the directory it is made in
+  platform::Handle temporary_handle = -1;  // and that directory, open
   GDALDataset* dataset = nullptr;
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
@@ -176,7 +181,8 @@ struct GeoLayerWriter::Open {
     std::error_code ignored;
     for (const fs::path& file : moved) fs::remove_all(file, ignored);
     moved.clear();
-    if (!temporary.empty()) fs::remove_all(temporary, ignored);
+    if (temporary_handle >= 0) platform::host_files::remove_directory_quietly(temporary_handle, temporary.string());
+    temporary_handle = -1;
   }
 };
 
@@ -193,7 +199,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   ErrorCapture errors;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
   if (driver == nullptr) throw GeoSettingError("GDAL has no format '" + settings.format.driver + "'");
-  open.temporary = make_temporary_directory(open.directory);
+  open.temporary = make_temporary_directory(open.directory, open.temporary_handle);
   try {
     const std::string file = (open.temporary / open.final_name).string();
     open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
@@ -308,9 +314,11 @@ void GeoLayerWriter::commit() {
 
     // The sidecar files first and the file named last, so that the name appears only
     // when everything it needs is there.
+    const std::optional<std::vector<std::string>> names = platform::host_files::directory_entries(open.temporary_handle);
+    if (!names) throw GeoWriteError("cannot complete '" + path + "': its temporary directory cannot be read");
     std::vector<fs::path> made;
-    for (const fs::directory_entry& entry : fs::directory_iterator(open.temporary)) {
-      if (entry.path().filename() != open.final_name) made.push_back(entry.path());
+    for (const std::string& name : *names) {
+      if (name != open.final_name) made.push_back(open.temporary / name);
     }
     made.push_back(open.temporary / open.final_name);
     for (const fs::path& file : made) {
@@ -323,7 +331,8 @@ void GeoLayerWriter::commit() {
       open.moved.push_back(into);
     }
     open.moved.clear();
-    fs::remove(open.temporary);
+    platform::host_files::remove_directory_quietly(open.temporary_handle, open.temporary.string());
+    open.temporary_handle = -1;
     open_.reset();
   } catch (const fs::filesystem_error& error) {
     open.abandon();

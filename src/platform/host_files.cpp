@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "platform/system_calls.h"
 
@@ -119,9 +121,51 @@ Outcome create_temporary(const std::string& directory, std::string& path) {
   });
 }
 
-Failure create_temporary_directory(const std::string& directory, std::string& path) {
-  return with_temporary_name(directory, path, [](const std::string& name) { return ::mkdir(name.c_str(), 0700); })
-      .failure;
+Outcome create_temporary_directory(const std::string& directory, std::string& path) {
+  const Failure made =
+      with_temporary_name(directory, path, [](const std::string& name) { return ::mkdir(name.c_str(), 0700); })
+          .failure;
+  if (made != Failure::kNone) return {0, made};
+  const int fd = retrying([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) {
+    const Failure failure = failure_now(PathPart::kDirectory);
+    ::rmdir(path.c_str());
+    return {0, failure};
+  }
+  return {fd, Failure::kNone};
+}
+
+std::optional<std::vector<std::string>> directory_entries(Handle handle) {
+  if (::lseek(handle, 0, SEEK_SET) < 0) return std::nullopt;
+  std::vector<std::string> names;
+  alignas(dirent64) char buffer[4096];
+  for (;;) {
+    const ssize_t got = retrying([&] { return ::getdents64(handle, buffer, sizeof buffer); });
+    if (got < 0) return std::nullopt;
+    if (got == 0) return names;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+      at += entry->d_reclen;
+    }
+  }
+}
+
+void remove_directory_quietly(Handle handle, const std::string& path) {
+  if (const std::optional<std::vector<std::string>> names = directory_entries(handle)) {
+    for (const std::string& name : *names) {
+      if (::unlinkat(handle, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+        std::error_code ignored;  // a directory a driver made inside: that takes descriptors of its own
+        std::filesystem::remove_all(path + "/" + name, ignored);
+      }
+    }
+  }
+  ::close(handle);
+  if (::rmdir(path.c_str()) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
 }
 
 void keep_owner_and_mode(Handle handle, const std::string& existing) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -33,8 +34,18 @@ inline constexpr const char* kTemporaryPrefix = ".pc-";
 Outcome create_temporary(const std::string& directory, std::string& path);
 
 // Creates a new directory in `directory` under a temporary name, reachable by its
-// owner alone (0700) while it is filled. `path` is the name made.
-Failure create_temporary_directory(const std::string& directory, std::string& path);
+// owner alone (0700) while it is filled, and gives it open: listed and removed through
+// that handle (directory_entries, remove_directory_quietly), it needs no descriptor more,
+// so that it goes even when the process has none left. `path` is the name made.
+Outcome create_temporary_directory(const std::string& directory, std::string& path);
+
+// The names in the directory open as `handle` ("." and ".." left out); nullopt when it
+// cannot be read.
+std::optional<std::vector<std::string>> directory_entries(Handle handle);
+
+// Removes the directory `path`, open as `handle` (closed here), and everything in it;
+// failures are not looked at.
+void remove_directory_quietly(Handle handle, const std::string& path);
 
 // The file being made (open as `handle`, or named `path`) takes the owner, group and
 // permission bits of `existing`, the regular file it is about to replace, as far as the

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "testing/test_fixtures.h"
 
@@ -64,13 +67,48 @@ TEST(HostFiles, TemporaryNamesAreShortFreshAndPrivateWhereAsked) {
   EXPECT_EQ(names.size(), 3u);
 
   std::string path;
-  ASSERT_EQ(create_temporary_directory(dir.path(), path), Failure::kNone);
-  struct stat st;
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
-  EXPECT_EQ(create_temporary_directory(dir.host("none"), path), Failure::kPathNotFound);
+  EXPECT_EQ(create_temporary_directory(dir.host("none"), path).failure, Failure::kPathNotFound);
   EXPECT_EQ(create_temporary(dir.host("none"), path).failure, Failure::kPathNotFound);
+}
+
+TEST(HostFiles, ATemporaryDirectoryGoesThroughItsHandleEvenWithNoDescriptorLeft) {
+  ScopedTempDir dir;
+  for (const bool exhausted : {false, true}) {
+    SCOPED_TRACE(exhausted);
+    std::string path;
+    const Outcome made = create_temporary_directory(dir.path(), path);
+    ASSERT_TRUE(made.ok());
+    const auto handle = static_cast<Handle>(made.value);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    const std::string inside = path.substr(dir.path().size() + 1);
+    dir.write_file(inside + "/4934.shp", "shp");
+    dir.write_file(inside + "/4934.dbf", "dbf");
+    std::set<std::string> expected{"4934.shp", "4934.dbf"};
+    if (!exhausted) {
+      dir.make_directory(inside + "/4934.gdb/a");  // a driver's own directory
+      expected.insert("4934.gdb");
+    }
+    const std::optional<std::vector<std::string>> names = directory_entries(handle);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(std::set<std::string>(names->begin(), names->end()), expected);
+
+    // With every descriptor taken (under a low limit, given back after), it goes all the same.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    std::vector<int> taken;
+    if (exhausted) {
+      rlimit low = before;
+      low.rlim_cur = 64;
+      ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+      for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+    }
+    remove_directory_quietly(handle, path);
+    for (const int fd : taken) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_FALSE(dir.exists(inside));
+  }
 }
 
 TEST(HostFiles, ANewFileTakesTheModeOfTheRegularFileItReplaces) {

@@ -157,7 +157,7 @@ void remove_directory_quietly(Handle handle, const std::string& path) {
     for (const std::string& name : *names) {
       if (::unlinkat(handle, name.c_str(), 0) != 0 && (errno == EISDIR || errno == EPERM)) {
         std::error_code ignored;  // a directory a driver made inside: that takes descriptors of its own
-        std::filesystem::remove_all(path + "/" + name, ignored);
+        std::filesystem::remove_all(std::filesystem::path(path) / name, ignored);
       }
     }
   }

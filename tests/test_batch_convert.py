@@ -593,12 +593,14 @@ class HostileEnvironmentTest(unittest.TestCase):
                 self.assertEqual((done.returncode, sorted(done.stderr.decode().splitlines())),
                                  (1, [f"plenta-convert: {n}: error 62: {message(62)}" for n in empty]))
                 self.assert_only_drawings(scratch, many_expected, {**many, **empty})
-                # GDAL's formats hold more descriptors for each file, and have as many.
-                done = convert(scratch.path, "-q", "-j", "64", "--format", "GPKG", *list(many)[:30],
-                               preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
-                self.assertEqual((done.returncode, done.stderr), (0, b""))
-                self.assertEqual(len(list(scratch.path.glob("*.gpkg"))), 30)
-                self.assertEqual(leftovers(scratch.path), [])
+                # GDAL's formats hold more descriptors for each file, and have as many, one
+                # output for each input or all of them merged.
+                for args, made in ((["--format", "GPKG"], 30), (["--format", "GPKG", "--merge", "ALL.gpkg"], 31)):
+                    done = convert(scratch.path, "-q", "-j", "64", *args, *list(many)[:30],
+                                   preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(len(list(scratch.path.glob("*.gpkg"))), made)
+                    self.assertEqual(leftovers(scratch.path), [])
                 # Not one descriptor beyond the standard streams and the template: each file
                 # fails alone, and a code is still said in the locale's words (an input that
                 # is its own output).

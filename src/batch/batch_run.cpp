@@ -148,6 +148,17 @@ class Reporter {
   bool bar_shown_ = false;
 };
 
+// `wanted` files at once, or as many as the free descriptors allow at `each` apiece
+// besides `held` for the run's own (and a few kept for the libraries'); at least one.
+std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held = 0) {
+  constexpr unsigned kKeptFree = 4;
+  if (const std::optional<unsigned> free = platform::host_process::free_descriptors()) {
+    const unsigned spare = *free > kKeptFree + held ? *free - kKeptFree - held : 0;
+    wanted = std::min<std::size_t>(wanted, spare / each);
+  }
+  return std::max<std::size_t>(1, wanted);
+}
+
 struct Job {
   std::string input;
   OutputPlace place;
@@ -336,13 +347,8 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   // As many workers as can be started, up to the jobs asked for and the files the free
   // descriptors allow (less a few for the libraries' own); when no thread can be made (a
   // process limit), the calling thread does the work itself.
-  std::size_t thread_count = std::min<std::size_t>(settings.jobs, jobs.size());
-  if (const std::optional<unsigned> free = platform::host_process::free_descriptors()) {
-    constexpr unsigned kKeptFree = 4;
-    thread_count = std::min<std::size_t>(thread_count, (*free > kKeptFree ? *free - kKeptFree : 0) /
-                                                           format.descriptors_per_file());
-  }
-  thread_count = std::max<std::size_t>(1, thread_count);
+  const std::size_t thread_count =
+      within_descriptors(std::min<std::size_t>(settings.jobs, jobs.size()), format.descriptors_per_file());
   platform::ThreadGroup threads;
   queue.enter();  // the starting thread's place
   const auto start = std::chrono::steady_clock::now();
@@ -382,7 +388,10 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
   }
   std::string line;
   try {
-    format.merge(settings.files, std::max(1u, settings.jobs), merge_file);
+    // Each reader holds its input; the writer holds a file of the format's.
+    const auto readers = static_cast<unsigned>(within_descriptors(std::max(1u, settings.jobs), 1,
+                                                                  format.descriptors_per_file()));
+    format.merge(settings.files, readers, merge_file);
     return {0, platform::termination_signal()};
   } catch (const MergedInputFailed& failed) {
     const std::string& input = settings.files[failed.index];

@@ -3,12 +3,17 @@
 generated files (valid, edgy and failing ones) its drawing is the one the dialogue's
 first job writes, byte for byte; failures leave no output and are reported with their
 code while the other files go on; outputs appear whole or not at all."""
+import contextlib
 import os
 import pathlib
 import pty
 import random
+import resource
 import select
+import shutil
 import signal
+import sqlite3
+import stat
 import subprocess
 import sys
 import time
@@ -91,7 +96,7 @@ FAILING = {
 def message(code: int) -> str:
     """The code's message outside a Japanese locale."""
     return {62: "input past end of file", 6: "overflow", 55: "file already open", 53: "file not found",
-            76: "path not found"}[code]
+            61: "disk full", 76: "path not found"}[code]
 
 
 def japanese_message(code: int) -> str:
@@ -113,12 +118,14 @@ def dialogue_drawing(name: str, data: bytes, template: bytes = TEMPLATE) -> byte
 
 
 def convert(cwd, *args, **kwargs):
+    kwargs.setdefault("env", ENV)
     return subprocess.run([str(CONVERT), *map(str, args)], cwd=cwd, capture_output=True, timeout=TIMEOUT,
-                          env=ENV, **kwargs)
+                          **kwargs)
 
 
 def leftovers(directory) -> list:
-    return sorted(p.name for p in pathlib.Path(directory).iterdir() if p.name.endswith(".tmp"))
+    """The temporaries in `directory`: hidden files and GDAL's hidden directories."""
+    return sorted(p.name for p in pathlib.Path(directory).iterdir() if p.name.startswith("."))
 
 
 class SameDrawingAsTheDialogueTest(unittest.TestCase):
@@ -409,6 +416,318 @@ class ProgressAndSignalTest(unittest.TestCase):
             self.assertEqual(process.returncode, -signal.SIGTERM)
             self.assertEqual(leftovers(scratch.path), [])
             self.assertEqual(scratch.read("BIG.DXF"), b"the older drawing")
+
+
+def big(seed: int, repeats: int) -> bytes:
+    """A valid file of many polylines: a generated one with its body repeated."""
+    chunk = generated(seed, 400)
+    return chunk + chunk.split(b"\r\n", 1)[1] * repeats
+
+
+def reference_drawings(files: dict, *args) -> dict:
+    """The outputs of one plain run over `files` (name -> bytes), by output name."""
+    with Scratch("DXFHEAD.TXT") as scratch:
+        for name, data in files.items():
+            scratch.write(name, data)
+        done = convert(scratch.path, "-q", *args, *files)
+        assert done.returncode in (0, 1), done.stderr
+        return {p.name: p.read_bytes() for p in scratch.path.iterdir() if p.suffix == ".DXF"}
+
+
+def unused_uid() -> int:
+    """A user id that no process runs as (for a process limit a root test cannot meet)."""
+    taken = set()
+    for status in pathlib.Path("/proc").glob("[0-9]*/status"):
+        try:
+            taken.update(line.split()[1] for line in status.read_text().splitlines() if line.startswith("Uid:"))
+        except OSError:
+            pass
+    return next(uid for uid in range(54321, 60000) if str(uid) not in taken)
+
+
+class HostileEnvironmentTest(unittest.TestCase):
+    """Closed standard streams, files that are no files, signals, resource limits and long
+    names: each file converts, or fails alone with a clear line, and nothing is left."""
+
+    GOOD = {f"G{i}.MBY": generated(i, 30) for i in range(8)}
+
+    def assert_only_drawings(self, scratch, expected: dict, inputs: dict):
+        """The directory holds the inputs, the template and exactly the expected drawings."""
+        self.assertEqual(leftovers(scratch.path), [])
+        made = {p.name: p.read_bytes() for p in scratch.path.iterdir() if p.suffix == ".DXF"}
+        self.assertEqual(made, expected)
+        for name, data in inputs.items():
+            self.assertEqual(scratch.read(name), data)
+
+    def test_closed_standard_streams_never_receive_a_drawing_or_a_line_in_one(self):
+        files = {**self.GOOD, **{name: data for name, (data, _) in FAILING.items()}}
+        expected = reference_drawings(files)
+        self.assertEqual(sorted(expected), sorted(n[:-4] + ".DXF" for n in self.GOOD))
+        names = sorted(files)
+        with Scratch("DXFHEAD.TXT") as scratch:
+            for name, data in files.items():
+                scratch.write(name, data)
+            for run in range(50):
+                with self.subTest(run=run):
+                    for p in scratch.path.glob("*.DXF"):
+                        p.unlink()
+                    closing = "2>&-" if run % 2 else "0<&- 1>&- 2>&-"
+                    done = subprocess.run(["/bin/sh", "-c", f'exec "$0" -q -j 4 "$@" {closing}', str(CONVERT),
+                                           *names], cwd=scratch.path, capture_output=True,
+                                          timeout=TIMEOUT, env=ENV)
+                    self.assertEqual(done.returncode, 1)
+                    self.assert_only_drawings(scratch, expected, files)
+
+    def test_a_fifo_or_a_device_is_refused_at_once(self):
+        """Input or template: one line, the other files converted, well under a second
+        more than a run without it (opening a FIFO would wait for a writer for ever)."""
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("G.MBY", generated(1, 5))
+            os.mkfifo(scratch.path / "F.MBY")
+            os.mkfifo(scratch.path / "F.TXT")
+            began = time.monotonic()
+            self.assertEqual(convert(scratch.path, "-q", "G.MBY").returncode, 0)
+            plain = time.monotonic() - began
+            cases = [(["F.MBY", "G.MBY"], "F.MBY", True),
+                     (["-t", "F.TXT", "G.MBY"], "F.TXT", False),
+                     (["-t", "/dev/zero", "G.MBY"], "/dev/zero", False)]
+            for args, subject, converts in cases:
+                with self.subTest(args=args):
+                    (scratch.path / "G.DXF").unlink(missing_ok=True)
+                    began = time.monotonic()
+                    done = convert(scratch.path, "-q", *args)
+                    elapsed = time.monotonic() - began
+                    self.assertEqual((done.returncode, done.stderr.decode()),
+                                     (1, f"plenta-convert: {subject}: not a regular file\n"))
+                    self.assertEqual((scratch.path / "G.DXF").exists(), converts)
+                    self.assertLess(elapsed, 1.0 + 2 * plain)
+
+    def test_a_large_template_is_copied_in_pieces_not_held(self):
+        """A 64 MB template costs the run no more memory than a small one."""
+        def peak_kib(cwd, *args):
+            process = subprocess.Popen([str(CONVERT), "-q", "-j", "1", *args], cwd=cwd, env=ENV,
+                                       stderr=subprocess.PIPE)
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(process.returncode, 0, process.stderr.read())
+            process.stderr.close()
+            return usage.ru_maxrss
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("G.MBY", generated(1, 5))
+            small = peak_kib(scratch.path, "G.MBY")
+            with open(scratch.path / "BIG.TXT", "wb") as f:
+                f.write(TEMPLATE.rstrip(b"\x1a"))
+                f.truncate(64 << 20)  # a sparse tail of NUL bytes
+            large = peak_kib(scratch.path, "-t", "BIG.TXT", "G.MBY")
+            self.assertLess(large - small, 24 << 10)
+            drawing = scratch.read("G.DXF")  # no end-of-text mark: the entities after the NULs
+            self.assertEqual(drawing[:64 << 20], scratch.read("BIG.TXT"))
+            self.assertEqual(drawing[64 << 20:], reference_drawings({"G.MBY": generated(1, 5)})["G.DXF"][
+                len(TEMPLATE.rstrip(b"\x1a")):])
+
+    def test_signals_at_any_moment_leave_no_temporary_and_the_older_outputs(self):
+        """40 runs, each stopped by one of the signals at a random moment, into drawings and
+        into GeoPackages, one each or merged (GDAL's temporary directories): whenever it
+        comes, each output is the older file or the complete one, never anything else, and
+        no temporary stays. SIGPIPE changes nothing."""
+        files = {f"S{i}.MBY": big(i, 40) for i in range(4)}
+        drawings = reference_drawings(files)
+        signals = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                   signal.SIGALRM, signal.SIGPIPE]
+        kinds = {  # the options and the outputs of each kind of run
+            "DXF": ([], [n[:-4] + ".DXF" for n in files]),
+            "GPKG": (["--format", "GPKG"], [n[:-4] + ".gpkg" for n in files]),
+            "merge": (["--format", "GPKG", "--merge", "ALL.gpkg"], ["ALL.gpkg"]),
+        }
+        rng = random.Random(18)
+
+        def features(path):
+            with contextlib.closing(sqlite3.connect(f"file:{path}?mode=ro", uri=True)) as db:
+                return db.execute(f'SELECT count(*) FROM "{path.stem}"').fetchone()[0]
+
+        with Scratch("DXFHEAD.TXT") as scratch:
+            for name, data in files.items():
+                scratch.write(name, data)
+            spans = {}
+            for kind, (args, _) in kinds.items():
+                began = time.monotonic()
+                self.assertEqual(convert(scratch.path, "-q", "-j", "2", *args, *files).returncode, 0)
+                spans[kind] = time.monotonic() - began
+            counts = {p.name: features(p) for p in scratch.path.glob("*.gpkg")}
+            self.assertTrue(all(counts.values()))
+            self.assertEqual(counts["ALL.gpkg"], sum(counts.values()) - counts["ALL.gpkg"])
+
+            def complete(path):
+                if path.suffix == ".DXF":
+                    return path.read_bytes() == drawings[path.name]
+                return features(path) == counts[path.name]
+
+            for run in range(40):
+                number = signals[run % len(signals)]
+                kind = ("DXF", "DXF", "GPKG", "merge")[run % 4]
+                args, names = kinds[kind]
+                with self.subTest(run=run, signal=number.name, kind=kind):
+                    for p in list(scratch.path.glob("*.DXF")) + list(scratch.path.glob("*.gpkg")):
+                        p.unlink()
+                    older = {names[0]: b"older output 0", names[-1]: b"older output 1"}
+                    for name, data in older.items():
+                        scratch.write(name, data)
+                    process = subprocess.Popen([str(CONVERT), "-q", "-j", "2", *args, *files], cwd=scratch.path,
+                                               env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    time.sleep(rng.uniform(0, spans[kind]))  # any moment: the checks hold at every one
+                    process.send_signal(number)
+                    _, errors = process.communicate(timeout=TIMEOUT)
+                    # 0 when the run was over before the signal came.
+                    self.assertIn(process.returncode, (0, -number), errors)
+                    self.assertEqual(leftovers(scratch.path), [])
+                    outputs = [scratch.path / name for name in names]
+                    if number == signal.SIGPIPE and process.returncode != 0:
+                        # It ends the run only before it is ignored, which is before any output.
+                        self.assertEqual({p.name: p.read_bytes() for p in outputs if p.exists()}, older)
+                    for made in outputs:
+                        if process.returncode == 0:
+                            self.assertTrue(complete(made), made.name)
+                        elif made.exists():
+                            self.assertTrue(made.read_bytes() == older.get(made.name) or complete(made), made.name)
+                        else:
+                            self.assertNotIn(made.name, older)
+                    for name, data in files.items():
+                        self.assertEqual(scratch.read(name), data)
+
+    def test_a_closed_error_stream_does_not_end_the_batch(self):
+        """`plenta-convert ... 2>&1 | head -0`: the failure line goes nowhere, the batch goes on."""
+        files = {"EMPTY.MBY": b"", **{f"S{i}.MBY": big(i, 10) for i in range(2)}}
+        expected = reference_drawings(files)
+        with Scratch("DXFHEAD.TXT") as scratch:
+            for name, data in files.items():
+                scratch.write(name, data)
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                done = subprocess.run([str(CONVERT), "-j", "1", *files], cwd=scratch.path, stdout=writer,
+                                      stderr=writer, timeout=TIMEOUT, env=ENV)
+            finally:
+                os.close(writer)
+            self.assertEqual(done.returncode, 1)
+            self.assert_only_drawings(scratch, expected, files)
+
+    def test_resource_limits_give_a_clear_result(self):
+        """A file-size limit fails the file that meets it as a full disk; too few
+        descriptors lower the parallelism; no thread at all converts on the main one."""
+        small = generated(1, 5)
+        files = {"SMALL.MBY": small, "BIG.MBY": big(2, 20)}
+        expected = reference_drawings(files)
+        limit = (len(expected["SMALL.DXF"]) + len(expected["BIG.DXF"])) // 2
+        many = {f"M{i:03}.MBY": generated(i, 3) for i in range(100)}
+        empty = {f"E{i}.MBY": b"" for i in range(5)}  # their lines are made when descriptors are short
+        many_expected = reference_drawings(many)
+
+        def limited(which, value, uid=None):
+            def apply():
+                resource.setrlimit(which, (value, value))
+                if uid is not None:
+                    os.setgid(uid)
+                    os.setuid(uid)
+            return apply
+
+        with Scratch("DXFHEAD.TXT") as scratch:
+            for name, data in files.items():
+                scratch.write(name, data)
+            scratch.write("BIG.DXF", b"older")
+            done = convert(scratch.path, "-q", *files, preexec_fn=limited(resource.RLIMIT_FSIZE, limit))
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (1, f"plenta-convert: BIG.MBY: error 61: {message(61)}\n"))
+            self.assertEqual(scratch.read("SMALL.DXF"), expected["SMALL.DXF"])
+            self.assertEqual(scratch.read("BIG.DXF"), b"older")
+            self.assertEqual(leftovers(scratch.path), [])
+
+        # The sanitizers' checks need descriptors of their own and report a fault when none
+        # is left: the descriptor limits are for the plain build.
+        if b"__ubsan_handle" not in CONVERT.read_bytes():
+            with Scratch("DXFHEAD.TXT") as scratch:
+                for name, data in {**many, **empty}.items():
+                    scratch.write(name, data)
+                done = convert(scratch.path, "-q", "-j", "64", *many, *empty,
+                               preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
+                self.assertEqual((done.returncode, sorted(done.stderr.decode().splitlines())),
+                                 (1, [f"plenta-convert: {n}: error 62: {message(62)}" for n in empty]))
+                self.assert_only_drawings(scratch, many_expected, {**many, **empty})
+                # GDAL's formats hold more descriptors for each file, and have as many, one
+                # output for each input or all of them merged.
+                for args, made in ((["--format", "GPKG"], 30), (["--format", "GPKG", "--merge", "ALL.gpkg"], 31)):
+                    done = convert(scratch.path, "-q", "-j", "64", *args, *list(many)[:30],
+                                   preexec_fn=limited(resource.RLIMIT_NOFILE, 12))
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(len(list(scratch.path.glob("*.gpkg"))), made)
+                    self.assertEqual(leftovers(scratch.path), [])
+                # Not one descriptor beyond the standard streams and the template: each file
+                # fails alone, and a code is still said in the locale's words (an input that
+                # is its own output).
+                for p in scratch.path.glob("*.DXF"):
+                    p.unlink()
+                scratch.write("IN.DXF", b"not to be lost")
+                done = convert(scratch.path, "-q", "-j", "64", "IN.DXF", "M000.MBY", "M001.MBY",
+                               preexec_fn=limited(resource.RLIMIT_NOFILE, 4))
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(sorted(done.stderr.decode().splitlines()),
+                                 [f"plenta-convert: IN.DXF: error 55: {message(55)}"] +
+                                 [f"plenta-convert: {n}: too many open files (see ulimit -n)"
+                                  for n in ("M000.MBY", "M001.MBY")])
+                (scratch.path / "IN.DXF").unlink()
+                self.assert_only_drawings(scratch, {}, {**many, **empty})
+
+        with Scratch("DXFHEAD.TXT") as scratch:
+            # Root is not held to a process limit: the run is made as a user nobody else is.
+            uid = unused_uid() if os.geteuid() == 0 else None
+            os.chmod(scratch.path, 0o777)
+            some = dict(list(many.items())[:6])
+            for name, data in some.items():
+                scratch.write(name, data)
+            for args in (["-q", "-j", "4", *some], ["-q", "--format", "GPKG", "--merge", "ALL.gpkg", "-j", "4", *some]):
+                with self.subTest(args=args[1:4]):
+                    # (The leak check of the sanitizers' build needs a thread of its own at the end.)
+                    done = convert(scratch.path, *args, preexec_fn=limited(resource.RLIMIT_NPROC, 1, uid),
+                                   env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertTrue((scratch.path / "ALL.gpkg").is_file())
+            (scratch.path / "ALL.gpkg").unlink()
+            self.assert_only_drawings(scratch, {n[:-4] + ".DXF": many_expected[n[:-4] + ".DXF"] for n in some}, some)
+
+    def test_the_longest_names_convert(self):
+        """Names of 244 and 255 bytes (the most a directory entry holds), into a drawing and
+        into GDAL's formats, whose temporary directories carry no extension of theirs."""
+        data = generated(1, 5)
+        drawing = reference_drawings({"G.MBY": data})["G.DXF"]
+        with Scratch("DXFHEAD.TXT") as scratch:
+            for length in (244, 255):
+                stem = "N" * (length - 4)
+                with self.subTest(length=length):
+                    scratch.write(stem + ".MBY", data)
+                    done = convert(scratch.path, "-q", stem + ".MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(scratch.read(stem + ".DXF"), drawing)
+            stem = "N" * 240
+            for driver, extension in (("GPKG", ".gpkg"), ("XLSX", ".xlsx"), ("ESRI Shapefile", ".shp")):
+                with self.subTest(driver=driver):
+                    done = convert(scratch.path, "-q", "--format", driver, stem + ".MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertTrue((scratch.path / (stem + extension)).is_file())
+            self.assertEqual(leftovers(scratch.path), [])
+
+    def test_a_replaced_output_keeps_its_mode_and_group(self):
+        group = 1 if os.geteuid() == 0 else os.getegid()  # root may give any group: daemon
+        with Scratch("DXFHEAD.TXT") as scratch:
+            scratch.write("G.MBY", generated(1, 5))
+            for name, args in (("G.DXF", []), ("G.gpkg", ["--format", "GPKG"])):
+                with self.subTest(output=name):
+                    scratch.write(name, b"older")
+                    os.chown(scratch.path / name, -1, group)
+                    os.chmod(scratch.path / name, 0o640)
+                    done = convert(scratch.path, "-q", *args, "G.MBY", preexec_fn=lambda: os.umask(0o022))
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    made = (scratch.path / name).stat()
+                    self.assertNotEqual(scratch.read(name), b"older")
+                    self.assertEqual((stat.S_IMODE(made.st_mode), made.st_gid), (0o640, group))
 
 
 if __name__ == "__main__":

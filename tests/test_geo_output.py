@@ -490,11 +490,6 @@ PRECISION = {"GPKG": 0, "SQLite": 0, "ESRI Shapefile": 0, "FlatGeobuf": 0, "netC
              "PCIDSK": 0, "OpenFileGDB": 1e-9, "XLSX": 0, "ODS": 0, "CSV": 1e-11, "GML": 1e-11, "OGR_GMT": 1e-11, "JML": 1e-11,
              "KML": 1e-11, "LIBKML": 1e-11, "GeoJSON": 5e-8 + 1e-11, "GeoJSONSeq": 5e-8 + 1e-11,
              "MapInfo File": 1e-6}
-# Until the temporary files are named without the output's extension, GDAL's zip layer
-# takes the temporary directory for the archive; these formats were checked with that
-# name changed.
-ZIPPED = {"XLSX", "ODS"}
-TEMPORARIES_CARRY_THE_EXTENSION = True
 
 
 def points_of(feature) -> list:
@@ -533,8 +528,6 @@ class DriverMatrixTest(unittest.TestCase):
                     self.assertEqual(scratch.names(), sorted(["4934.MBY", KANA_NAME]))
                     self.assertNotIn(name, PRECISION, "a driver known to keep everything was refused")
                     continue
-                if name in ZIPPED and TEMPORARIES_CARRY_THE_EXTENSION:
-                    self.skipTest(f"{name}: the temporary directory's name holds '.{driver_extension(driver)}'")
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
                 self.assertIn(name, PRECISION, "written, but with no known precision to check it against")
                 dataset = gdal.OpenEx(str(scratch.path / target), gdal.OF_VECTOR)

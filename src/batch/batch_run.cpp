@@ -3,11 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
-#include <thread>
 
 #include "batch/failure_report.h"
 #include "batch/output_names.h"
@@ -16,6 +17,7 @@
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
 #include "platform/host_process.h"
+#include "platform/host_threads.h"
 #include "platform/message_catalogue.h"
 #include "platform/termination_signals.h"
 
@@ -41,10 +43,7 @@ class OpenInput {
  public:
   explicit OpenInput(const std::string& path) {
     const platform::Outcome opened = host_files::open_for_reading(path);
-    if (!opened.ok()) {
-      if (const int code = fault_code(opened.failure)) raise_error(code);
-      raise_error(open_input_code(opened.failure));
-    }
+    if (!opened.ok()) raise_open_failure(opened.failure);
     handle_ = static_cast<platform::Handle>(opened.value);
   }
   ~OpenInput() { host_files::close(handle_); }
@@ -59,9 +58,10 @@ class OpenInput {
 // The output under its temporary name: removed on every way out unless committed.
 class TemporaryOutput {
  public:
-  TemporaryOutput(const std::string& directory, const std::string& name) {
-    const platform::Outcome created = host_files::create_temporary(directory, name, path_);
+  explicit TemporaryOutput(const std::string& directory) {
+    const platform::Outcome created = host_files::create_temporary(directory, path_);
     if (!created.ok()) {
+      if (created.failure == Failure::kNoFreeHandle) throw OutOfHandles{};
       if (const int code = fault_code(created.failure)) raise_error(code);
       if (created.failure == Failure::kPathNotFound) raise_error(kPathNotFound);
       raise_error(create_code(created.failure));
@@ -77,8 +77,10 @@ class TemporaryOutput {
 
   platform::Handle handle() const { return handle_; }
 
-  // The complete file on the disk under its final name, replacing what was there.
+  // The complete file on the disk under its final name, replacing what was there (and
+  // keeping that file's owner, group and permissions where they can be kept).
   void commit(const std::string& final_path) {
+    host_files::keep_owner_and_mode(handle_, final_path);
     if (const Failure synced = host_files::sync(handle_); synced != Failure::kNone) raise_for(synced);
     const Failure closed = host_files::close(handle_);
     handle_ = -1;
@@ -147,20 +149,103 @@ class Reporter {
   bool bar_shown_ = false;
 };
 
+// `wanted` files at once, or as many as the free descriptors allow at `each` apiece
+// besides `held` for the run's own (and a few kept for the libraries'); at least one.
+std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held = 0) {
+  constexpr unsigned kKeptFree = 4;
+  if (const std::optional<unsigned> free = platform::host_process::free_descriptors()) {
+    const unsigned spare = *free > kKeptFree + held ? *free - kKeptFree - held : 0;
+    wanted = std::min<std::size_t>(wanted, spare / each);
+  }
+  return std::max<std::size_t>(1, wanted);
+}
+
 struct Job {
   std::string input;
   OutputPlace place;
   std::uint16_t refused = 0;  // a code known before any work (55), else 0
 };
 
+// The jobs handed to the workers, and how many workers are still at work. A worker that
+// finds no descriptor for its job gives it back and leaves while another is at work, so
+// the run goes on with as many files at once as the descriptors allow; the last worker
+// never leaves so. The thread that starts the workers holds a place among them until
+// they are all started, so that a worker leaving early never leaves a job behind.
+class JobQueue {
+ public:
+  explicit JobQueue(std::size_t jobs) : jobs_(jobs) {}
+
+  // One more worker (or the starting thread's place).
+  void enter() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++workers_;
+  }
+
+  // The next job, nullopt when none is left or a signal has come: the worker has left.
+  std::optional<std::size_t> take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (platform::termination_signal() == 0) {
+      if (!given_back_.empty()) {
+        const std::size_t job = given_back_.front();
+        given_back_.pop_front();
+        return job;
+      }
+      if (next_ < jobs_) return next_++;
+    }
+    leave_locked();
+    return std::nullopt;
+  }
+
+  // The worker leaves at once (a signal has come).
+  void leave() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    leave_locked();
+  }
+
+  // `job` found no descriptor: true when another worker will take it (this one has
+  // left), false when this worker is the only one left and must go on with it.
+  bool give_back(std::size_t job) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (workers_ <= 1) return false;
+    given_back_.push_back(job);
+    leave_locked();
+    return true;
+  }
+
+  // The starting thread gives up its place: true when other workers remain to do what is
+  // left, false when none does and it must work itself.
+  bool leave_unless_alone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (workers_ <= 1) return false;
+    leave_locked();
+    return true;
+  }
+
+  // Waits up to `period` for every worker to leave; true when they have.
+  bool wait_all_left(std::chrono::milliseconds period) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return left_.wait_for(lock, period, [&] { return workers_ == 0; });
+  }
+
+ private:
+  void leave_locked() {
+    --workers_;
+    left_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable left_;
+  std::size_t jobs_;
+  std::size_t next_ = 0;
+  std::deque<std::size_t> given_back_;
+  std::size_t workers_ = 0;
+};
+
 }  // namespace
 
 OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read) {
   const platform::Outcome opened = host_files::open_for_reading(path);
-  if (!opened.ok()) {
-    if (const int code = fault_code(opened.failure)) raise_error(code);
-    raise_error(open_input_code(opened.failure));
-  }
+  if (!opened.ok()) raise_open_failure(opened.failure);
   handle_ = static_cast<platform::Handle>(opened.value);
   lines_ = std::make_unique<InputLines>(handle_, bytes_read);
 }
@@ -179,7 +264,7 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
     return;
   }
   OpenInput source(input);
-  TemporaryOutput output(place.directory, place.name);
+  TemporaryOutput output(place.directory);
   InputLines lines(source.handle(), bytes_read);
   OutputLines drawing(output.handle());
   format.convert(lines, drawing);
@@ -204,53 +289,78 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   }
 
   Reporter reporter(settings.progress_bar);
-  std::atomic<std::size_t> next{0};
+  JobQueue queue(jobs.size());
   std::atomic<std::size_t> done{0};
   std::atomic<std::size_t> failed{0};
   std::atomic<std::uint64_t> bytes_read{0};
-  std::mutex finish_mutex;
-  std::condition_variable finished;
-  std::size_t workers_left = 0;
+
+  enum class Attempt { kFinished, kOutOfHandles, kCancelled };
+  // One job, its failure reported.
+  auto attempt = [&](const Job& job, bool last_try) {
+    std::uint16_t code = job.refused;
+    if (code == 0) {
+      try {
+        convert_file(job.input, job.place, format, &bytes_read);
+      } catch (const RaisedError& error) {
+        code = error.code();
+      } catch (const OutputFailure& error) {
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(error.what()));
+        return Attempt::kFinished;
+      } catch (const CommandFailure& error) {
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(error.what()));
+        return Attempt::kFinished;
+      } catch (const OutOfHandles&) {
+        if (!last_try) return Attempt::kOutOfHandles;
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(too_many_open_files_text()));
+        return Attempt::kFinished;
+      } catch (const std::bad_alloc&) {
+        code = kOutOfMemory;
+      } catch (const Cancelled&) {
+        return Attempt::kCancelled;
+      }
+    }
+    if (code != 0) {
+      failed.fetch_add(1);
+      reporter.failure(job.input, code);
+    }
+    return Attempt::kFinished;
+  };
 
   auto work = [&] {
-    for (;;) {
-      if (platform::termination_signal() != 0) break;
-      const std::size_t index = next.fetch_add(1);
-      if (index >= jobs.size()) break;
-      const Job& job = jobs[index];
-      std::uint16_t code = job.refused;
-      if (code == 0) {
-        try {
-          convert_file(job.input, job.place, format, &bytes_read);
-        } catch (const RaisedError& error) {
-          code = error.code();
-        } catch (const OutputFailure& error) {
-          failed.fetch_add(1);
-          reporter.failure(job.input, std::string_view(error.what()));
-          done.fetch_add(1);
-          continue;
-        } catch (const std::bad_alloc&) {
-          code = 7;
-        } catch (const Cancelled&) {
-          break;
-        }
+    while (const std::optional<std::size_t> index = queue.take()) {
+      Attempt outcome = attempt(jobs[*index], false);
+      if (outcome == Attempt::kOutOfHandles) {
+        if (queue.give_back(*index)) return;
+        // Alone now: the others' descriptors are closed. Once more, and then it fails.
+        outcome = attempt(jobs[*index], true);
       }
-      if (code != 0) {
-        failed.fetch_add(1);
-        reporter.failure(job.input, code);
+      if (outcome == Attempt::kCancelled) {
+        queue.leave();
+        return;
       }
       done.fetch_add(1);
     }
-    std::lock_guard<std::mutex> lock(finish_mutex);
-    --workers_left;
-    finished.notify_all();
   };
 
-  const std::size_t thread_count = std::max<std::size_t>(1, std::min<std::size_t>(settings.jobs, jobs.size()));
-  std::vector<std::thread> threads;
-  workers_left = thread_count;
+  // As many workers as can be started, up to the jobs asked for and the files the free
+  // descriptors allow (less a few for the libraries' own); when no thread can be made (a
+  // process limit), the calling thread does the work itself.
+  const std::size_t thread_count =
+      within_descriptors(std::min<std::size_t>(settings.jobs, jobs.size()), format.descriptors_per_file());
+  platform::ThreadGroup threads;
+  queue.enter();  // the starting thread's place
   const auto start = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < thread_count; ++i) threads.emplace_back(work);
+  for (std::size_t i = 0; i < thread_count; ++i) {
+    queue.enter();
+    if (!threads.start(work)) {
+      queue.leave();
+      break;
+    }
+  }
+  if (!queue.leave_unless_alone()) work();
 
   if (settings.progress_bar) {
     // Drawn at once, every tenth of a second, and in its final state before it goes.
@@ -260,18 +370,12 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
       reporter.bar(progress_row(progress, columns));
     };
-    std::unique_lock<std::mutex> lock(finish_mutex);
-    bool all_done = false;
-    while (!all_done) {
-      lock.unlock();
+    do {
       draw();
-      lock.lock();
-      all_done = finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return workers_left == 0; });
-    }
-    lock.unlock();
+    } while (!queue.wait_all_left(std::chrono::milliseconds(100)));
     draw();
   }
-  for (std::thread& thread : threads) thread.join();
+  threads.join_all();
   reporter.clear_bar();
   return {failed.load(), platform::termination_signal()};
 }
@@ -285,7 +389,10 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
   }
   std::string line;
   try {
-    format.merge(settings.files, std::max(1u, settings.jobs), merge_file);
+    // Each reader holds its input; the writer holds a file of the format's.
+    const auto readers = static_cast<unsigned>(within_descriptors(std::max(1u, settings.jobs), 1,
+                                                                  format.descriptors_per_file()));
+    format.merge(settings.files, readers, merge_file);
     return {0, platform::termination_signal()};
   } catch (const MergedInputFailed& failed) {
     const std::string& input = settings.files[failed.index];
@@ -294,9 +401,11 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
     } catch (const RaisedError& error) {
       line = failure_line(input, error.code());
     } catch (const std::bad_alloc&) {
-      line = failure_line(input, 7);
+      line = failure_line(input, kOutOfMemory);
     } catch (const Cancelled&) {
       return {1, platform::termination_signal()};
+    } catch (const OutOfHandles&) {
+      line = failure_message_line(input, too_many_open_files_text());
     } catch (const std::exception& error) {
       line = failure_message_line(input, error.what());
     }

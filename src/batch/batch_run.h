@@ -26,12 +26,14 @@ struct RunSettings {
 
 struct RunResult {
   std::size_t failed = 0;
-  int signal = 0;  // SIGINT or SIGTERM when one stopped the run, else 0
+  int signal = 0;  // the signal that stopped the run (termination_signals.h), else 0
 };
 
 // Converts each file with `format`. A file whose output would be the input itself, or
 // the output of an earlier file of the list, fails with 55 (already open) and is left
-// alone.
+// alone. Up to settings.jobs files at once, fewer when no more threads can be made or
+// descriptors run out (a file is then tried again later, and fails for want of them
+// only when it is the one file in work).
 RunResult run_batch(const RunSettings& settings, const OutputFormat& format);
 
 // One file: `input` into its place, nothing left behind on failure; the bytes read

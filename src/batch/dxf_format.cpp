@@ -1,7 +1,7 @@
 #include "batch/dxf_format.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
@@ -25,28 +25,25 @@ constexpr std::size_t kEndOfTextSearch = 128;
 
 const std::string kTemplateName = "DXFHEAD.TXT";
 
-// The whole file, with the codes of open_input and of a failed read.
-std::string read_whole(const std::string& path) {
-  const platform::Outcome opened = host_files::open_for_reading(path);
-  if (!opened.ok()) {
-    if (const int code = fault_code(opened.failure)) raise_error(code);
-    raise_error(open_input_code(opened.failure));
+// The template goes to each drawing in pieces of this size.
+constexpr std::size_t kCopyPiece = 64 * 1024;
+
+[[noreturn]] void raise_read_failure(platform::Failure failure) {
+  if (const int code = fault_code(failure)) raise_error(code);
+  raise_error(transfer_code(failure, false));
+}
+
+// All `size` bytes from `offset` on; 62 when the file ends before them.
+void read_exactly(platform::Handle handle, char* buffer, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const platform::Outcome got = host_files::read_at(handle, buffer, size, offset);
+    if (!got.ok()) raise_read_failure(got.failure);
+    if (got.value == 0) raise_error(kInputPastEnd);
+    const auto n = static_cast<std::size_t>(got.value);
+    buffer += n;
+    size -= n;
+    offset += n;
   }
-  const auto handle = static_cast<platform::Handle>(opened.value);
-  std::string bytes;
-  std::vector<char> chunk(1 << 16);
-  for (;;) {
-    const platform::Outcome got = host_files::read(handle, chunk.data(), chunk.size());
-    if (!got.ok()) {
-      host_files::close(handle);
-      if (const int code = fault_code(got.failure)) raise_error(code);
-      raise_error(transfer_code(got.failure, false));
-    }
-    if (got.value == 0) break;
-    bytes.append(chunk.data(), static_cast<std::size_t>(got.value));
-  }
-  host_files::close(handle);
-  return bytes;
 }
 
 }  // namespace
@@ -65,14 +62,43 @@ std::string header_template_path(const std::optional<std::string>& given) {
       .value_or(kTemplateName);
 }
 
-HeaderTemplate load_header_template(const std::string& path) {
-  HeaderTemplate header;
-  header.bytes = read_whole(path);
+HeaderTemplate::~HeaderTemplate() {
+  if (handle_ >= 0) host_files::close(handle_);
+}
+
+HeaderTemplate::HeaderTemplate(HeaderTemplate&& other) noexcept
+    : handle_(other.handle_), size_(other.size_), write_position_(other.write_position_) {
+  other.handle_ = -1;
+}
+
+void HeaderTemplate::copy(std::uint64_t from, std::uint64_t to, OutputLines& output) const {
+  if (from >= to) return;
+  std::unique_ptr<char[]> piece(new char[kCopyPiece]);
+  while (from < to) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPiece, to - from));
+    read_exactly(handle_, piece.get(), n, from);
+    output.write_bytes(std::string_view(piece.get(), n));
+    from += n;
+  }
+}
+
+HeaderTemplate HeaderTemplate::open(const std::string& path) {
+  const platform::Outcome opened = host_files::open_for_reading(path);
+  if (!opened.ok()) raise_open_failure(opened.failure);
+  const auto handle = static_cast<platform::Handle>(opened.value);
+  HeaderTemplate header(handle);  // closes the handle on every way out
+  const platform::Outcome size = host_files::size_of(handle);
+  if (!size.ok()) raise_read_failure(size.failure);
   // An empty template would give entities without a header, announced as a drawing: the
   // dialogue refuses it as it refuses a missing one, and so does the batch command, as a
   // template whose reading ends before it begins.
-  if (header.bytes.empty()) raise_error(kInputPastEnd);
-  header.write_position = append_position(header.bytes);
+  if (size.value == 0) raise_error(kInputPastEnd);
+  const auto total = static_cast<std::uint64_t>(size.value);
+  const std::uint64_t tail_start = total > kEndOfTextSearch ? total - kEndOfTextSearch : 0;
+  std::string tail(static_cast<std::size_t>(total - tail_start), '\0');
+  read_exactly(handle, tail.data(), tail.size(), tail_start);
+  header.size_ = total;
+  header.write_position_ = tail_start + append_position(tail);
   return header;
 }
 
@@ -81,8 +107,7 @@ DxfFormat::DxfFormat(HeaderTemplate header) : header_(std::move(header)) {}
 std::string DxfFormat::output_extension(bool lower_case) const { return lower_case ? ".dxf" : ".DXF"; }
 
 void DxfFormat::convert(InputLines& input, OutputLines& output) const {
-  const std::string_view header(header_.bytes);
-  output.write_bytes(header.substr(0, header_.write_position));
+  header_.copy(0, header_.write_position(), output);
   const std::uint64_t entities_start = output.bytes_written();
 
   Converter converter;  // a fresh one: the drawing of the dialogue's first job
@@ -93,8 +118,8 @@ void DxfFormat::convert(InputLines& input, OutputLines& output) const {
   converter.write_trailer(output, observer);
 
   // What the entities did not reach of the template stays after them.
-  const std::uint64_t reached = header_.write_position + (output.bytes_written() - entities_start);
-  if (reached < header.size()) output.write_bytes(header.substr(static_cast<std::size_t>(reached)));
+  const std::uint64_t reached = header_.write_position() + (output.bytes_written() - entities_start);
+  header_.copy(reached, header_.size(), output);
 }
 
 }  // namespace plenta::batch

@@ -1,18 +1,45 @@
 // The DXF output format: the drawing the dialogue writes, byte for byte.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "batch/output_format.h"
+#include "platform/file_system.h"
 
 namespace plenta::batch {
 
-// The header template's bytes and where the file layer starts appending to them: after
-// the last byte, or at the first 0x1A among the last 128 bytes.
-struct HeaderTemplate {
-  std::string bytes;
-  std::size_t write_position = 0;
+// The header template, open for the whole run (one file, whatever is done to its name
+// meanwhile), its size and where the file layer starts appending to it: after the last
+// byte, or at the first 0x1A among the last 128 bytes. It is never held in memory: each
+// drawing copies its bytes in pieces, so a template of any size costs a piece of memory.
+class HeaderTemplate {
+ public:
+  // The template opened, its size and write position found. Raises the code of opening
+  // or reading it (53 when it does not exist, 62 when it is empty), throws
+  // CommandFailure for one that is no regular file (a FIFO, /dev/zero) and OutOfHandles.
+  static HeaderTemplate open(const std::string& path);
+
+  ~HeaderTemplate();
+  HeaderTemplate(HeaderTemplate&& other) noexcept;
+  HeaderTemplate& operator=(HeaderTemplate&&) = delete;
+  HeaderTemplate(const HeaderTemplate&) = delete;
+  HeaderTemplate& operator=(const HeaderTemplate&) = delete;
+
+  std::uint64_t size() const { return size_; }
+  std::uint64_t write_position() const { return write_position_; }
+
+  // Bytes [from, to) of the template onto `output`, from any thread at once. A read
+  // failure raises 75 (57 for a hardware fault), a template that has become shorter 62.
+  void copy(std::uint64_t from, std::uint64_t to, OutputLines& output) const;
+
+ private:
+  explicit HeaderTemplate(platform::Handle handle) : handle_(handle) {}
+
+  platform::Handle handle_;
+  std::uint64_t size_ = 0;
+  std::uint64_t write_position_ = 0;
 };
 
 // The write position open_append finds in `bytes`:
@@ -26,9 +53,6 @@ std::size_t append_position(const std::string& bytes);
 // installed one (share/plenta/DXFHEAD.TXT of the tree the program is installed in).
 std::string header_template_path(const std::optional<std::string>& given);
 
-// The template's bytes and write position. Raises the code of opening or reading it
-// (53 when it does not exist).
-HeaderTemplate load_header_template(const std::string& path);
 
 // The drawing after the template: the template up to its write position, the entities
 // of the two passes and the trailer, then whatever of the template lies beyond the

@@ -1,5 +1,6 @@
 #include "batch/failure_report.h"
 
+#include "conventions/errors/error_codes.h"
 #include "geo/code_text.h"
 #include "platform/message_catalogue.h"
 
@@ -17,6 +18,8 @@ std::string failure_line(const std::string& subject, std::uint16_t code) {
          fill(translated("error %1: %2"), {std::to_string(code), code_text(code)}) + "\n";
 }
 
+void prepare_failure_lines() { static_cast<void>(failure_line("", kInputPastEnd)); }
+
 std::string failure_message_line(const std::string& subject, std::string_view message) {
   return std::string(kCommandName) + ": " + subject + ": " + std::string(message) + "\n";
 }
@@ -24,5 +27,11 @@ std::string failure_message_line(const std::string& subject, std::string_view me
 std::string command_line_message(std::string_view message) {
   return std::string(kCommandName) + ": " + std::string(message) + "\n";
 }
+
+std::string not_a_regular_file_text() { return translated("not a regular file"); }
+
+std::string too_many_open_files_text() { return translated("too many open files (see ulimit -n)"); }
+
+std::string out_of_memory_text() { return translated("out of memory"); }
 
 }  // namespace plenta::batch

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/failure_report.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "platform/host_files.h"
@@ -22,6 +23,13 @@ namespace {
 
 void check_cancelled() {
   if (platform::termination_signal() != 0) throw Cancelled{};
+}
+
+void raise_open_failure(platform::Failure failure) {
+  if (failure == platform::Failure::kNoFreeHandle) throw OutOfHandles{};
+  if (failure == platform::Failure::kNotADiskFile) throw CommandFailure(not_a_regular_file_text());
+  if (const int code = fault_code(failure)) raise_error(code);
+  raise_error(open_input_code(failure));
 }
 
 namespace file_lines {

@@ -19,11 +19,20 @@
 
 namespace plenta::batch {
 
-// Thrown when SIGINT or SIGTERM has come: the file's work is abandoned.
+// Thrown when a signal that ends the run has come: the file's work is abandoned.
 struct Cancelled {};
 
 // Throws Cancelled when a termination signal has been noted.
 void check_cancelled();
+
+// Thrown when the process has no descriptor left for a file (EMFILE, ENFILE): the run
+// tries the file again with fewer files converted at once.
+struct OutOfHandles {};
+
+// What a failed open of an input (or the template) raises: OutOfHandles when no
+// descriptor is left, CommandFailure for a file that is no regular file, else the code
+// open_input would (53 not found, 76, 75, ...).
+[[noreturn]] void raise_open_failure(platform::Failure failure);
 
 namespace file_lines {
 

@@ -19,9 +19,9 @@ namespace host_files = platform::host_files;
 // The file `write` makes through an OutputLines of its own (removed once read); its size
 // is what the output counted.
 template <typename Write>
-std::string written(const platform::ScopedTempDir& dir, const std::string& stem, Write&& write) {
+std::string written(const platform::ScopedTempDir& dir, Write&& write) {
   std::string path;
-  const platform::Outcome created = host_files::create_temporary(dir.path(), stem, path);
+  const platform::Outcome created = host_files::create_temporary(dir.path(), path);
   EXPECT_TRUE(created.ok());
   const auto handle = static_cast<platform::Handle>(created.value);
   std::uint64_t counted = 0;
@@ -52,13 +52,13 @@ TEST(OutputLines, WholeEntitiesGiveTheBytesOfTheirLines) {
        before <= file_lines::kBlockSize + 8; ++before) {
     SCOPED_TRACE(before);
     const std::string filler(before, 'f');
-    const std::string one_by_one = written(dir, "lines", [&](OutputLines& output) {
+    const std::string one_by_one = written(dir, [&](OutputLines& output) {
       output.write_bytes(filler);
       for (int entity = 0; entity < 2; ++entity) {
         for (const std::string_view line : lines) output.write_line(line);
       }
     });
-    const std::string whole = written(dir, "whole", [&](OutputLines& output) {
+    const std::string whole = written(dir, [&](OutputLines& output) {
       output.write_bytes(filler);
       std::size_t x_end = 0;
       const auto make = [&](char* at) { return entity_lines::make_vertex(at, kX, kY, x_end); };

@@ -102,6 +102,11 @@ std::string GeoFormat::layer_name_for(const std::string& output_path) const {
 
 std::string GeoFormat::output_extension(bool) const { return "." + settings_.format.extension; }
 
+// The input, the temporary directory, the worker thread's own PROJ database, and what the
+// driver opens: its file, a journal (SQLite), sidecars (a shapefile's four), measured at
+// up to four at once.
+unsigned GeoFormat::descriptors_per_file() const { return 7; }
+
 void GeoFormat::convert(InputLines&, OutputLines&) const {
   throw std::logic_error("a GDAL format writes its own file: convert_to_file");
 }
@@ -150,7 +155,7 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
       }
     }
     write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
-                    &provenance);
+                    &provenance, check_cancelled);
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
   } catch (const GeoWriteError& error) {

@@ -36,6 +36,7 @@ class GeoFormat final : public OutputFormat {
   // The file is GDAL's to make: convert_to_file writes it.
   void convert(InputLines& input, OutputLines& output) const override;
   bool writes_own_file() const override { return true; }
+  unsigned descriptors_per_file() const override;
   void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
 
   // --merge FILE: every input into one layer named for FILE, a "source" attribute naming

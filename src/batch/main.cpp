@@ -1,5 +1,6 @@
 // plenta-convert: the batch command. Converts each data file named on the command line
 // without a dialogue; see options.h for the command line and batch_run.h for the run.
+#include <new>
 #include <string>
 
 #include "batch/batch_run.h"
@@ -35,8 +36,12 @@ int usage_error(const std::string& message) {
 }
 
 int run(int argc, char** argv) {
+  // Nothing is opened, and so nothing can take a standard stream's number, before these.
+  if (!host_process::open_missing_standard_streams()) return kSomeFailed;
+  platform::latch_termination_signals();
   platform::use_environment_locale();
   platform::bind_message_catalogue(PLENTA_LOCALE_DIRECTORY);
+  batch::prepare_failure_lines();
   batch::Options options;
   std::unique_ptr<batch::OutputFormat> format;
   try {
@@ -65,14 +70,15 @@ int run(int argc, char** argv) {
     return usage_error(error.what());
   } catch (const batch::FormatSetupError& error) {
     // What the format needs cannot be read (the template): nothing can be converted.
-    host_process::write_standard_error(batch::failure_line(error.subject, error.code));
+    host_process::write_standard_error(error.code != 0 ? batch::failure_line(error.subject, error.code)
+                                                       : batch::failure_message_line(error.subject, error.message));
     return kSomeFailed;
   }
+  if (const int signal_number = platform::termination_signal()) platform::end_by_signal(signal_number);
 
   if (!options.quiet && !format->note().empty()) {
     host_process::write_standard_error(batch::command_line_message(format->note()));
   }
-  platform::latch_termination_signals();
   batch::RunSettings settings;
   settings.files = options.files;
   settings.output_directory = options.output_directory;
@@ -86,4 +92,12 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // No memory for the run itself (each file's own shortage fails that file alone).
+    host_process::write_standard_error(batch::command_line_message(batch::out_of_memory_text()));
+    return kSomeFailed;
+  }
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "batch/dxf_format.h"
+#include "batch/failure_report.h"
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
 #include "conventions/errors/raised_error.h"
@@ -24,9 +25,13 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   }
   const std::string path = header_template_path(options.template_file);
   try {
-    return std::make_unique<DxfFormat>(load_header_template(path));
+    return std::make_unique<DxfFormat>(HeaderTemplate::open(path));
   } catch (const RaisedError& error) {
-    throw FormatSetupError{path, error.code()};
+    throw FormatSetupError{path, error.code(), {}};
+  } catch (const CommandFailure& error) {
+    throw FormatSetupError{path, 0, error.what()};
+  } catch (const OutOfHandles&) {
+    throw FormatSetupError{path, 0, too_many_open_files_text()};
   }
 }
 

@@ -55,6 +55,11 @@ class OutputFormat {
   // Converts one input file into the output, from its first byte to its last.
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 
+  // The descriptors one file's conversion holds at once: the run converts no more files
+  // at once than the process has descriptors for. A drawing takes its input and its
+  // temporary output.
+  virtual unsigned descriptors_per_file() const { return 2; }
+
   // A format whose library makes the output file itself from its path (GDAL's vector
   // formats): the run hands it the input and the output's final path instead of a
   // temporary file, and convert_to_file writes the file whole or not at all. It raises
@@ -82,10 +87,12 @@ struct MergedInputFailed {
 };
 
 // What a format needs before any file is converted cannot be had: `subject` (the file
-// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...).
+// as named, "DXFHEAD.TXT") failed with the system's `code` (53, 76, 75, ...), or, when
+// the code is 0, for the reason `message` says ("not a regular file").
 struct FormatSetupError {
   std::string subject;
   std::uint16_t code = 0;
+  std::string message;
 };
 
 // The format called `name` with `options`: DXF (without regard to case), else the GDAL

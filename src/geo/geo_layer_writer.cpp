@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
-#include <random>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "geo/layer_style.h"
 #include "platform/encoding.h"
 #include "platform/message_catalogue.h"
+#include "platform/host_files.h"
 
 namespace plenta {
 
@@ -149,19 +149,20 @@ Systems systems_of(const GeoLayerSettings& settings) {
   return systems;
 }
 
-// A name in `directory` that nothing has yet: ".4934.gpkg.part-1a2b3c4d". A directory
+// A directory of its own in `directory`, under a short name without the output's
+// extension (".pc-1a2b3c4d5e6f"), and its handle: the output's own name fits inside it
+// wherever it fits beside it, no driver takes the directory for an archive of its kind,
+// and it is removed through the handle even when no descriptor is left. A directory
 // that does not exist raises 76 and one that cannot be written 75, as for a drawing.
-fs::path make_temporary_directory(const fs::path& directory, const std::string& name) {
-  std::random_device seed;
-  std::error_code error;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = directory / ("." + name + ".part-" + std::to_string(seed()));
-    if (fs::create_directory(candidate, error)) return candidate;
-    if (error) break;
+fs::path make_temporary_directory(const fs::path& directory, platform::Handle& handle) {
+  std::string made;
+  const platform::Outcome created = platform::host_files::create_temporary_directory(directory.string(), made);
+  if (created.ok()) {
+    handle = static_cast<platform::Handle>(created.value);
+    return made;
   }
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) raise_error(kPathNotFound);
-  if (error) raise_error(kPathAccessError);
-  throw GeoWriteError(fill(translated("cannot make a temporary directory in '%1': every name is taken"), {directory.string()}));
+  if (created.failure == platform::Failure::kPathNotFound) raise_error(kPathNotFound);
+  raise_error(kPathAccessError);
 }
 
 // The format's options, then the user's (which replace any of the same name).
@@ -271,6 +272,7 @@ struct GeoLayerWriter::Open {
   fs::path directory;   // where the file goes
   fs::path final_name;  // its name there: "4934.gpkg"
   fs::path temporary;   // the directory it is made in
+  platform::Handle temporary_handle = -1;  // and that directory, open
   GDALDataset* dataset = nullptr;
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
@@ -283,13 +285,18 @@ struct GeoLayerWriter::Open {
   void abandon() {
     if (dataset != nullptr) {
       ErrorCapture quiet(ErrorCapture::Strictness::kFailures);
+      // The features go unwritten: closing costs nothing then (a GeoPackage would index
+      // them all first), and a run stopped by a signal ends at once.
+      if (in_transaction) dataset->RollbackTransaction();
+      in_transaction = false;
       GDALClose(dataset);
       dataset = nullptr;
     }
     std::error_code ignored;
     for (const fs::path& file : moved) fs::remove_all(file, ignored);
     moved.clear();
-    if (!temporary.empty()) fs::remove_all(temporary, ignored);
+    if (temporary_handle >= 0) platform::host_files::remove_directory_quietly(temporary_handle, temporary.string());
+    temporary_handle = -1;
   }
 };
 
@@ -308,7 +315,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   ErrorCapture errors;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
   if (driver == nullptr) throw GeoSettingError(fill(translated("unknown format '%1'"), {settings.format.driver}));
-  open.temporary = make_temporary_directory(open.directory, open.final_name.string());
+  open.temporary = make_temporary_directory(open.directory, open.temporary_handle);
   try {
     const std::string file = (open.temporary / open.final_name).string();
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
@@ -432,13 +439,17 @@ void GeoLayerWriter::commit() {
 
     // The sidecar files first and the file named last, so that the name appears only
     // when everything it needs is there.
+    const std::optional<std::vector<std::string>> names = platform::host_files::directory_entries(open.temporary_handle);
+    if (!names) throw GeoWriteError("cannot complete '" + path + "': its temporary directory cannot be read");
     std::vector<fs::path> made;
-    for (const fs::directory_entry& entry : fs::directory_iterator(open.temporary)) {
-      if (entry.path().filename() != open.final_name) made.push_back(entry.path());
+    for (const std::string& name : *names) {
+      if (name != open.final_name) made.push_back(open.temporary / name);
     }
     made.push_back(open.temporary / open.final_name);
     for (const fs::path& file : made) {
       const fs::path into = open.directory / file.filename();
+      // A replaced file keeps its owner, group and permissions where they can be kept.
+      platform::host_files::keep_owner_and_mode(file.string(), into.string());
       std::error_code error;
       fs::rename(file, into, error);
       if (error) {
@@ -447,7 +458,8 @@ void GeoLayerWriter::commit() {
       open.moved.push_back(into);
     }
     open.moved.clear();
-    fs::remove(open.temporary);
+    platform::host_files::remove_directory_quietly(open.temporary_handle, open.temporary.string());
+    open.temporary_handle = -1;
     open_.reset();
   } catch (const fs::filesystem_error& error) {
     open.abandon();

@@ -104,9 +104,11 @@ TEST(GeoLayerWriter, ShapefilesAppearWithTheirSidecarsOnlyWhenCommitted) {
     EXPECT_TRUE(writer.add(polyline(4, 3)));
     EXPECT_FALSE(writer.add(polyline(9, 1)));  // a single vertex is no line
     EXPECT_FALSE(writer.add(polyline(12, 0)));
-    // While it is written, only the temporary directory is there.
+    // While it is written, only the temporary directory is there, under a short name
+    // that carries none of the output's.
     ASSERT_EQ(scratch.names().size(), 1u);
-    EXPECT_EQ(scratch.names().begin()->rfind(".4934.shp.part-", 0), 0u);
+    EXPECT_EQ(scratch.names().begin()->rfind(".pc-", 0), 0u);
+    EXPECT_EQ(scratch.names().begin()->size(), 16u);
     writer.commit();
   }
   EXPECT_EQ(scratch.names(), (std::set<std::string>{"4934.cpg", "4934.dbf", "4934.prj", "4934.qml", "4934.shp", "4934.shx"}));

@@ -6,9 +6,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/host_threads.h"
 
 namespace plenta {
 
@@ -87,40 +88,46 @@ InputResult read_one(const ReadGeoInput& read_input, std::size_t index) {
 std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,
                             const std::function<std::string(std::size_t index)>& source_name,
                             const GeoLayerSettings& settings, const std::string& path,
-                            const std::string& layer_name, const LayerProvenance* provenance) {
+                            const std::string& layer_name, const LayerProvenance* provenance,
+                            const std::function<void()>& keep_going) {
   GeoLayerWriter writer(settings, path, layer_name, true, provenance);
   const std::size_t readers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(inputs, 1));
   Window window(inputs, 2 * readers);
 
-  std::vector<std::thread> threads;
+  platform::ThreadGroup threads;
   // The readers stop and are joined on every way out of the writer's loop.
   struct Joiner {
     Window& window;
-    std::vector<std::thread>& threads;
+    platform::ThreadGroup& threads;
     ~Joiner() {
       window.stop();
-      for (std::thread& thread : threads) thread.join();
+      threads.join_all();
     }
   } joiner{window, threads};
   if (readers > 1) {
+    // As many readers as can be started (a process limit may allow none: the writer
+    // then reads each input itself).
     for (std::size_t i = 0; i < readers; ++i) {
-      threads.emplace_back([&] {
+      const bool started = threads.start([&] {
         while (const std::optional<std::size_t> index = window.take_next()) {
           window.deliver(*index, read_one(read_input, *index));
         }
       });
+      if (!started) break;
     }
   }
 
   std::size_t features = 0;
   for (std::size_t index = 0; index < inputs; ++index) {
-    InputResult result = readers > 1 ? window.collect(index) : read_one(read_input, index);
+    InputResult result = threads.size() > 0 ? window.collect(index) : read_one(read_input, index);
     if (result.failure) throw MergeInputFailure(index, result.failure);
     const std::string source = source_name(index);
     for (const GeoPolyline& polyline : result.polylines) {
+      keep_going();
       if (writer.add(polyline, source)) ++features;
     }
   }
+  keep_going();
   writer.commit();
   return features;
 }

@@ -40,10 +40,13 @@ class MergeInputFailure : public std::exception {
 using ReadGeoInput = std::function<void(std::size_t index, const std::function<void(GeoPolyline&&)>& take)>;
 
 // The features written. MergeInputFailure for a failing input, GeoWriteError when GDAL
-// cannot write; GeoSettingError as GeoLayerWriter gives it.
+// cannot write; GeoSettingError as GeoLayerWriter gives it. `keep_going` is called before
+// each feature is written and before the file is completed: what it throws (the run
+// stopped by a signal) abandons the merge, nothing left, as a failing input does.
 std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,
                             const std::function<std::string(std::size_t index)>& source_name,
                             const GeoLayerSettings& settings, const std::string& path,
-                            const std::string& layer_name, const LayerProvenance* provenance = nullptr);
+                            const std::string& layer_name, const LayerProvenance* provenance = nullptr,
+                            const std::function<void()>& keep_going = [] {});
 
 }  // namespace plenta

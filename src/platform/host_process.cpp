@@ -1,6 +1,8 @@
 #include "platform/host_process.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -21,6 +23,19 @@ void write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool open_missing_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one missing: the lower ones are open by now.
+    const int opened = retrying([&] { return ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
 unsigned processor_count() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -30,6 +45,21 @@ unsigned processor_count() {
   }
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1;
+}
+
+std::optional<unsigned> free_descriptors() {
+  constexpr rlim_t kNotCounted = 65536;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kNotCounted) {
+    return std::nullopt;
+  }
+  // Each number below the limit asked, without opening anything (listing /proc/self/fd
+  // would take a descriptor).
+  unsigned free = 0;
+  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur); ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ++free;
+  }
+  return free;
 }
 
 bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }

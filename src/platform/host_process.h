@@ -1,6 +1,6 @@
-// What the batch command asks of its process: the processors it may use, whether
-// standard error is a terminal, its width, the standard streams' bytes, and where the
-// data installed with it lies.
+// What the batch command asks of its process: its standard streams present, the
+// processors it may use, whether standard error is a terminal, its width, the standard
+// streams' bytes, and where the data installed with it lies.
 #pragma once
 
 #include <optional>
@@ -9,8 +9,18 @@
 
 namespace plenta::platform::host_process {
 
+// Descriptors 0, 1 and 2 that the process was started without are opened on /dev/null,
+// as standard tools do: otherwise the first files the process opens would take their
+// numbers, and a message meant for standard error would land in an output file. False
+// when one cannot be opened (the process must then open no file).
+bool open_missing_standard_streams();
+
 // The processors this process may run on (at least 1).
 unsigned processor_count();
+
+// How many more descriptors the process may open (its RLIMIT_NOFILE less those open);
+// nullopt when the limit is too high to be worth counting (65536 or more).
+std::optional<unsigned> free_descriptors();
 
 bool standard_error_is_terminal();
 

@@ -18,6 +18,12 @@ void latch_termination_signals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal_number : {SIGINT, SIGTERM}) sigaction(signal_number, &action, nullptr);
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG, a full disk,
+  // instead of killing the command with its temporary files left behind.
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
+  sigaction(SIGXFSZ, &ignored, nullptr);
 }
 
 int termination_signal() { return noted; }

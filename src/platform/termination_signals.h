@@ -1,11 +1,12 @@
 // SIGINT and SIGTERM latched for the batch command: the handler only notes the signal;
 // the workers look at the note between blocks, remove their temporary files and stop,
-// and the command then ends by the same signal.
+// and the command then ends by the same signal. SIGXFSZ is ignored: a file-size limit is
+// a full disk.
 #pragma once
 
 namespace plenta::platform {
 
-// Installs the handlers (the signals are noted from now on).
+// Installs the handlers (the signals are noted from now on) and ignores SIGXFSZ.
 void latch_termination_signals();
 
 // The signal noted, 0 while none has come. Safe from any thread.

@@ -26,14 +26,7 @@ using platform::Failure;
 
 // The code of a failed step that the file layer would give its like: a hardware fault
 // or a write-protected medium their own, a full disk 61, a missing directory 76.
-[[noreturn]] void raise_for(Failure failure) {
-  if (const int code = fault_code(failure)) raise_error(code);
-  switch (failure) {
-    case Failure::kDiskFull: raise_error(kDiskFull);
-    case Failure::kPathNotFound: raise_error(kPathNotFound);
-    default: raise_error(transfer_code(failure, false));
-  }
-}
+[[noreturn]] void raise_for(Failure failure) { raise_error(output_code(failure)); }
 
 // An input file open for reading, closed on every way out.
 class OpenInput {

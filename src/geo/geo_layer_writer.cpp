@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
+#include "conventions/files/file_failures.h"
 #include "geo/geo_failure.h"
 #include "platform/encoding.h"
+#include "platform/host_files.h"
 
 namespace plenta {
 
@@ -179,6 +181,22 @@ struct GeoLayerWriter::Open {
   }
 };
 
+// The failure of a step of the output as its numbered code.
+[[noreturn]] void raise_output_failure(platform::Failure failure) { raise_error(output_code(failure)); }
+
+// The file's data on the disk before its name appears, as for a drawing: GDAL closes its
+// files without asking the disk for them.
+void sync_to_disk(const fs::path& file) {
+  namespace host_files = platform::host_files;
+  const platform::Outcome opened = host_files::open_for_reading(file.string());
+  if (!opened.ok()) raise_output_failure(opened.failure);
+  const auto handle = static_cast<platform::Handle>(opened.value);
+  const platform::Failure synced = host_files::sync(handle);
+  const platform::Failure closed = host_files::close(handle);
+  if (synced != platform::Failure::kNone) raise_output_failure(synced);
+  if (closed != platform::Failure::kNone) raise_output_failure(closed);
+}
+
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
                                const std::string& layer_name, bool with_source)
     : open_(std::make_unique<Open>()) {
@@ -312,6 +330,7 @@ void GeoLayerWriter::commit() {
       if (entry.path().filename() != open.final_name) made.push_back(entry.path());
     }
     made.push_back(open.temporary / open.final_name);
+    for (const fs::path& file : made) sync_to_disk(file);
     for (const fs::path& file : made) {
       const fs::path into = open.directory / file.filename();
       std::error_code error;

@@ -10,7 +10,8 @@
 //                     file once BYTES bytes have gone through CALL on matching files
 //                     holds: it creates DIR/holding, waits until DIR/go exists, and
 //                     meanwhile creates DIR/signalled whenever a signal handler ran in
-//                     the held thread; then the call goes on. Once a process.
+//                     the held thread (signals reach it only while it waits); then the
+//                     call goes on. Once a process.
 //   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:BYTES]": CALL on a matching file fails with
 //                     ERRNO (a number). write (write, pwrite, fwrite): once BYTES bytes
 //                     (0 when not given) are written, the write that crosses BYTES writes
@@ -26,12 +27,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,11 +142,17 @@ void hold_if_picked(Call call, int fd) {
   if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
   const int saved = errno;
   announce("holding");
-  // Polling for the go-ahead; a sleep that a signal handler cuts short says so.
+  // Polling for the go-ahead with every signal blocked but inside the wait itself, so a
+  // handler can run only there, and the wait it cuts short says so.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   const timespec pause{0, 2 * 1000 * 1000};
   while (!go_given()) {
-    if (nanosleep(&pause, nullptr) == -1 && errno == EINTR) announce("signalled");
+    if (ppoll(nullptr, 0, &pause, &previous) == -1 && errno == EINTR) announce("signalled");
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = saved;
 }
 

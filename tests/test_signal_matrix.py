@@ -91,9 +91,9 @@ class SignalMatrix(ProgramOnTerminal):
         return scratch, session, pid
 
     def pause_and_continue(self, session, pid):
-        """After SIGTSTP (handled while the pass was held, the stop made at the pass's next
-        polling point): the terminal handed back while the job is stopped; SIGCONT: it goes
-        on."""
+        """After SIGTSTP (the stop made in its handler, or at the pass's next polling point
+        when screen output waits): the terminal handed back while the job is stopped;
+        SIGCONT: it goes on."""
         wait_until(lambda: process_state(pid) == "T", "the stop")
         session.expect(lambda s: s.modes_as_found(), "the screen handed back")
         self.assertEqual(session.stty_after(), session.stty_before)
@@ -144,9 +144,15 @@ class SignalMatrix(ProgramOnTerminal):
             press = lambda s: s.resize(30, 80)  # the kernel sends it  # noqa: E731
         else:
             press = lambda s: os.kill(pid, number)  # noqa: E731
-        # An ignored signal is dropped as it is sent: nothing to wait for.
-        ignored = number in (signal.SIGPIPE, signal.SIGXFSZ)
-        press_while_held(calls, session, heading, press, (lambda c, s: True) if ignored else handled)
+        # An ignored signal is dropped as it is sent: nothing to wait for. SIGTSTP stops the
+        # program inside its handler, unless screen output waits for the next polling point.
+        if number in (signal.SIGPIPE, signal.SIGXFSZ):
+            landed = lambda c, s: True  # noqa: E731
+        elif outcome == "pauses":
+            landed = lambda c, s: handled(c, s) or process_state(pid) == "T"  # noqa: E731
+        else:
+            landed = handled
+        press_while_held(calls, session, heading, press, landed)
         if outcome == "pauses":
             self.pause_and_continue(session, pid)
         status = session.wait_exit(timeout=120)

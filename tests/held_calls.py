@@ -10,13 +10,31 @@ one fail, and the waits on what the held program announces.
     calls.wait_signalled(proc)               # its handler has run (the read still held)
     calls.release()
 """
+import atexit
 import os
 import pathlib
+import shutil
 import tempfile
 import time
 
-PRELOAD = os.environ.get("PLENTA_HELD_CALLS", "")
 TIMEOUT = 60.0
+
+
+def preload_list(libraries: str) -> str:
+    """LD_PRELOAD for the libraries (a list split at ":"): the dynamic loader splits it at
+    blanks as well, so a library whose path has one (a build tree under "x y/") is
+    preloaded from a copy in a directory of its own."""
+    paths = []
+    for library in filter(None, libraries.split(":")):
+        if " " in library:
+            copies = tempfile.mkdtemp(prefix="held-calls")
+            atexit.register(shutil.rmtree, copies, True)
+            library = shutil.copy(library, copies)
+        paths.append(library)
+    return ":".join(paths)
+
+
+PRELOAD = preload_list(os.environ.get("PLENTA_HELD_CALLS", ""))
 
 
 def failing(call: str, pattern: str, error: int, after: int = 0) -> dict:

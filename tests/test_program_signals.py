@@ -215,7 +215,7 @@ def build_euc_jp_locale(directory):
     if shutil.which("localedef") is None or not os.path.exists("/usr/share/i18n/locales/ja_JP"):
         return False
     subprocess.run(["localedef", "-i", "ja_JP", "-f", "EUC-JP",
-                    os.path.join(directory, "ja_JP.EUC-JP")], capture_output=True)
+                    os.path.join(directory, "ja_JP.EUC-JP")], capture_output=True, timeout=120)
     return os.path.isdir(os.path.join(directory, "ja_JP.EUC-JP"))
 
 

@@ -100,25 +100,26 @@ class BatchOutputs(unittest.TestCase):
                 self.check_failed(scratch, done, "4934.DXF", code)
 
     def test_file_size_limit_is_a_full_disk(self):
-        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
-            scratch.write("4934.DXF", OLD)
-            done = subprocess.run(["prlimit", "--fsize=16384", str(CONVERT), "-q", "4934.MBY"],
-                                  cwd=scratch.path, capture_output=True, timeout=120,
-                                  env=dict(os.environ, LC_ALL="C.UTF-8"))
-            self.check_failed(scratch, done, "4934.DXF", 61)
+        for args, output in (([], "4934.DXF"), (["--format=GeoJSON"], "4934.geojson")):
+            with self.subTest(output=output), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                scratch.write(output, OLD)
+                done = subprocess.run(["prlimit", "--fsize=16384", str(CONVERT), "-q", *args, "4934.MBY"],
+                                      cwd=scratch.path, capture_output=True, timeout=120,
+                                      env=dict(os.environ, LC_ALL="C.UTF-8"))
+                self.check_failed(scratch, done, output, 61)
 
     GIS_FORMATS = [("GPKG", "4934.gpkg"), ("GeoJSON", "4934.geojson"), ("FlatGeobuf", "4934.fgb"),
                    ("ESRI Shapefile", "4934.shp")]
 
     def test_gis_output_fails_whole(self):
-        # GDAL 3.6 tells nothing of a failed close of its files, nor GeoJSON of its failed
-        # writes: those are not here.
+        # GDAL tells nothing of a failed close of its files, nor GeoJSON of its failed
+        # writes: the command watches them itself.
         for driver, output in self.GIS_FORMATS:
             stem = output.split(".")[0]
             cases = [("fsync", errno.EIO, 0, 57), ("fsync", errno.ENOSPC, 0, 61),
-                     ("rename", errno.EACCES, 0, None)]
-            if driver != "GeoJSON":
-                cases += [("write", errno.EIO, 0, None), ("write", errno.ENOSPC, 20000, None)]
+                     ("close", errno.EIO, 0, 57), ("close", errno.ENOSPC, 0, 61),
+                     ("rename", errno.EACCES, 0, None),
+                     ("write", errno.EIO, 0, None), ("write", errno.ENOSPC, 20000, None)]
             for call, error, after, code in cases:
                 with self.subTest(format=driver, call=call, error=errno.errorcode[error]), \
                         Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:

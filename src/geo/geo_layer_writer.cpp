@@ -20,6 +20,7 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "geo/geo_failure.h"
+#include "geo/watched_files.h"
 #include "platform/encoding.h"
 #include "platform/host_files.h"
 
@@ -177,7 +178,10 @@ struct GeoLayerWriter::Open {
     std::error_code ignored;
     for (const fs::path& file : moved) fs::remove_all(file, ignored);
     moved.clear();
-    if (!temporary.empty()) fs::remove_all(temporary, ignored);
+    if (!temporary.empty()) {
+      take_write_failure(temporary.string());
+      fs::remove_all(temporary, ignored);
+    }
   }
 };
 
@@ -212,8 +216,12 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   if (driver == nullptr) throw GeoSettingError("GDAL has no format '" + settings.format.driver + "'");
   open.temporary = make_temporary_directory(open.directory, open.final_name.string());
   try {
+    // Where the driver writes through GDAL's virtual files, its failed writes and closes
+    // are watched: some formats look at neither.
     const std::string file = (open.temporary / open.final_name).string();
-    open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    const char* virtual_io = driver->GetMetadataItem(GDAL_DCAP_VIRTUALIO);
+    const std::string name = virtual_io != nullptr && CPLTestBool(virtual_io) ? watched_name(file) : file;
+    open.dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
     if (open.dataset == nullptr) throw GeoWriteError(errors.message("cannot create '" + path + "'"));
 
     CPLStringList options;
@@ -322,6 +330,9 @@ void GeoLayerWriter::commit() {
     GDALClose(open.dataset);
     open.dataset = nullptr;
     if (errors.failed()) throw GeoWriteError(errors.message("cannot complete '" + path + "'"));
+    if (const int error = take_write_failure(open.temporary.string())) {
+      raise_output_failure(platform::failure_of_errno(error, platform::PathPart::kFile));
+    }
 
     // The sidecar files first and the file named last, so that the name appears only
     // when everything it needs is there.

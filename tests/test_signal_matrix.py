@@ -23,7 +23,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, Scratch  # noqa: E402
 from terminal_session import Session  # noqa: E402
 import test_program_signals  # noqa: E402  (its test cases run there, not here)
-import test_program_terminal  # noqa: E402
 from test_program_terminal import (HELD_COPIES, KEY_WAIT, TEMPLATE, TRAILER,  # noqa: E402
                                    ProgramOnTerminal, handled, held_in_pass, press_while_held,
                                    printed, repeated_sample, sample_entities)

@@ -12,7 +12,9 @@
 // or extension of more than 3, no small letter a-z, control byte or reserved character
 // (each judged by whole characters: a second byte may be any byte), no double-byte
 // character split unless the name ended with a lone lead byte; the full name of a
-// full name is itself. A device name is its upper-cased five-byte prefix.
+// full name is itself. A device name is its upper-cased five-byte prefix. Where the name
+// is of single bytes alone, the outcome is the one an independent reading of the rules
+// gives (full_name_model.cpp): the same code, the same full name.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "conventions/files/full_name.h"
+#include "full_name_model.h"
 #include "fuzz_check.h"
 #include "memory_file_system.h"
 
@@ -114,6 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FullNameOutcome outcome = try_full_name(name, use);
   const int code = outcome.error;
+  if (const auto expected = fuzzing::model_full_name(name, use == NameUse::kOpen, drive,
+                                                          [&](char d) { return files.current_directory(d); })) {
+    FUZZ_REQUIRE(code == expected->error);
+    if (code == 0) {
+      FUZZ_REQUIRE((outcome.name.device != DeviceName::kNone) == expected->device);
+      if (!expected->device) {
+        FUZZ_REQUIRE(outcome.name.text == expected->text);
+        FUZZ_REQUIRE(outcome.name.is_pattern == expected->pattern);
+      }
+    }
+  }
   FUZZ_REQUIRE(code == 0 || code == 52 || code == 64 || code == 68);
   if (code == 52) FUZZ_REQUIRE(use == NameUse::kOpen && name.empty());
   if (code != 0) return 0;

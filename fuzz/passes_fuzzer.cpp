@@ -28,6 +28,10 @@
 //     what a run that does not fail there writes.
 //  7. The converter library over the bytes in memory (its own line reader, a string
 //     sink) gives the same code and the same drawing, up to the failure.
+//  8. The entities and every vertex's coordinate texts are those of an independent model
+//     of the two passes' mapping (vertex_model.cpp): all of them for a completed run,
+//     those made before the failing field (and with its code) for a failed one.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +50,8 @@
 #include "dialogue/extent_pass.h"
 #include "fuzz_check.h"
 #include "line_model.h"
+#include "vertex_model.h"
+#include "dialogue/extent_pass.h"
 #include "memory_file_system.h"
 #include "testing/fake_file_system.h"
 
@@ -197,6 +203,22 @@ void require_entities(std::string_view stream) {
   }
 }
 
+// The entities of the drawing as the model spells them.
+std::vector<fuzzing::ModelEntity> entities_of(std::string_view stream) {
+  std::vector<fuzzing::ModelEntity> entities;
+  const std::vector<std::string_view> lines = lines_of(stream);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 && lines[i - 1] != "  0") continue;
+    if (lines[i] == "POLYLINE") entities.push_back({'P', "", ""});
+    if (lines[i] == "SEQEND") entities.push_back({'S', "", ""});
+    if (lines[i] == "VERTEX") {
+      FUZZ_REQUIRE(i + 6 < lines.size() && lines[i + 3] == " 10" && lines[i + 5] == " 20");
+      entities.push_back({'V', std::string(lines[i + 4]), std::string(lines[i + 6])});
+    }
+  }
+  return entities;
+}
+
 char kind_of(const Text& line) {
   if (line.empty()) return ' ';
   const char c = line[0];
@@ -311,6 +333,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run library = run_library(work);
   FUZZ_REQUIRE(library.code == code);
   FUZZ_REQUIRE(library.stream == base.stream);
+
+  // 8.
+  if (model.failure == 0 && !model.lines.empty() && code != 62) {
+    const fuzzing::ModelDrawing expected = fuzzing::model_drawing(model.lines);
+    const std::string_view made =
+        code == 0 ? std::string_view(base.stream).substr(0, base.stream.size() - kTrailer.size()) : base.stream;
+    const std::vector<fuzzing::ModelEntity> entities = entities_of(made);
+    FUZZ_REQUIRE(expected.failure == code);
+    if (code == 0) {
+      FUZZ_REQUIRE(entities == expected.entities);
+    } else {
+      FUZZ_REQUIRE(entities.size() <= expected.entities.size());
+      FUZZ_REQUIRE(std::equal(entities.begin(), entities.end(), expected.entities.begin()));
+    }
+  }
 
   // 5.
   if (base.writes > 0) {

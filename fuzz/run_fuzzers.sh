@@ -8,7 +8,8 @@
 #   fuzz/run_fuzzers.sh merge 0 TARGET...       fuzz/corpus/<target> becomes at most 40
 #                                               inputs that cover the most edges covered by
 #                                               it and by the working corpus (a greedy
-#                                               cover by fuzz/smallest_cover.py)
+#                                               cover by fuzz/smallest_cover.py), and its
+#                                               limit-* seeds, kept whatever they cover
 set -eu
 mode=$1
 seconds=$2
@@ -39,7 +40,7 @@ for target in "$@"; do
         >"$build/$target.merge.log" 2>&1
       /usr/bin/python3 fuzz/smallest_cover.py "$merged.ctl" 40 2>"$build/$target.cover.log" |
         while IFS= read -r input; do cp "$input" "$merged/"; done
-      rm -f "$saved"/*
+      find "$saved" -type f ! -name 'limit-*' -delete
       cp "$merged"/* "$saved"/
       echo "$target: $(cat "$build/$target.cover.log")"
       ;;

@@ -20,6 +20,9 @@ if pid == 0:
     os.tcsetpgrp(terminal, os.getpid())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.close(terminal)
+    # The test's preload library goes to the job alone, not to this starter.
+    if "PLENTA_JOB_PRELOAD" in os.environ:
+        os.environ["LD_PRELOAD"] = os.environ.pop("PLENTA_JOB_PRELOAD")
     os.execv(argv[0], argv)
 signal.signal(signal.SIGTTOU, signal.SIG_IGN)
 try:

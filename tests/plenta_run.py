@@ -3,9 +3,11 @@ spells the system's Shift_JIS transcripts, for the end-to-end tests."""
 import os
 import pathlib
 import re
+import select
 import shutil
 import subprocess
 import tempfile
+import time
 
 BINARY = pathlib.Path(os.environ.get("PLENTA_BIN", "build/plenta")).resolve()
 SOURCE = pathlib.Path(os.environ.get("PLENTA_SOURCE_DIR", pathlib.Path(__file__).parent.parent))
@@ -53,8 +55,8 @@ class Scratch:
         """The current directory as the console's listing shows it: C:\\TMP\\PLENTAX."""
         return "C:" + str(self.path.resolve()).upper().replace("/", "\\")
 
-    def run(self, keys: bytes, preexec_fn=None, timeout=60) -> bytes:
-        done = subprocess.run([str(BINARY)], cwd=self.path, input=keys, capture_output=True,
+    def run(self, keys: bytes, preexec_fn=None, timeout=60, binary=BINARY) -> bytes:
+        done = subprocess.run([str(binary)], cwd=self.path, input=keys, capture_output=True,
                               timeout=timeout, preexec_fn=preexec_fn)
         assert done.returncode == 0, f"exit status {done.returncode}: {done.stderr!r}"
         return done.stdout
@@ -66,3 +68,37 @@ FREE_SPACE = re.compile(rb"\r\n \d+ " + re.escape(sjis("バイトが未使用で
 def mask_free_space(transcript: bytes) -> bytes:
     """The free-space line of a listing depends on the machine: its number is masked."""
     return FREE_SPACE.sub(b"\r\n <free> " + sjis("バイトが未使用です") + b"\r\n", transcript)
+
+
+def read_until(fd: int, wanted: bytes, timeout=60, what=None) -> bytes:
+    """What comes from the descriptor `fd` up to and including `wanted` (and what came
+    with it in the same read). Fails once `timeout` seconds are over, also while the
+    writer says nothing at all, and when the writer closes first."""
+    out = b""
+    deadline = time.monotonic() + timeout
+    while wanted not in out:
+        left = deadline - time.monotonic()
+        ready = select.select([fd], [], [], max(left, 0))[0] if left > 0 else []
+        if not ready:
+            raise AssertionError(f"{what or repr(wanted)} never came in {timeout} s: {out[-300:]!r}")
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            raise AssertionError(f"the output ended before {what or repr(wanted)}: {out[-300:]!r}")
+        out += chunk
+    return out
+
+
+def read_to_end(fd: int, timeout=120) -> bytes:
+    """Everything the descriptor `fd` gives until its writer closes it, within `timeout`
+    seconds however silent the writer is."""
+    out = b""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = deadline - time.monotonic()
+        ready = select.select([fd], [], [], max(left, 0))[0] if left > 0 else []
+        if not ready:
+            raise AssertionError(f"the output did not end in {timeout} s: {out[-300:]!r}")
+        chunk = os.read(fd, 65536)
+        if not chunk:
+            return out
+        out += chunk

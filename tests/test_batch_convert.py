@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch, sjis  # noqa: E402
+from held_calls import HeldCalls, wait_until  # noqa: E402
 
 CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
@@ -400,18 +401,25 @@ class ProgressAndSignalTest(unittest.TestCase):
             self.assertEqual((done.returncode, done.stderr), (0, b""))
 
     def test_sigterm_removes_the_temporary_and_leaves_the_old_output(self):
+        # The conversion is held in a write of its temporary file (the preload library of
+        # tests/programs/held_calls.cpp) until the signal has been taken.
         with Scratch("DXFHEAD.TXT") as scratch:
             chunk = generated(5, 400)
             body = chunk.split(b"\r\n", 1)[1]
-            scratch.write("BIG.MBY", chunk + body * 500)
+            scratch.write("BIG.MBY", chunk + body * 100)
             scratch.write("BIG.DXF", b"the older drawing")
-            process = subprocess.Popen([str(CONVERT), "-q", "BIG.MBY"], cwd=scratch.path, env=ENV,
+            calls = HeldCalls(self)
+            process = subprocess.Popen([str(CONVERT), "-q", "BIG.MBY"], cwd=scratch.path,
+                                       env=dict(ENV, **calls.hold("write", ".pc-*", 64 * 1024)),
                                        stderr=subprocess.PIPE)
-            deadline = time.monotonic() + TIMEOUT
-            while not leftovers(scratch.path) and process.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.001)  # polling for the temporary to appear, not synchronising by time
-            self.assertIsNone(process.poll(), "the conversion ended before it could be stopped")
+            calls.wait_holding(process)
+            self.assertEqual(len(leftovers(scratch.path)), 1)
             process.send_signal(signal.SIGTERM)
+            # Taken: by the held thread (its wait says so) or by another one (no longer
+            # pending for the process).
+            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
+                       "the signal taken")
+            calls.release()
             process.communicate(timeout=TIMEOUT)
             self.assertEqual(process.returncode, -signal.SIGTERM)
             self.assertEqual(leftovers(scratch.path), [])
@@ -728,6 +736,13 @@ class HostileEnvironmentTest(unittest.TestCase):
                     made = (scratch.path / name).stat()
                     self.assertNotEqual(scratch.read(name), b"older")
                     self.assertEqual((stat.S_IMODE(made.st_mode), made.st_gid), (0o640, group))
+
+
+def pending(pid, number):
+    """True while the signal waits to be taken by one of the process's threads."""
+    with open("/proc/%d/status" % pid) as status:
+        shared = next(line for line in status if line.startswith("ShdPnd:"))
+    return (int(shared.split()[1], 16) >> (number - 1)) & 1 == 1
 
 
 if __name__ == "__main__":

@@ -11,13 +11,15 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import dialogue_texts as texts  # noqa: E402
-from plenta_run import BINARY, CRLF, EXAMPLES, Scratch, lines, mask_free_space, sjis  # noqa: E402
+from plenta_run import (BINARY, CRLF, EXAMPLES, Scratch, lines, mask_free_space,  # noqa: E402
+                        read_to_end, read_until, sjis)
 
 BEL = b"\x07"
 BANNER = lines(*texts.BANNER)
@@ -401,13 +403,13 @@ class SafeguardTest(unittest.TestCase):
                     scratch.write("SAGYO.MBY", b"left by an earlier job\r\n")
                     if make:
                         make(scratch.path / "DXFHEAD.TXT")
-                    preexec_fn = None
+                    preexec_fn, binary = None, BINARY
                     if make is unreadable and os.geteuid() == 0:
-                        preexec_fn = as_nobody(scratch)
+                        preexec_fn, binary = as_nobody(scratch, self)
                         if preexec_fn is None:
                             self.skipTest("no unprivileged user to run as")
                     before = sorted(p.name for p in scratch.path.rglob("*"))
-                    out = scratch.run(answer + b"\r\ny\r\n\r\n", preexec_fn=preexec_fn)
+                    out = scratch.run(answer + b"\r\ny\r\n\r\n", preexec_fn=preexec_fn, binary=binary)
                     self.assertEqual(out, BANNER + asked(answer)
                                      + confirmation(input_name, output_name, b"y")
                                      + BEL + BEL + lines("", why, put_proper if proper else put)
@@ -441,24 +443,31 @@ class SafeguardTest(unittest.TestCase):
                                          ["4934.MBY", "DXFHEAD.TXT"])
 
 
-def as_nobody(scratch: Scratch):
-    """For a test run as root: the scratch directory opened to all, and the function that
-    makes the program's process the unprivileged user nobody (None when there is none)."""
+def as_nobody(scratch: Scratch, test):
+    """For a test run as root: the scratch directory opened to all, the function that
+    makes the program's process the unprivileged user nobody, and the program copied where
+    nobody may run it (the build tree may be in a directory only its owner can enter, as
+    root's home is). (None, None) when there is no such user."""
     try:
         nobody = pwd.getpwnam("nobody")
     except KeyError:
-        return None
+        return None, None
     scratch.path.chmod(0o777)
     for path in scratch.path.rglob("*"):
         if path.is_dir():
             path.chmod(0o777)
         elif path.name != "DXFHEAD.TXT":
             path.chmod(0o666)
+    reachable = tempfile.TemporaryDirectory(prefix="plenta-bin")
+    test.addCleanup(reachable.cleanup)
+    os.chmod(reachable.name, 0o755)
+    binary = shutil.copy(BINARY, os.path.join(reachable.name, BINARY.name))
+    os.chmod(binary, 0o755)
 
     def drop():
         os.setgid(nobody.pw_gid)
         os.setuid(nobody.pw_uid)
-    return drop
+    return drop, binary
 
 
 def big_data_file(coordinate_lines: int) -> bytes:
@@ -490,9 +499,7 @@ class StopKeyTest(unittest.TestCase):
                 self.assertIsNone(program.poll(), "the job ended before the pipe filled")
                 time.sleep(0.01)
             program.send_signal(signal.SIGQUIT)
-            out = b""
-            while chunk := os.read(reader, 65536):
-                out += chunk
+            out = read_to_end(reader)
             os.close(reader)
             self.assertEqual(program.wait(timeout=60), 0)
             self.assertRegex(out, rb"o" + re.escape(self.STOPPED) + rb"\Z")
@@ -509,15 +516,12 @@ class StopKeyTest(unittest.TestCase):
             program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE,
                                        preexec_fn=lambda: signal.signal(signal.SIGQUIT, signal.SIG_IGN))
-            out = b""
-            while not out.endswith(NAME_PROMPT):
-                chunk = program.stdout.read1(65536)
-                self.assertTrue(chunk, "the program ended before its prompt")
-                out += chunk
+            out = read_until(program.stdout.fileno(), NAME_PROMPT, what="the prompt")
+            self.assertTrue(out.endswith(NAME_PROMPT), out)
             program.send_signal(signal.SIGQUIT)
             program.stdin.write(b"4934.mby\r\n")
             program.stdin.close()
-            out += program.stdout.read()
+            out += read_to_end(program.stdout.fileno())
             program.stdout.close()
             self.assertEqual(program.wait(timeout=60), 0)
             self.assertEqual(out, BANNER + asked(b"4934.mby") + self.STOPPED)

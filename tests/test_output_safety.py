@@ -144,7 +144,7 @@ class FailedTemplateCopyTest(unittest.TestCase):
             program.stdin.write(b"4934.mby\r\ny\r\n\r\n")
             program.stdin.close()
             try:
-                out = read_until(program, WAITING_FOR_WORK_FILE)
+                out = read_until(program.stdout.fileno(), WAITING_FOR_WORK_FILE)
                 (scratch.path / "DXFHEAD.TXT").unlink()
             finally:
                 os.close(holder)
@@ -157,11 +157,11 @@ class FailedTemplateCopyTest(unittest.TestCase):
     def test_earlier_drawing_the_user_cannot_write(self):
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
             scratch.write("4934.DXF", EARLIER)
-            preexec_fn = as_nobody(scratch) if os.geteuid() == 0 else None
+            preexec_fn, binary = as_nobody(scratch, self) if os.geteuid() == 0 else (None, BINARY)
             if os.geteuid() == 0 and preexec_fn is None:
                 self.skipTest("no unprivileged user to run as")
             (scratch.path / "4934.DXF").chmod(0o444)
-            out = scratch.run(b"4934.mby\r\ny\r\n\r\n", preexec_fn=preexec_fn)
+            out = scratch.run(b"4934.mby\r\ny\r\n\r\n", preexec_fn=preexec_fn, binary=binary)
             self.assertEqual(out, BANNER + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")
                              + COPIED + CANNOT_CREATE + NOT_COPIED)
             self.assertEqual(scratch.read("4934.DXF"), EARLIER)
@@ -218,7 +218,7 @@ class OutputHoldTest(unittest.TestCase):
         holder = held(self.scratch.path / "maps" / "B.DXF")
         try:
             waiting = self.start("d2", b"..\\alias\\b.mby")
-            out = read_until(waiting, waiting_for_output("..\\ALIAS\\B.DXF"))
+            out = read_until(waiting.stdout.fileno(), waiting_for_output("..\\ALIAS\\B.DXF"))
             waiting.send_signal(signal.SIGQUIT)
             out += finish(waiting)
             self.assertEqual(out, expected[:head] + waiting_for_output("..\\ALIAS\\B.DXF")
@@ -226,7 +226,7 @@ class OutputHoldTest(unittest.TestCase):
             self.assertEqual(self.scratch.read("maps/B.DXF"), drawing)
             # Released while the next job waits: that job then makes the same drawing.
             waiting = self.start("d2", b"..\\alias\\b.mby")
-            out = read_until(waiting, waiting_for_output("..\\ALIAS\\B.DXF"))
+            out = read_until(waiting.stdout.fileno(), waiting_for_output("..\\ALIAS\\B.DXF"))
         finally:
             os.close(holder)
         out += finish(waiting)
@@ -237,13 +237,13 @@ class OutputHoldTest(unittest.TestCase):
 class JobDirectoryTest(unittest.TestCase):
     def test_directory_that_cannot_take_the_work_file_is_named(self):
         with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
-            preexec_fn = as_nobody(scratch) if os.geteuid() == 0 else None
+            preexec_fn, binary = as_nobody(scratch, self) if os.geteuid() == 0 else (None, BINARY)
             if os.geteuid() == 0 and preexec_fn is None:
                 self.skipTest("no unprivileged user to run as")
             before = scratch.snapshot()
             scratch.path.chmod(0o555)
             try:
-                out = scratch.run(b"4934.mby\r\ny\r\n\r\n", preexec_fn=preexec_fn)
+                out = scratch.run(b"4934.mby\r\ny\r\n\r\n", preexec_fn=preexec_fn, binary=binary)
             finally:
                 scratch.path.chmod(0o755)
             self.assertEqual(out, refused(texts.WORK_FILE_CANNOT_BE_MADE))

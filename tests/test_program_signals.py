@@ -11,29 +11,22 @@ import subprocess
 import sys
 import tempfile
 import termios
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, EXAMPLES, Scratch  # noqa: E402
-from terminal_session import TIMEOUT, Session, driver_path  # noqa: E402
+from terminal_session import Session, driver_path  # noqa: E402
+from held_calls import HeldCalls, wait_until  # noqa: E402
 import test_program_terminal  # noqa: E402  (its test cases run there, not here)
-from test_program_terminal import (KEY_WAIT, TRAILER, ProgramOnTerminal,  # noqa: E402
-                                   columns, repeated_sample, screen_rows, wait_for_first_mark)
+from test_program_terminal import (HELD_COPIES, KEY_WAIT, TRAILER, ProgramOnTerminal,  # noqa: E402
+                                   columns, handled, held_in_pass, press_while_held,
+                                   repeated_sample, screen_rows, typed)
 
 from dialogue_texts import (BANNER, CONFIRM_PROMPT, NAME_PROMPT,  # noqa: E402
                            WRITING_STOP_HINT)
 
 
 JOB_CONTROL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_control.py")
-
-
-def wait_until(condition, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("waited for " + what)
-        time.sleep(0.01)  # polling a condition, not a synchronisation by time
 
 
 def process_state(pid):
@@ -148,58 +141,53 @@ class StopKeyWithAnswersFromAFile(ProgramOnTerminal):
     "^\\" echoed among the marks, and no output dropped by the signal."""
 
     def test_stop_key_during_the_conversion_pass(self):
-        for copies in test_program_terminal.StopDuringThePasses.SIZES:
-            scratch = Scratch("DXFHEAD.TXT")
-            self.addCleanup(scratch.__exit__, None, None, None)
-            scratch.write("BIG.MBY", repeated_sample(copies))
-            answers = tempfile.TemporaryFile()
-            self.addCleanup(answers.close)
-            answers.write(b"big.mby\r\ny\r\n")
-            answers.seek(0)
-            session = Session([str(BINARY)], stdin=answers, cwd=scratch.path)
-            self.addCleanup(session.close)
-
-            wait_for_first_mark(session, WRITING_STOP_HINT)
-            session.send("<c-\\>")
-            self.assertEqual(session.wait_exit(timeout=300), 0)
-            self.assertNotIn("^\\", session.screen.text())
-            if test_program_terminal.StopDuringThePasses.stopped_after_marks(
-                    self, session, WRITING_STOP_HINT):
-                self.assert_terminal_restored(session)
-                return
-        self.fail("no run showed the STOP lines right after the marks; the screen shows:\n" +
-                  session.screen.text())
+        scratch = Scratch("DXFHEAD.TXT")
+        self.addCleanup(scratch.__exit__, None, None, None)
+        data = repeated_sample(HELD_COPIES)
+        scratch.write("BIG.MBY", data)
+        answers = tempfile.TemporaryFile()
+        self.addCleanup(answers.close)
+        answers.write(b"big.mby\r\ny\r\n")
+        answers.seek(0)
+        calls = HeldCalls(self)
+        session = Session([str(BINARY)], stdin=answers, cwd=scratch.path,
+                          env=held_in_pass(calls, WRITING_STOP_HINT, data))
+        self.addCleanup(session.close)
+        press_while_held(calls, session, WRITING_STOP_HINT, lambda s: s.send("<c-\\>"),
+                         lambda c, s: typed(c, s) or handled(c, s))
+        self.assertEqual(session.wait_exit(timeout=120), 0)
+        self.assertNotIn("^\\", session.screen.text())
+        self.assertTrue(test_program_terminal.StopDuringThePasses.stopped_after_marks(
+            self, session, WRITING_STOP_HINT), session.screen.text())
+        self.assert_terminal_restored(session)
 
 
 class CtrlCDuringACommand(ProgramOnTerminal):
     # After the end-of-text byte 0x1A the passes read nothing, but the copy copies every
-    # byte: a long copy, short passes.
-    PADDING = 48 * 1024 * 1024
+    # byte: a copy of many chunks, short passes. The copy is held in its write of the
+    # work file after its first chunks.
+    PADDING = 1024 * 1024
+    HOLD_AT = 64 * 1024
 
     def copy_with_ctrl_c(self, press=lambda session: session.send("<c-c>")):
         """One job of the padded sample with one Ctrl+C (or what `press` does in its
-        place), pressed once the work file has appeared while the terminal is in the
-        user's modes: while the data file's copy runs. Gives the scratch directory, the
-        session and whether the press was made before the screen showed what came of the
-        copies (the extent pass's cleared screen, or the not-found path)."""
-        scratch, session = self.start("4934.MBY", "DXFHEAD.TXT")
-        scratch.write("BIG.MBY", scratch.read("4934.MBY") + b"\x1a" + bytes(self.PADDING))
+        place), pressed while the data file's copy is held, the terminal in the user's
+        modes; the copy goes on once the handler has run. Gives the scratch directory and
+        the session."""
+        calls = HeldCalls(self)
+        scratch, session = self.start("4934.MBY", "DXFHEAD.TXT",
+                                      env=calls.hold("write", "SAGYO.MBY", CtrlCDuringACommand.HOLD_AT))
+        scratch.write("BIG.MBY", scratch.read("4934.MBY") + b"\x1a" + bytes(CtrlCDuringACommand.PADDING))
         self.wait_question(session, NAME_PROMPT)
         session.send("big.mby<enter>")
         self.wait_question(session, CONFIRM_PROMPT)
         session.send("y<enter>")
-        answered = len(session.raw)
-        work_file = scratch.path / "SAGYO.MBY"
-        deadline = time.monotonic() + 60
-        while session.proc.poll() is None and time.monotonic() < deadline:
-            while session._read(0):
-                pass
-            if session.raw.find(b"\x1b[2J", answered) >= 0 or "見つかりません" in session.screen.text():
-                return scratch, session, False
-            if work_file.exists() and termios.tcgetattr(session.slave)[3] & termios.ISIG:
-                press(session)
-                return scratch, session, True
-        return scratch, session, False
+        calls.wait_holding(session.proc)
+        self.assertTrue(termios.tcgetattr(session.slave)[3] & termios.ISIG)
+        press(session)
+        calls.wait_signalled(session.proc)
+        calls.release()
+        return scratch, session
 
     def assert_copy_stopped_and_asked_again(self, session, scratch, big):
         """The copy stopped ("^C"), its half work file gone, the not-found path and the
@@ -218,15 +206,8 @@ class CtrlCDuringACommand(ProgramOnTerminal):
         """Ctrl+C while the data file is copied stops that copy alone: its half work file
         is removed, so the job takes the not-found path and asks again; the program is not
         ended, and the data file is untouched."""
-        for _ in range(3):  # a busy machine may hide the copy from the presses
-            scratch, session, pressed = self.copy_with_ctrl_c()
-            big = scratch.read("BIG.MBY")
-            if pressed:
-                self.assert_copy_stopped_and_asked_again(session, scratch, big)
-                return
-            session.close()
-            scratch.__exit__(None, None, None)
-        self.fail("no Ctrl+C could be pressed while the copy ran")
+        scratch, session = self.copy_with_ctrl_c()
+        self.assert_copy_stopped_and_asked_again(session, scratch, scratch.read("BIG.MBY"))
 
 
 def build_euc_jp_locale(directory):
@@ -234,7 +215,7 @@ def build_euc_jp_locale(directory):
     if shutil.which("localedef") is None or not os.path.exists("/usr/share/i18n/locales/ja_JP"):
         return False
     subprocess.run(["localedef", "-i", "ja_JP", "-f", "EUC-JP",
-                    os.path.join(directory, "ja_JP.EUC-JP")], capture_output=True)
+                    os.path.join(directory, "ja_JP.EUC-JP")], capture_output=True, timeout=120)
     return os.path.isdir(os.path.join(directory, "ja_JP.EUC-JP"))
 
 

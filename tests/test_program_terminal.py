@@ -5,8 +5,11 @@ run has its own scratch directory holding copies of the bundled files."""
 
 import os
 import re
+import fcntl
 import signal
+import struct
 import sys
+import termios
 import tempfile
 import unicodedata
 import unittest
@@ -14,6 +17,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, EXAMPLES, Scratch  # noqa: E402
 from terminal_session import Session  # noqa: E402
+from held_calls import HeldCalls, wait_until  # noqa: E402
 
 from dialogue_texts import (BANNER, CONFIRM_PROMPT, FINISHED, INSTRUCTIONS,  # noqa: E402
                            NAME_PROMPT, PREPARATION, STOP_LINES, STOP_PRESSED, WRITING,
@@ -43,6 +47,40 @@ def wait_for_first_mark(session, heading):
     session.expect(marks_begun, "the first progress mark", timeout=120)
 
 
+# A pass is held this many bytes into its reading of the work file: past its first
+# progress marks, well before its end.
+HOLD_INTO_PASS = 256 * 1024
+HELD_COPIES = 40  # copies of the sample in a held job: 24 602 lines, 1.4 MB
+
+
+def held_in_pass(calls, heading, data, preload_name="LD_PRELOAD"):
+    """The environment that holds the pass whose heading ends with `heading` (the extent
+    pass's PREPARATION[4], the conversion pass's WRITING_STOP_HINT) in a read of the work
+    file made from `data`."""
+    into = HOLD_INTO_PASS + (len(data) if heading == WRITING_STOP_HINT else 0)
+    return calls.hold("read", "SAGYO.MBY", into, preload_name)
+
+
+def press_while_held(calls, session, heading, press, landed):
+    """Once the pass is held after its first marks: `press`, then until `landed` (a key
+    waiting in the terminal's input, a signal's handler run, `typed` and `handled`)
+    or the program's end; then the pass goes on to its next polling point."""
+    calls.wait_holding(session.proc)
+    wait_for_first_mark(session, heading)
+    press(session)
+    wait_until(lambda: landed(calls, session) or session.proc.poll() is not None, "the press to land")
+    calls.release()
+
+
+def typed(_, session):
+    """The key is in the terminal's input, for the program's next look."""
+    return struct.unpack("i", fcntl.ioctl(session.slave, termios.FIONREAD, b"\0\0\0\0"))[0] > 0
+
+
+def handled(calls, _):
+    return (calls.path / "signalled").exists()
+
+
 def columns(text):
     return sum(2 if unicodedata.east_asian_width(ch) in "WF" else 1 for ch in text)
 
@@ -70,10 +108,10 @@ def screen_rows(session, first, last):
 
 
 class ProgramOnTerminal(unittest.TestCase):
-    def start(self, *example_names, rows=25):
+    def start(self, *example_names, rows=25, env=None):
         scratch = Scratch(*example_names)
         self.addCleanup(scratch.__exit__, None, None, None)
-        session = Session([str(BINARY)], rows=rows, cwd=scratch.path)
+        session = Session([str(BINARY)], rows=rows, cwd=scratch.path, env=env)
         self.addCleanup(session.close)
         return scratch, session
 
@@ -247,35 +285,27 @@ class UnexpectedError(ProgramOnTerminal):
 
 
 class StopDuringThePasses(ProgramOnTerminal):
-    """A large data file keeps each pass busy long enough for a press made after its
-    first progress mark. Where the press lands is not left to timing: a run whose press
-    arrived after the pass (the job finished, or the next step had begun) is made again
-    with a file four times larger."""
-
-    SIZES = (100, 400, 1600)  # copies of the sample: 61 502, 246 002 and 984 002 lines
+    """The pass is held in a read of the work file after its first progress marks (the
+    preload library of tests/programs/held_calls.cpp); the press is made and handled
+    there, then the pass goes on to its next polling point."""
 
     @classmethod
     def setUpClass(cls):
         cls.entities = sample_entities()
 
-    def stop_during(self, last_line_before_marks, press):
-        for copies in self.SIZES:
-            data = repeated_sample(copies)
-            scratch, session = self.start("DXFHEAD.TXT")
-            scratch.write("BIG.MBY", data)
-            self.wait_question(session, NAME_PROMPT)
-            session.send("big.mby<enter>")
-            self.wait_question(session, CONFIRM_PROMPT)
-            session.send("y<enter>")
-
-            wait_for_first_mark(session, last_line_before_marks)
-            press(session)
-            self.assertEqual(session.wait_exit(timeout=300), 0)
-            if self.stopped_after_marks(session, last_line_before_marks):
-                return scratch, session, data
-        self.fail("no run showed the STOP lines right after the pass's marks; the screen "
-                  "shows:\n" +
-                  session.screen.text())
+    def stop_during(self, last_line_before_marks, press, landed=typed):
+        data = repeated_sample(HELD_COPIES)
+        calls = HeldCalls(self)
+        scratch, session = self.start("DXFHEAD.TXT", env=held_in_pass(calls, last_line_before_marks, data))
+        scratch.write("BIG.MBY", data)
+        self.wait_question(session, NAME_PROMPT)
+        session.send("big.mby<enter>")
+        self.wait_question(session, CONFIRM_PROMPT)
+        session.send("y<enter>")
+        press_while_held(calls, session, last_line_before_marks, press, landed)
+        self.assertEqual(session.wait_exit(timeout=120), 0)
+        self.assertTrue(self.stopped_after_marks(session, last_line_before_marks), session.screen.text())
+        return scratch, session, data
 
     def stopped_after_marks(self, session, last_line_before_marks):
         """True when the first STOP line continues a row of marks of the pass that
@@ -312,10 +342,10 @@ class StopDuringThePasses(ProgramOnTerminal):
         self.assertEqual(self.check_stopped_job(scratch, session, data), b"")
 
     def test_stop_during_the_conversion_pass(self):
-        for how, press in (("STOP key", lambda s: s.send("<c-\\>")),
-                           ("SIGQUIT", lambda s: s.signal(signal.SIGQUIT))):
+        for how, press, landed in (("STOP key", lambda s: s.send("<c-\\>"), typed),
+                                   ("SIGQUIT", lambda s: s.signal(signal.SIGQUIT), handled)):
             with self.subTest(how):
-                scratch, session, data = self.stop_during(WRITING_STOP_HINT, press)
+                scratch, session, data = self.stop_during(WRITING_STOP_HINT, press, landed)
                 written = self.check_stopped_job(scratch, session, data)
                 # The entities so far, cut after a whole line (the last block is written
                 # at the closing) and with no trailer.

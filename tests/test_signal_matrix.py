@@ -23,11 +23,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, Scratch  # noqa: E402
 from terminal_session import Session  # noqa: E402
 import test_program_signals  # noqa: E402  (its test cases run there, not here)
-import test_program_terminal  # noqa: E402
-from test_program_terminal import (KEY_WAIT, TEMPLATE, TRAILER, ProgramOnTerminal,  # noqa: E402
-                                   printed, repeated_sample, sample_entities,
-                                   wait_for_first_mark)
-from test_program_signals import JOB_CONTROL, process_state, wait_until  # noqa: E402
+from test_program_terminal import (HELD_COPIES, KEY_WAIT, TEMPLATE, TRAILER,  # noqa: E402
+                                   ProgramOnTerminal, handled, held_in_pass, press_while_held,
+                                   printed, repeated_sample, sample_entities)
+from test_program_signals import JOB_CONTROL, process_state  # noqa: E402
+from held_calls import HeldCalls, wait_until  # noqa: E402
 
 from dialogue_texts import (CONFIRM_PROMPT, FINISHED, NAME_PROMPT, PREPARATION,  # noqa: E402
                            STOP_LINES, STOP_PRESSED, WRITING, WRITING_STOP_HINT)
@@ -71,15 +71,17 @@ class SignalMatrix(ProgramOnTerminal):
     def drawing_of(self, copies):
         return TEMPLATE + self.entities * copies + TRAILER
 
-    def start_as_job(self, *example_names):
+    def start_as_job(self, *example_names, env=None):
         """The converter as a shell's foreground job, so that SIGTSTP stops it; the
-        scratch directory, the session and the converter's process id."""
+        scratch directory, the session and the converter's process id. `env`: the
+        environment of the converter alone (the preload library's for it)."""
         scratch = Scratch(*example_names)
         self.addCleanup(scratch.__exit__, None, None, None)
         job = tempfile.TemporaryDirectory()
         self.addCleanup(job.cleanup)
         pid_file = os.path.join(job.name, "pid")
-        session = Session(["/usr/bin/python3", JOB_CONTROL, pid_file, str(BINARY)], cwd=scratch.path)
+        session = Session(["/usr/bin/python3", JOB_CONTROL, pid_file, str(BINARY)], cwd=scratch.path,
+                          env=env)
         self.addCleanup(session.close)
         wait_until(lambda: os.path.exists(pid_file), "the job's start")
         with open(pid_file) as f:
@@ -87,19 +89,14 @@ class SignalMatrix(ProgramOnTerminal):
         self.addCleanup(test_program_signals.StopAndContinue.kill_left_over, pid)
         return scratch, session, pid
 
-    def pause_and_continue(self, session, pid, later):
-        """SIGTSTP: the terminal handed back while the job is stopped; SIGCONT: it goes on.
-        True when the stop came inside the pass (the step after it not yet shown): a
-        stop waits for the marks held back to be sent, so a short pass may end first."""
-        os.kill(pid, signal.SIGTSTP)
+    def pause_and_continue(self, session, pid):
+        """After SIGTSTP (the stop made in its handler, or at the pass's next polling point
+        when screen output waits): the terminal handed back while the job is stopped;
+        SIGCONT: it goes on."""
         wait_until(lambda: process_state(pid) == "T", "the stop")
         session.expect(lambda s: s.modes_as_found(), "the screen handed back")
         self.assertEqual(session.stty_after(), session.stty_before)
-        while session._read(0):
-            pass
-        inside = later not in printed(session)
         os.kill(pid, signal.SIGCONT)
-        return inside
 
     def check_outcome(self, outcome, number, status, session, scratch, data, copies):
         self.assertNotIn(KEY_WAIT, session.screen.text())
@@ -124,41 +121,43 @@ class SignalMatrix(ProgramOnTerminal):
             self.assertEqual(scratch.read("BIG.DXF"), self.drawing_of(copies))
 
     def signal_in_pass(self, number, outcome, pass_name):
-        """One job of a large data file with the signal sent after the pass's first
-        progress mark. A run whose signal came after the pass (the step after it shows
-        on the screen) is made again with a larger file."""
+        """One job of a large data file, its pass held in a read of the work file after
+        its first progress mark; the signal is sent there and, where the program has a
+        handler for it, handled before the pass goes on."""
         heading, later = PASSES[pass_name]
-        for copies in test_program_terminal.StopDuringThePasses.SIZES:
-            data = repeated_sample(copies)
-            if outcome == "pauses":
-                scratch, session, pid = self.start_as_job("DXFHEAD.TXT")
-            else:
-                scratch, session = self.start("DXFHEAD.TXT")
-                pid = session.proc.pid
-            scratch.write("BIG.MBY", data)
-            self.wait_question(session, NAME_PROMPT)
-            session.send("big.mby<enter>")
-            self.wait_question(session, CONFIRM_PROMPT)
-            session.send("y<enter>")
+        data = repeated_sample(HELD_COPIES)
+        calls = HeldCalls(self)
+        if outcome == "pauses":
+            scratch, session, pid = self.start_as_job(
+                "DXFHEAD.TXT", env=held_in_pass(calls, heading, data, "PLENTA_JOB_PRELOAD"))
+        else:
+            scratch, session = self.start("DXFHEAD.TXT", env=held_in_pass(calls, heading, data))
+            pid = session.proc.pid
+        scratch.write("BIG.MBY", data)
+        self.wait_question(session, NAME_PROMPT)
+        session.send("big.mby<enter>")
+        self.wait_question(session, CONFIRM_PROMPT)
+        session.send("y<enter>")
 
-            wait_for_first_mark(session, heading)
-            if later in printed(session) or session.proc.poll() is not None:
-                continue
-            if outcome == "pauses":
-                if not self.pause_and_continue(session, pid, later):
-                    session.wait_exit(timeout=300)
-                    continue
-            elif number == signal.SIGWINCH:
-                session.resize(30, 80)  # the kernel sends it
-            else:
-                os.kill(pid, number)
-            status = session.wait_exit(timeout=300)
-            if outcome in ("ends", "stops") and later in printed(session):
-                continue
-            self.check_outcome(outcome, number, status, session, scratch, data, copies)
-            return
-        self.fail("no run got the signal inside the %s; the screen shows:\n%s" %
-                  (pass_name, session.screen.text()))
+        if number == signal.SIGWINCH:
+            press = lambda s: s.resize(30, 80)  # the kernel sends it  # noqa: E731
+        else:
+            press = lambda s: os.kill(pid, number)  # noqa: E731
+        # An ignored signal is dropped as it is sent: nothing to wait for. SIGTSTP stops the
+        # program inside its handler, unless screen output waits for the next polling point.
+        if number in (signal.SIGPIPE, signal.SIGXFSZ):
+            landed = lambda c, s: True  # noqa: E731
+        elif outcome == "pauses":
+            landed = lambda c, s: handled(c, s) or process_state(pid) == "T"  # noqa: E731
+        else:
+            landed = handled
+        press_while_held(calls, session, heading, press, landed)
+        if outcome == "pauses":
+            self.pause_and_continue(session, pid)
+        status = session.wait_exit(timeout=120)
+        if outcome in ("ends", "stops"):
+            self.assertNotIn(later, printed(session))
+        self.check_outcome(outcome, number, status, session, scratch, data, HELD_COPIES)
 
     def test_signals_in_each_pass(self):
         for pass_name in PASSES:
@@ -201,33 +200,14 @@ class SignalMatrix(ProgramOnTerminal):
                     self.assertEqual(scratch.read("4934.DXF"), self.drawing_of(1))
                     self.assertNotIn("SAGYO.MBY", scratch.names())
 
-    PADDING = test_program_signals.CtrlCDuringACommand.PADDING
-
     def test_sigint_from_outside_while_a_command_runs(self):
         """SIGINT sent by another process while the data file is copied stops the copy
         alone, as Ctrl+C does: the half work file is removed, the job takes the not-found
         path and asks again, and the program is not ended."""
-        def interrupt(session):
-            session.signal(signal.SIGINT)
-        for _ in range(3):  # a busy machine may hide the copy from the signal
-            scratch, session, sent = test_program_signals.CtrlCDuringACommand.copy_with_ctrl_c(
-                self, press=interrupt)
-            big = scratch.read("BIG.MBY")
-            if sent:
-                session.expect(lambda s: s.line(s.cursor()[0]) == NAME_PROMPT or
-                               session.proc.poll() is not None, "the prompt or the end", timeout=120)
-                # Sent as the copy completed, the signal came after the command: it ends
-                # the program, as outside a command; try again.
-                if session.proc.poll() is not None and "1 個のファイルをコピーしました" in session.screen.text():
-                    session.close()
-                    scratch.__exit__(None, None, None)
-                    continue
-                test_program_signals.CtrlCDuringACommand.assert_copy_stopped_and_asked_again(
-                    self, session, scratch, big)
-                return
-            session.close()
-            scratch.__exit__(None, None, None)
-        self.fail("no SIGINT could be sent while the copy ran")
+        scratch, session = test_program_signals.CtrlCDuringACommand.copy_with_ctrl_c(
+            self, press=lambda s: s.signal(signal.SIGINT))
+        test_program_signals.CtrlCDuringACommand.assert_copy_stopped_and_asked_again(
+            self, session, scratch, scratch.read("BIG.MBY"))
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import dialogue_texts as texts  # noqa: E402
-from plenta_run import BINARY, CRLF, Scratch, lines, sjis  # noqa: E402
+from plenta_run import BINARY, CRLF, Scratch, lines, read_to_end, read_until, sjis  # noqa: E402
 
 WAITING = lines(texts.WAITING_FOR_WORK_FILE)
 CONFIRMED = sjis(texts.CONFIRM_PROMPT) + b"y" + CRLF
@@ -42,24 +42,14 @@ def start(scratch: Scratch, answer: bytes, stdout=subprocess.PIPE) -> subprocess
 
 
 def finish(program: subprocess.Popen) -> bytes:
-    out = program.stdout.read()
+    out = read_to_end(program.stdout.fileno())
     program.stdout.close()
     assert program.wait(timeout=120) == 0
     return out
 
 
-def read_until(program: subprocess.Popen, wanted: bytes, timeout=60) -> bytes:
-    """The program's output up to and including `wanted` (read a chunk at a time)."""
-    out = b""
-    deadline = time.monotonic() + timeout
-    while wanted not in out:
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{wanted!r} never came: {out!r}")
-        chunk = program.stdout.read1(65536)
-        if not chunk:
-            raise AssertionError(f"the program ended before {wanted!r}: {out!r}")
-        out += chunk
-    return out
+def read_output_until(program: subprocess.Popen, wanted: bytes) -> bytes:
+    return read_until(program.stdout.fileno(), wanted)
 
 
 def pending_bytes(fd: int) -> int:
@@ -82,9 +72,7 @@ class BlockedJob:
             time.sleep(0.01)
 
     def release(self) -> bytes:
-        out = b""
-        while chunk := os.read(self.reader, 65536):
-            out += chunk
+        out = read_to_end(self.reader)
         os.close(self.reader)
         assert self.program.wait(timeout=120) == 0
         return out
@@ -137,7 +125,7 @@ class TwoJobsTest(unittest.TestCase):
         self.scratch.write("BIG.MBY", data_file(3, BIG_LINES))
         holder = BlockedJob(self.scratch, b"big.mby")
         waiting = start(self.scratch, b"b.mby")
-        out = read_until(waiting, WAITING)
+        out = read_output_until(waiting, WAITING)
         self.assertNotIn("B.DXF", self.scratch.names())
         self.assertTrue(holder.release().endswith(sjis(" が作られました") + CRLF + lines("", "")))
         out += finish(waiting)
@@ -154,7 +142,7 @@ class TwoJobsTest(unittest.TestCase):
                                   stdout=subprocess.PIPE)
         failed.stdin.write(b"none.mby\r\ny\r\n")
         failed.stdin.flush()
-        read_until(failed, lines("　　　再入力してください", *texts.INSTRUCTIONS) + sjis(texts.NAME_PROMPT))
+        read_output_until(failed, lines("　　　再入力してください", *texts.INSTRUCTIONS) + sjis(texts.NAME_PROMPT))
         self.assertEqual(finish(start(self.scratch, b"b.mby")), out_b)
         self.assertEqual(self.scratch.read("B.DXF"), drawing_b)
         failed.stdin.write(b"\r\n")
@@ -166,13 +154,30 @@ class TwoJobsTest(unittest.TestCase):
         self.scratch.write("B.MBY", data_file(6, 200))
         holder = BlockedJob(self.scratch, b"big.mby")
         waiting = start(self.scratch, b"b.mby")
-        out = read_until(waiting, WAITING)
+        out = read_output_until(waiting, WAITING)
         waiting.send_signal(signal.SIGQUIT)
         out += finish(waiting)
         self.assertTrue(out.endswith(CONFIRMED + WAITING + lines(*texts.STOP_LINES)), out[-300:])
         self.assertNotIn("B.DXF", self.scratch.names())
         holder.release()
         self.assertEqual(self.scratch.names(), ["B.MBY", "BIG.DXF", "BIG.MBY", "DXFHEAD.TXT"])
+
+
+class WaitsWithADeadline(unittest.TestCase):
+    """The waits above fail in their time even when the program says nothing at all."""
+
+    def test_a_silent_program_fails_the_wait_in_its_time(self):
+        silent = subprocess.Popen(["/usr/bin/python3", "-c", "import time; time.sleep(600)"],
+                                  stdout=subprocess.PIPE)
+        self.addCleanup(silent.wait)
+        self.addCleanup(silent.kill)
+        for wait in (lambda: read_until(silent.stdout.fileno(), b"never", timeout=0.5),
+                     lambda: read_to_end(silent.stdout.fileno(), timeout=0.5)):
+            started = time.monotonic()
+            with self.assertRaisesRegex(AssertionError, r"in 0\.5 s"):
+                wait()
+            self.assertLess(time.monotonic() - started, 5)
+        silent.stdout.close()
 
 
 if __name__ == "__main__":

@@ -29,14 +29,7 @@ using platform::Failure;
 
 // The code of a failed step that the file layer would give its like: a hardware fault
 // or a write-protected medium their own, a full disk 61, a missing directory 76.
-[[noreturn]] void raise_for(Failure failure) {
-  if (const int code = fault_code(failure)) raise_error(code);
-  switch (failure) {
-    case Failure::kDiskFull: raise_error(kDiskFull);
-    case Failure::kPathNotFound: raise_error(kPathNotFound);
-    default: raise_error(transfer_code(failure, false));
-  }
-}
+[[noreturn]] void raise_for(Failure failure) { raise_error(output_code(failure)); }
 
 // An input file open for reading, closed on every way out.
 class OpenInput {
@@ -411,6 +404,9 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
     }
   } catch (const OutputFailure& error) {
     line = failure_message_line(merge_file, error.what());
+  } catch (const RaisedError& error) {
+    // The merged output's own failure (a full disk, a directory that cannot be written).
+    line = failure_line(merge_file, error.code());
   } catch (const Cancelled&) {
     return {1, platform::termination_signal()};
   }

@@ -10,6 +10,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
+#include "conventions/files/file_failures.h"
 #include "geo/geo_failure.h"
 #include "geo/layer_style.h"
+#include "geo/watched_files.h"
 #include "platform/encoding.h"
 #include "platform/message_catalogue.h"
 #include "platform/host_files.h"
@@ -226,10 +229,16 @@ void add_style_sidecar(const fs::path& shapefile, const std::string& path) {
   fs::path sidecar = shapefile;
   sidecar.replace_extension(".qml");
   std::FILE* file = std::fopen(sidecar.c_str(), "wb");
+  if (file == nullptr) throw GeoWriteError(fill(translated("cannot create the style of '%1'"), {path}));
   const std::string qml = boundary_style_qml();
-  const bool written = file != nullptr && std::fwrite(qml.data(), 1, qml.size(), file) == qml.size();
-  const bool closed = file != nullptr && std::fclose(file) == 0;
-  if (!written || !closed) throw GeoWriteError(fill(translated("cannot create the style of '%1'"), {path}));
+  const bool written = std::fwrite(qml.data(), 1, qml.size(), file) == qml.size();
+  int error = written ? 0 : errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  // A failed write or close of the sidecar fails the file as one of GDAL's files would:
+  // with the code of what the disk said (61 for a full disk).
+  if (!written || error != 0) {
+    raise_error(output_code(platform::failure_of_errno(error != 0 ? error : ENOSPC, platform::PathPart::kFile)));
+  }
 }
 
 }  // namespace
@@ -295,10 +304,33 @@ struct GeoLayerWriter::Open {
     std::error_code ignored;
     for (const fs::path& file : moved) fs::remove_all(file, ignored);
     moved.clear();
+    if (!temporary.empty()) take_write_failure(temporary.string());
     if (temporary_handle >= 0) platform::host_files::remove_directory_quietly(temporary_handle, temporary.string());
     temporary_handle = -1;
   }
 };
+
+// The failure of a step of the output as its numbered code.
+[[noreturn]] void raise_output_failure(platform::Failure failure) { raise_error(output_code(failure)); }
+
+// The file's data on the disk before its name appears, as for a drawing: GDAL closes its
+// files without asking the disk for them.
+void sync_to_disk(const fs::path& file) {
+  namespace host_files = platform::host_files;
+  // A format that is a folder of files (OpenFileGDB's .gdb): each file in it.
+  std::error_code ignored;
+  if (fs::is_directory(fs::symlink_status(file, ignored))) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(file, ignored)) sync_to_disk(entry.path());
+    return;
+  }
+  const platform::Outcome opened = host_files::open_for_reading(file.string());
+  if (!opened.ok()) raise_output_failure(opened.failure);
+  const auto handle = static_cast<platform::Handle>(opened.value);
+  const platform::Failure synced = host_files::sync(handle);
+  const platform::Failure closed = host_files::close(handle);
+  if (synced != platform::Failure::kNone) raise_output_failure(synced);
+  if (closed != platform::Failure::kNone) raise_output_failure(closed);
+}
 
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
                                const std::string& layer_name, bool with_source, const LayerProvenance* provenance)
@@ -317,9 +349,17 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   if (driver == nullptr) throw GeoSettingError(fill(translated("unknown format '%1'"), {settings.format.driver}));
   open.temporary = make_temporary_directory(open.directory, open.temporary_handle);
   try {
+    // Where the driver writes through GDAL's virtual files, its failed writes and closes
+    // are watched: some formats look at neither.
     const std::string file = (open.temporary / open.final_name).string();
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
-    open.dataset = driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
+    // Written through a name that notes every failed write, flush and close of GDAL's
+    // files, where the driver writes through GDAL's virtual files. netCDF says it does,
+    // but creates its file through its own library, which knows no such name.
+    const char* virtual_io = driver->GetMetadataItem(GDAL_DCAP_VIRTUALIO);
+    const bool watched = virtual_io != nullptr && CPLTestBool(virtual_io) && settings.format.driver != "netCDF";
+    const std::string name = watched ? watched_name(file) : file;
+    open.dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
     if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
 
     CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
@@ -436,6 +476,9 @@ void GeoLayerWriter::commit() {
     GDALClose(open.dataset);
     open.dataset = nullptr;
     if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
+    if (const int error = take_write_failure(open.temporary.string())) {
+      raise_output_failure(platform::failure_of_errno(error, platform::PathPart::kFile));
+    }
 
     // The sidecar files first and the file named last, so that the name appears only
     // when everything it needs is there.
@@ -446,6 +489,7 @@ void GeoLayerWriter::commit() {
       if (name != open.final_name) made.push_back(open.temporary / name);
     }
     made.push_back(open.temporary / open.final_name);
+    for (const fs::path& file : made) sync_to_disk(file);
     for (const fs::path& file : made) {
       const fs::path into = open.directory / file.filename();
       // A replaced file keeps its owner, group and permissions where they can be kept.

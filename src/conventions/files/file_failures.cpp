@@ -38,4 +38,13 @@ int transfer_code(Failure failure, bool device) {
   return device ? kDeviceIoError : kPathAccessError;
 }
 
+int output_code(Failure failure) {
+  if (const int code = fault_code(failure)) return code;
+  switch (failure) {
+    case Failure::kDiskFull: return kDiskFull;
+    case Failure::kPathNotFound: return kPathNotFound;
+    default: return transfer_code(failure, false);
+  }
+}
+
 }  // namespace plenta

@@ -25,4 +25,9 @@ int create_code(platform::Failure failure);
 // A read, write or close reported as failed: 57 for a character device, else 75.
 int transfer_code(platform::Failure failure, bool device);
 
+// A step of an output that the batch command writes whole (a write, the flush to the
+// disk, the close, the rename into place) reported as failed: a fault its own code, a
+// full disk 61, a missing directory 76, everything else 75.
+int output_code(platform::Failure failure);
+
 }  // namespace plenta

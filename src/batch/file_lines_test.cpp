@@ -32,7 +32,7 @@ std::string written(const platform::ScopedTempDir& dir, Write&& write) {
     counted = output.bytes_written();
   }
   host_files::close(handle);
-  const std::string bytes = *dir.read_file(path.substr(dir.path().size() + 1));
+  std::string bytes = *dir.read_file(path.substr(dir.path().size() + 1));
   std::filesystem::remove(path);
   EXPECT_EQ(counted, bytes.size());
   return bytes;

@@ -4,9 +4,10 @@
 
 #define PLENTA_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
-PLENTA_PLUGIN_EXPORT void RegisterOGRMBY();
-PLENTA_PLUGIN_EXPORT void GDALRegisterMe();
+// GDAL's names, spelt as GDAL looks them up.
+PLENTA_PLUGIN_EXPORT void RegisterOGRMBY();  // NOLINT(readability-identifier-naming)
+PLENTA_PLUGIN_EXPORT void GDALRegisterMe();  // NOLINT(readability-identifier-naming)
 
-void RegisterOGRMBY() { plenta::gdal_driver::register_mby_driver(); }
+void RegisterOGRMBY() { plenta::gdal_driver::register_mby_driver(); }  // NOLINT(readability-identifier-naming)
 
-void GDALRegisterMe() { plenta::gdal_driver::register_mby_driver(); }
+void GDALRegisterMe() { plenta::gdal_driver::register_mby_driver(); }  // NOLINT(readability-identifier-naming)

@@ -211,8 +211,11 @@ template <typename Source, typename Observer, typename Take>
 void read_geo_polylines(Source& source, const GridPlacement& placement, Observer& observer,
                         Take&& take) {
   GeoPolylineReader<Source> reader(source, placement);
-  GeoPolyline polyline;
-  while (reader.next(observer, polyline)) take(std::move(polyline));
+  for (;;) {
+    GeoPolyline polyline;
+    if (!reader.next(observer, polyline)) return;
+    take(std::move(polyline));
+  }
 }
 
 }  // namespace plenta

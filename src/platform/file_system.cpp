@@ -305,7 +305,7 @@ Outcome LinuxFileSystem::open_disk_file(const std::string& full_name, Access acc
 LinuxFileSystem::Resolved LinuxFileSystem::resolve_for_creation(const std::string& full_name) {
   if (!on_the_drive(full_name)) return {std::string(), Failure::kPathNotFound};
   const std::vector<std::string> components = split_components(full_name);
-  const Resolved directory = resolve_directory(components, components.size() - 1);
+  Resolved directory = resolve_directory(components, components.size() - 1);
   if (directory.failure != Failure::kNone) return directory;
   const std::string& last = components.back();
   if (last.empty()) return {std::string(), Failure::kFileNotFound};

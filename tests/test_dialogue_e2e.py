@@ -172,24 +172,11 @@ class ConversionTest(unittest.TestCase):
             self.assertTrue(out.endswith(completed("地図.DXF")))
             self.assertIn("地図.DXF", scratch.names())
 
-
     def test_one_thread_inside_the_conversion_pass(self):
         # The pass waits at a full one-page pipe after some of its marks, its drawing's
         # blocks made and written on the way: the process has its one thread there.
         with Scratch("DXFHEAD.TXT") as scratch:
-            scratch.write("BIG.MBY", big_data_file(300000))
-            reader, writer = os.pipe()
-            fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
-            program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
-                                       stdout=writer)
-            os.close(writer)
-            program.stdin.write(b"big.mby\r\ny\r\n")
-            program.stdin.close()
-            deadline = time.monotonic() + 60
-            while pending_bytes(reader) < 4096:
-                self.assertLess(time.monotonic(), deadline, "the output pipe never filled")
-                self.assertIsNone(program.poll(), "the job ended before the pipe filled")
-                time.sleep(0.01)
+            program, reader = held_at_a_full_pipe(self, scratch, 300000)
             tasks = os.listdir("/proc/%d/task" % program.pid)
             held = os.read(reader, 4096)
             while os.read(reader, 65536):
@@ -476,6 +463,25 @@ def big_data_file(coordinate_lines: int) -> bytes:
     return b"H 4934\r\nM 493400\r\nL   5 " + b" " * 43 + b"     0\r\n" + row * coordinate_lines
 
 
+def held_at_a_full_pipe(test, scratch, coordinate_lines: int):
+    """The job on a big BIG.MBY with its output into a one-page pipe that nobody reads:
+    the progress marks fill it, and the program then waits inside a pass. The program and
+    the pipe's reading end, once the pipe is full."""
+    scratch.write("BIG.MBY", big_data_file(coordinate_lines))
+    reader, writer = os.pipe()
+    fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
+    program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE, stdout=writer)
+    os.close(writer)
+    program.stdin.write(b"big.mby\r\ny\r\n")
+    program.stdin.close()
+    deadline = time.monotonic() + 60
+    while pending_bytes(reader) < 4096:
+        test.assertLess(time.monotonic(), deadline, "the output pipe never filled")
+        test.assertIsNone(program.poll(), "the job ended before the pipe filled")
+        time.sleep(0.01)
+    return program, reader
+
+
 class StopKeyTest(unittest.TestCase):
     """The STOP key as SIGQUIT with redirected standard streams."""
 
@@ -483,21 +489,8 @@ class StopKeyTest(unittest.TestCase):
 
     def test_stop_during_a_pass_ends_the_job_keeping_the_work_file(self):
         with Scratch("DXFHEAD.TXT") as scratch:
-            scratch.write("BIG.MBY", big_data_file(200000))
-            # A one-page pipe that nobody reads fills up with the progress marks: the program
-            # then waits inside a pass, and the press is certain to land there.
-            reader, writer = os.pipe()
-            fcntl.fcntl(reader, F_SETPIPE_SZ, 4096)
-            program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
-                                       stdout=writer)
-            os.close(writer)
-            program.stdin.write(b"big.mby\r\ny\r\n")
-            program.stdin.close()
-            deadline = time.monotonic() + 60
-            while pending_bytes(reader) < 4096:
-                self.assertLess(time.monotonic(), deadline, "the output pipe never filled")
-                self.assertIsNone(program.poll(), "the job ended before the pipe filled")
-                time.sleep(0.01)
+            # The press is certain to land inside a pass.
+            program, reader = held_at_a_full_pipe(self, scratch, 200000)
             program.send_signal(signal.SIGQUIT)
             out = read_to_end(reader)
             os.close(reader)

@@ -16,6 +16,7 @@ import sqlite3
 import stat
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -118,10 +119,10 @@ def dialogue_drawing(name: str, data: bytes, template: bytes = TEMPLATE) -> byte
                     if p.name.upper() == stem.upper() + ".DXF")
 
 
-def convert(cwd, *args, **kwargs):
+def convert(cwd, *args, binary=None, **kwargs):
     kwargs.setdefault("env", ENV)
-    return subprocess.run([str(CONVERT), *map(str, args)], cwd=cwd, capture_output=True, timeout=TIMEOUT,
-                          **kwargs)
+    return subprocess.run([str(binary or CONVERT), *map(str, args)], cwd=cwd, capture_output=True,
+                          timeout=TIMEOUT, **kwargs)
 
 
 def leftovers(directory) -> list:
@@ -688,13 +689,21 @@ class HostileEnvironmentTest(unittest.TestCase):
             # Root is not held to a process limit: the run is made as a user nobody else is.
             uid = unused_uid() if os.geteuid() == 0 else None
             os.chmod(scratch.path, 0o777)
+            # That user may not enter the build tree (root's home is 0700): a copy of the
+            # command where anyone may run it.
+            reachable = tempfile.TemporaryDirectory(prefix="plenta-bin")
+            self.addCleanup(reachable.cleanup)
+            os.chmod(reachable.name, 0o755)
+            binary = shutil.copy(CONVERT, os.path.join(reachable.name, CONVERT.name))
+            os.chmod(binary, 0o755)
             some = dict(list(many.items())[:6])
             for name, data in some.items():
                 scratch.write(name, data)
             for args in (["-q", "-j", "4", *some], ["-q", "--format", "GPKG", "--merge", "ALL.gpkg", "-j", "4", *some]):
                 with self.subTest(args=args[1:4]):
                     # (The leak check of the sanitizers' build needs a thread of its own at the end.)
-                    done = convert(scratch.path, *args, preexec_fn=limited(resource.RLIMIT_NPROC, 1, uid),
+                    done = convert(scratch.path, *args, binary=binary,
+                                   preexec_fn=limited(resource.RLIMIT_NPROC, 1, uid),
                                    env=dict(ENV, ASAN_OPTIONS="detect_leaks=0"))
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
             self.assertTrue((scratch.path / "ALL.gpkg").is_file())

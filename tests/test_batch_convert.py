@@ -325,7 +325,7 @@ class NamesTest(unittest.TestCase):
             (scratch.path / "dxfhead.txt").unlink()
             done = convert(scratch.path, "-q", "GEN1.MBY")
             if done.returncode != 0:
-                self.assertRegex(done.stderr.decode(), r"^plenta-convert: /\S*/plenta/DXFHEAD.TXT: error 53: ")
+                self.assertRegex(done.stderr.decode(), r"^plenta-convert: /.*/plenta/DXFHEAD.TXT: error 53: ")
 
 
 class UsageTest(unittest.TestCase):

@@ -141,13 +141,15 @@ void hold_if_picked(Call call, int fd) {
   if (__atomic_load_n(&g_held_bytes, __ATOMIC_RELAXED) < g_hold.bytes || !picked(g_hold, call, fd)) return;
   if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
   const int saved = errno;
-  announce("holding");
   // Polling for the go-ahead with every signal blocked but inside the wait itself, so a
-  // handler can run only there, and the wait it cuts short says so.
+  // handler can run only there, and the wait it cuts short says so. Blocked before the
+  // hold is announced: a signal the test sends once it sees the announcement waits for
+  // the wait, however soon it comes.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
+  announce("holding");
   const timespec pause{0, 2 * 1000 * 1000};
   while (!go_given()) {
     if (ppoll(nullptr, 0, &pause, &previous) == -1 && errno == EINTR) announce("signalled");

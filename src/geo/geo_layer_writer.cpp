@@ -40,8 +40,9 @@ namespace {
 bool harmless_warning(std::string_view message) {
   static constexpr std::string_view kHarmless[] = {
       // A GeoPackage merged into a name without ".gpkg" (--merge coast.db): the file is
-      // complete, only its name is not the standard's.
-      "to conform to the GPKG specification",
+      // complete, only its name is not the one GeoPackages usually have. GDAL says
+      // "The filename extension should be 'gpkg' instead of 'db' ...".
+      "The filename extension should be 'gpkg' instead of",
   };
   for (const std::string_view known : kHarmless) {
     if (message.find(known) != std::string_view::npos) return true;

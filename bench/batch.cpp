@@ -51,6 +51,7 @@
 
 #include "drawing_hash.h"
 #include "map_data.h"
+#include "median.h"
 
 namespace {
 
@@ -158,12 +159,6 @@ std::uint64_t file_size(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) die("no size for " + path);
   return static_cast<std::uint64_t>(st.st_size);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void print_series(const char* what, const std::vector<Span>& spans) {

@@ -67,6 +67,7 @@
 
 #include "drawing_hash.h"
 #include "map_data.h"
+#include "median.h"
 #include "conventions/console/console.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/commands/commands.h"
@@ -458,12 +459,6 @@ long program_peak_rss_kb(const std::string& plenta, long vertices) {
 }
 
 // ---- figures ----
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 void print_series(const char* what, const std::vector<Span>& spans) {
   std::vector<double> walls;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "gdal_driver/mby_dataset.h"
+#include "median.h"
 
 extern char** environ;
 
@@ -117,11 +118,6 @@ double run_seconds(const std::vector<std::string>& argv, const std::vector<std::
     die(argv[0] + " failed");
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

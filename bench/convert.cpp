@@ -31,6 +31,14 @@
 // (d) the program against the floor: each turn of (c) also runs the floor, and the
 //     converter redirected is set against it, elapsed and processor time (the program's
 //     start, dialogue and report included).
+// (e) the bound: the converter's two passes over the data file held in memory, into a
+//     sink that copies its bytes into one 512-byte block, nothing polled (no file layer,
+//     no system call); and the number work alone, for every vertex of the pass: its two
+//     fields read, then its two coordinates worked out as well, then their two texts made
+//     as well, with the same exact routines and nothing else. A one-thread job makes these
+//     bytes with both the floor's system calls and that number work, and neither can
+//     overlap the other, so (floor + number work) / floor is the least figure (a) / (b)
+//     can have with these routines.
 // Peak memory: the resident size of a child that runs the passes over 0.1, 1 and 10
 // million vertices must stay within 8 MB and agree within 1 MB (the passes hold nothing
 // per record); the converter's own peak (from wait4, at 0.1 and 10 million vertices) and
@@ -72,10 +80,15 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/commands/commands.h"
 #include "conventions/files/sequential_files.h"
+#include "conventions/numeric/format_single.h"
+#include "conventions/numeric/formulas.h"
+#include "converter/converter.h"
+#include "converter/memory_lines.h"
 #include "dialogue/conversion_pass.h"
 #include "dialogue/extent_pass.h"
 #include "platform/console_device.h"
 #include "platform/file_system.h"
+#include "mapdata/record_fields.h"
 
 namespace {
 
@@ -302,6 +315,152 @@ long floor_peak_rss_kb(std::int64_t appended, std::size_t copy_chunk) {
     die("the child running the floor failed");
   }
   return usage.ru_maxrss;
+}
+
+// ---- (e) the bound ----
+
+// A sink that takes whole entities into a 512-byte block, as the file layer's buffer
+// takes them, and counts the blocks' bytes: the pass's output costs it the copies a
+// buffer would, and no system call.
+class BlockSink {
+ public:
+  void write_line(std::string_view text) {
+    write_lines(text);
+    write_lines("\r\n");
+  }
+  void write_lines(std::string_view lines) {
+    while (!lines.empty()) {
+      const std::size_t n = std::min(lines.size(), kBlock - position_);
+      std::memcpy(block_ + position_, lines.data(), n);
+      position_ += n;
+      lines.remove_prefix(n);
+      if (position_ == kBlock) {
+        bytes_ += kBlock;
+        position_ = 0;
+      }
+    }
+  }
+  template <typename Make>
+  bool write_lines_in_place(std::size_t room, Make&& make) {
+    if (room > kBlock - position_) return false;
+    position_ += make(block_ + position_);
+    return true;
+  }
+  std::size_t bytes() const { return bytes_ + position_; }
+
+ private:
+  char block_[kBlock];
+  std::size_t position_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+std::string read_whole(const char* path) {
+  std::string bytes;
+  const int fd = ::open(path, O_RDONLY);
+  if (fd < 0) die(std::string("cannot open ") + path);
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) die(std::string("cannot read ") + path);
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The converter's passes over the bytes in memory; `bytes` is what they wrote.
+Span time_passes_in_memory(const std::string& data, std::size_t& bytes) {
+  BlockSink sink;
+  const Span span = measure([&] {
+    plenta::Converter converter;
+    plenta::MemoryLineSource source(data);
+    plenta::QuietObserver observer;
+    const plenta::GridPlacement placement = converter.measure_extent(source, observer);
+    source.rewind();
+    converter.convert_records(source, sink, placement, observer);
+    converter.write_trailer(sink, observer);
+  });
+  bytes = sink.bytes();
+  return span;
+}
+
+// One vertex's place in the data: its coordinate line and slot, and its square.
+struct VertexPlace {
+  const plenta::Text* line;
+  int slot;
+  float square_column;
+  float square_row;
+};
+
+// Every vertex of the data file as the conversion pass meets it (the vertex counts of
+// the line records taken; class 9 skipped), with the scale the extent pass finds.
+std::vector<VertexPlace> vertex_places(const std::string& data, const std::vector<plenta::Text>& lines,
+                                       float& scale) {
+  plenta::MemoryLineSource source(data);
+  plenta::QuietObserver observer;
+  const plenta::GridPlacement placement = plenta::Converter().measure_extent(source, observer);
+  scale = placement.scale;
+  std::vector<VertexPlace> places;
+  float column = 0.0f;
+  float row = 0.0f;
+  long left = 0;
+  for (const plenta::Text& line : lines) {
+    switch (plenta::record_kind(line)) {
+      case plenta::RecordKind::kMesh:
+        column = plenta::square_index(plenta::primary_column_code(line), placement.column_min,
+                                      plenta::secondary_column_digit(line));
+        row = plenta::square_index(plenta::primary_row_code(line), placement.row_min,
+                                   plenta::secondary_row_digit(line));
+        left = 0;
+        break;
+      case plenta::RecordKind::kLine:
+        left = plenta::text_equal(plenta::line_class(line), "9") ? 0 : static_cast<long>(plenta::vertex_count_field(line));
+        break;
+      case plenta::RecordKind::kCoordinate:
+        for (int slot = 0; slot < plenta::record_conversion::kSlots && left > 0; ++slot, --left) {
+          places.push_back({&line, slot, column, row});
+        }
+        break;
+      default:
+        left = 0;
+        break;
+    }
+  }
+  return places;
+}
+
+// How much of the number work is done: the fields read, the coordinates worked out from
+// them too, or the texts made as well.
+enum class Stage { kFields, kCoordinates, kTexts };
+
+// The number work over `places` up to `stage`; gives a sum of what was made, for the
+// record and so that no step is left out.
+Span time_number_work(const std::vector<VertexPlace>& places, float scale, Stage stage, double& made) {
+  const auto& columns = plenta::record_conversion::slot_columns();
+  double total = 0;
+  const Span span = measure([&] {
+    char x_room[plenta::kSingleTextRoom];
+    char y_room[plenta::kSingleTextRoom];
+    for (const VertexPlace& place : places) {
+      const auto& start = columns[static_cast<std::size_t>(place.slot)];
+      const double x_field = plenta::coordinate_field(*place.line, start.x);
+      const double y_field = plenta::coordinate_field(*place.line, start.y);
+      if (stage == Stage::kFields) {
+        total += x_field + y_field;
+        continue;
+      }
+      const float x = plenta::vertex_coordinate(x_field, scale, place.square_column);
+      const float y = plenta::vertex_coordinate(y_field, scale, place.square_row);
+      if (stage == Stage::kCoordinates) {
+        total += static_cast<double>(x) + static_cast<double>(y);
+        continue;
+      }
+      total += static_cast<double>(plenta::format_single(x, x_room) + plenta::format_single(y, y_room));
+    }
+  });
+  made = total;
+  return span;
 }
 
 // ---- (c) the whole program ----
@@ -566,6 +725,37 @@ int main(int argc, char** argv) {
     job_cpu_ratios.push_back(jobs.back().cpu() / floors.back().cpu());
   }
   const std::int64_t appended = drawing_bytes - static_cast<std::int64_t>(kTemplate.size());
+
+  // (e) by turns, each pair set against a floor of its own turn.
+  const std::string data = read_whole(kDataFile);
+  std::vector<plenta::Text> data_lines;
+  {
+    plenta::MemoryLineSource source(data);
+    plenta::Text line;
+    while (!source.at_end()) {
+      source.read_line(line);
+      data_lines.push_back(line);
+    }
+  }
+  float scale = 0.0f;
+  const std::vector<VertexPlace> places = vertex_places(data, data_lines, scale);
+  std::vector<Span> in_memory;
+  std::vector<Span> fields_work;
+  std::vector<Span> coordinates_work;
+  std::vector<Span> number_work;
+  std::vector<double> bound_ratios;
+  std::size_t memory_bytes = 0;
+  double made = 0;
+  double text_bytes = 0;
+  for (int run = 0; run < options.runs; ++run) {
+    in_memory.push_back(time_passes_in_memory(data, memory_bytes));
+    if (memory_bytes != static_cast<std::size_t>(appended)) die("the passes in memory wrote other bytes");
+    fields_work.push_back(time_number_work(places, scale, Stage::kFields, made));
+    coordinates_work.push_back(time_number_work(places, scale, Stage::kCoordinates, made));
+    number_work.push_back(time_number_work(places, scale, Stage::kTexts, text_bytes));
+    const Span floor = time_floor(appended, options.copy_chunk);
+    bound_ratios.push_back((floor.wall + number_work.back().wall) / floor.wall);
+  }
   const long floor_peak = floor_peak_rss_kb(appended, options.copy_chunk);
   ::unlink(kWorkFile);
   ::unlink(kDrawing);
@@ -598,6 +788,12 @@ int main(int argc, char** argv) {
   print_series("(b) floor", floors);
   print_ratio("(a) / (b) elapsed", job_ratios, " (goal <= 1.20)");
   print_ratio("(a) / (b) CPU", job_cpu_ratios, " (user + system; goal <= 1.10)");
+  std::printf("(e) vertices, texts        %zu vertices, %.0f bytes of number text\n", places.size(), text_bytes);
+  print_series("    passes in memory", in_memory);
+  print_series("    fields read", fields_work);
+  print_series("    and coordinates", coordinates_work);
+  print_series("    and texts: number work", number_work);
+  print_ratio("(floor + number) / floor", bound_ratios, " (the least (a) / (b) of one thread)");
   std::printf("converter                  %s\n", options.plenta.c_str());
   print_series("(c) on a terminal", on_terminal);
   print_series("    redirected", redirected);

@@ -25,10 +25,13 @@
 //     (goal: <= 1.1).
 // (c) the program: the real converter answering the dialogue for the same data file, once
 //     on a pseudo-terminal (the keys typed when the prompts show) and once with standard
-//     input and output redirected to files, by turns. The figure is the median ratio of
-//     the child's processor time (user + system from wait4) on the terminal to that
-//     redirected: what the terminal's polling and screen cost the job.
-// (d) the program against the floor: each turn of (c) also runs the floor, and the
+//     input and output redirected to files, by turns. The figures are the median ratios
+//     of the child's processor time (user + system from wait4) and of the elapsed time on
+//     the terminal to those redirected: what the terminal's polling and screen cost the
+//     job. The terminal answers the converter's start-up questions (autowrap, then its
+//     attributes) at once, as xterm does, so that no wait for an answer is timed.
+// (d) the program against the floor: each turn of (c) also runs the floor (with the
+//     deletion of its copy, as the program deletes its work file), and the
 //     converter redirected is set against it, elapsed and processor time (the program's
 //     start, dialogue and report included).
 // (e) the bound: the converter's two passes over the data file held in memory, into a
@@ -236,8 +239,10 @@ void write_all(int fd, const char* bytes, std::size_t n) {
 }
 
 // (b) The floor: COPY's kernel copies, two reads through the work file, the appended
-// bytes in blocks.
-Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
+// bytes in blocks; and, against the whole program, which deletes its work file, the
+// deletion of the copy.
+enum class CopyDeleted { kAfter, kTimed };
+Span time_floor(std::int64_t appended, std::size_t copy_chunk, CopyDeleted deleted = CopyDeleted::kAfter) {
   std::vector<char> read_ahead(plenta::platform::kReadAheadBytes);
   char block[kBlock];
   std::fill(block, block + kBlock, 'F');
@@ -269,6 +274,7 @@ Span time_floor(std::int64_t appended, std::size_t copy_chunk) {
     }
     ::close(work);
     ::close(drawing);
+    if (deleted == CopyDeleted::kTimed) ::unlink(kFloorCopy);
   });
   ::unlink(kFloorCopy);
   ::unlink(kFloorDrawing);
@@ -484,6 +490,31 @@ void write_keys(int fd, std::string_view keys) {
   if (::write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) die("cannot type on the terminal");
 }
 
+// The terminal's answers to what the converter asks at start-up, xterm's: autowrap set
+// (DECRQM 7), then its attributes (DA1). `pending` keeps the bytes of a question that
+// may go on in the next read.
+constexpr std::string_view kAskAutowrap = "\x1b[?7$p";
+constexpr std::string_view kAskAttributes = "\x1b[c";
+void answer_queries(int master, std::string& pending, std::string_view shown) {
+  pending += shown;
+  for (;;) {
+    const std::size_t autowrap = pending.find(kAskAutowrap);
+    const std::size_t attributes = pending.find(kAskAttributes);
+    if (autowrap == std::string::npos && attributes == std::string::npos) break;
+    if (autowrap < attributes) {
+      write_keys(master, "\x1b[?7;1$y");
+      pending.erase(0, autowrap + kAskAutowrap.size());
+    } else {
+      write_keys(master, "\x1b[?64;1;2;6;22c");
+      pending.erase(0, attributes + kAskAttributes.size());
+    }
+  }
+  // Only an escape near the end may begin a question that the next read completes.
+  const std::size_t escape = pending.rfind('\x1b');
+  const bool may_begin = escape != std::string::npos && pending.size() - escape < kAskAutowrap.size();
+  pending.erase(0, may_begin ? escape : pending.size());
+}
+
 // The converter's environment: the caller's, with a UTF-8 locale and an xterm.
 std::vector<std::string> child_environment() {
   std::vector<std::string> entries;
@@ -525,6 +556,7 @@ void check_exit(int status, const std::string& how, const std::string& output) {
 
 // The converter redirected: the answers from a file, its output into a file.
 Span run_redirected(const std::string& plenta) {
+  ::unlink(kDrawing);  // the converter does not pay for freeing the last run's drawing
   write_file(kKeysFile, std::string("BENCH.MBY\r\ny\r\n"));
   const int in = ::open(kKeysFile, O_RDONLY);
   const int out = ::open(kTranscript, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -548,6 +580,7 @@ Span run_redirected(const std::string& plenta) {
 // The converter on a pseudo-terminal of 25 rows and 80 columns, its controlling terminal;
 // each answer is typed once its prompt shows, and the output is read as it comes.
 Span run_on_terminal(const std::string& plenta) {
+  ::unlink(kDrawing);  // the converter does not pay for freeing the last run's drawing
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) die("no pseudo-terminal");
   char slave_name[128];
@@ -572,6 +605,7 @@ Span run_on_terminal(const std::string& plenta) {
   ::close(err);
 
   std::string printed;
+  std::string queries;
   int escape = 0;
   int answered = 0;
   const Clock::time_point give_up = Clock::now() + std::chrono::minutes(10);
@@ -587,7 +621,9 @@ Span run_on_terminal(const std::string& plenta) {
     if (n <= 0) continue;
     const ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) break;  // every end of the terminal closed: the converter has ended
-    append_printed(printed, std::string_view(buffer, static_cast<std::size_t>(got)), escape);
+    const std::string_view shown(buffer, static_cast<std::size_t>(got));
+    answer_queries(master, queries, shown);
+    append_printed(printed, shown, escape);
     if (answered == 0 && printed.find(kNamePrompt) != std::string::npos) {
       write_keys(master, kNameAnswer);
       answered = 1;
@@ -765,6 +801,7 @@ int main(int argc, char** argv) {
   std::vector<Span> redirected;
   std::vector<Span> program_floors;
   std::vector<double> program_ratios;
+  std::vector<double> program_wall_ratios;
   std::vector<double> program_floor_ratios;
   std::vector<double> program_floor_cpu_ratios;
   for (int run = 0; run < options.runs; ++run) {
@@ -772,8 +809,9 @@ int main(int argc, char** argv) {
     check_drawing(drawing_hash, "by the converter on a terminal");
     redirected.push_back(run_redirected(options.plenta));
     check_drawing(drawing_hash, "by the converter redirected");
-    program_floors.push_back(time_floor(appended, options.copy_chunk));
+    program_floors.push_back(time_floor(appended, options.copy_chunk, CopyDeleted::kTimed));
     program_ratios.push_back(on_terminal.back().cpu() / redirected.back().cpu());
+    program_wall_ratios.push_back(on_terminal.back().wall / redirected.back().wall);
     program_floor_ratios.push_back(redirected.back().wall / program_floors.back().wall);
     program_floor_cpu_ratios.push_back(redirected.back().cpu() / program_floors.back().cpu());
   }
@@ -797,7 +835,8 @@ int main(int argc, char** argv) {
   std::printf("converter                  %s\n", options.plenta.c_str());
   print_series("(c) on a terminal", on_terminal);
   print_series("    redirected", redirected);
-  print_ratio("terminal / redirected CPU", program_ratios, " (user + system of the child)");
+  print_ratio("terminal / redirected CPU", program_ratios, " (user + system of the child; goal <= 1.10)");
+  print_ratio("terminal / redirected", program_wall_ratios, " (elapsed; goal <= 1.10)");
   print_series("(d) floor by (c)'s turns", program_floors);
   print_ratio("redirected / floor elapsed", program_floor_ratios, " (goal <= 1.05)");
   print_ratio("redirected / floor CPU", program_floor_cpu_ratios, " (user + system; goal <= 1.10)");

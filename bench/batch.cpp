@@ -24,6 +24,10 @@
 //     Each turn also runs J commands of -j 1 at once, each on every J-th file: the same
 //     work sharing nothing but the machine, whose ratio to -j 1 is what the machine
 //     gives at the time (its cores, its disk, its other users), the ceiling of -j J.
+//     And each turn copies the drawings made, each synced to the disk as the command
+//     syncs its own, once one after another and once J at a time (each copier on every
+//     J-th drawing): how much faster the machine takes the bytes alone when J write at
+//     once, the ceiling of any command that makes and syncs them.
 // Every drawing must be the same bytes from run to run: the FNV-1a hash of each series is
 // printed (of (a)'s one drawing, and of (b)'s drawings one after the other), and a
 // different one ends the benchmark. The drawings are those of bench_convert's file of the
@@ -47,6 +51,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "drawing_hash.h"
@@ -147,6 +152,49 @@ Span copy_and_sync(const std::string& cat, const std::string& from, const std::s
   if (fd < 0 || ::fsync(fd) != 0) die("cannot sync the copy");
   ::close(fd);
   return {std::chrono::duration<double>(Clock::now() - start).count(), copied.cpu};
+}
+
+// Copies `from` to `to` as cat does (128 KiB at a time) and syncs the copy to the disk.
+// In a child: a failure ends it with status 1.
+void copy_synced(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) std::_Exit(1);
+  std::vector<char> buffer(128 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) std::_Exit(1);
+    if (n == 0) break;
+    if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::_Exit(1);
+  }
+  if (::fsync(out) != 0) std::_Exit(1);
+  ::close(in);
+  ::close(out);
+}
+
+// The pairs (from, to) copied by `copiers` children at once, child k taking every
+// copiers-th pair from the k-th; the time until the last has ended.
+double copy_together(const std::vector<std::pair<std::string, std::string>>& pairs, int copiers) {
+  const Clock::time_point start = Clock::now();
+  std::vector<pid_t> children;
+  for (int k = 0; k < copiers && static_cast<std::size_t>(k) < pairs.size(); ++k) {
+    const pid_t child = ::fork();
+    if (child < 0) die("fork failed");
+    if (child == 0) {
+      for (std::size_t i = static_cast<std::size_t>(k); i < pairs.size(); i += static_cast<std::size_t>(copiers)) {
+        copy_synced(pairs[i].first, pairs[i].second);
+      }
+      std::_Exit(0);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      die("a copier failed");
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 std::uint64_t file_hash(const std::string& path, std::uint64_t hash = plenta::bench::kFnvOffset) {
@@ -314,6 +362,14 @@ int main(int argc, char** argv) {
   std::vector<Span> at_many;
   std::vector<double> speedups;
   std::vector<double> ceilings;
+  std::vector<double> copy_ceilings;
+  std::vector<std::pair<std::string, std::string>> copies;
+  for (long i = 0; i < options.files; ++i) {
+    copies.emplace_back(here + "/F" + std::to_string(i) + ".DXF", here + "/C" + std::to_string(i) + ".DXF");
+  }
+  const auto remove_copies = [&] {
+    for (const auto& pair : copies) fs::remove(pair.second);
+  };
   std::uint64_t many_hash = 0;
   for (int turn = 0; turn < options.runs; ++turn) {
     remove_drawings();
@@ -327,6 +383,11 @@ int main(int argc, char** argv) {
     const double together = run_together(shares);
     check_hash(many_hash, drawings_hash(), "the many files");
     ceilings.push_back(at_one.back().wall / together);
+    remove_copies();
+    const double copied_one = copy_together(copies, 1);
+    remove_copies();
+    copy_ceilings.push_back(copied_one / copy_together(copies, options.jobs));
+    remove_copies();
   }
   std::printf("(b) many files                 %ld files of %ld vertices, %ld processors, FNV-1a %016llx\n",
               options.files, each, ::sysconf(_SC_NPROCESSORS_ONLN), static_cast<unsigned long long>(many_hash));
@@ -337,6 +398,8 @@ int main(int argc, char** argv) {
   print_ratio(speedup_label.c_str(), speedups, " (goal >= 6 on an idle machine)");
   const std::string ceiling_label = "    -j 1 / " + std::to_string(shares.size()) + " commands at once";
   print_ratio(ceiling_label.c_str(), ceilings, " (the machine's ceiling for this work)");
+  const std::string copy_label = "    copies: 1 / " + std::to_string(options.jobs) + " at once";
+  print_ratio(copy_label.c_str(), copy_ceilings, " (the drawings copied and synced: the disk's ceiling)");
   std::printf("load before                    %s\n", load_before.c_str());
   std::printf("load after                     %s\n", plenta::bench::load_average().c_str());
 

@@ -103,8 +103,6 @@ class Reporter {
  public:
   explicit Reporter(bool progress_bar) : progress_bar_(progress_bar) {}
 
-  // The line is made under the lock too: the message table's texts come through the
-  // process's one Shift_JIS converter, which serves one thread at a time.
   void failure(const std::string& subject, std::uint16_t code) {
     std::lock_guard<std::mutex> lock(mutex_);
     write_failure(failure_line(subject, code));

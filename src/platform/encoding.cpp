@@ -9,15 +9,10 @@
 namespace plenta::platform {
 namespace {
 
-// What convert_all does with a byte that has no form in the target codeset.
-enum class Unconvertible : bool { kFails, kBecomesQuestionMark };
-
 // The whole of `in` through `cd`, from the initial state to the initial state again (a
 // stateful codeset ends with the bytes that shift it back); nullopt when `in` holds a
-// sequence that has no form in the target codeset, or with kBecomesQuestionMark a "?"
-// in place of each byte that cannot be converted, and on.
-std::optional<std::string> convert_all(iconv_t cd, std::string_view in,
-                                       Unconvertible unconvertible = Unconvertible::kFails) {
+// sequence that has no form in the target codeset.
+std::optional<std::string> convert_all(iconv_t cd, std::string_view in) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   std::string out;
   char* src = const_cast<char*>(in.data());
@@ -29,14 +24,7 @@ std::optional<std::string> convert_all(iconv_t cd, std::string_view in,
     const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-    if (unconvertible == Unconvertible::kFails) return std::nullopt;
-    // What came before the byte is out; the byte itself is met again with nothing
-    // converted, and replaced then.
-    if (dst == buffer) {
-      out += '?';
-      ++src;
-      --src_left;
-    }
+    return std::nullopt;
   }
   char* dst = buffer;
   std::size_t dst_left = sizeof buffer;
@@ -109,14 +97,6 @@ bool same_name(std::string_view a, std::string_view b) {
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
-
-std::string sjis_to_codeset(std::string_view sjis, const std::string& codeset) {
-  const iconv_t cd = iconv_open(codeset.c_str(), "CP932");
-  if (cd == kNoConverter) return std::string(sjis);
-  std::string out = *convert_all(cd, sjis, Unconvertible::kBecomesQuestionMark);
-  iconv_close(cd);
-  return out;
-}
 
 bool is_shift_jis_codeset(std::string_view codeset) {
   static constexpr std::string_view kNames[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",

@@ -18,10 +18,6 @@ std::optional<std::string> sjis_to_utf8(std::string_view sjis);
 // For the system's own message literals, which are known to convert: aborts otherwise.
 std::string utf8_to_sjis_strict(std::string_view utf8);
 
-// Shift_JIS text in the codeset iconv knows as `codeset` ("EUC-JP", "UTF-8//TRANSLIT"),
-// a byte that has no form there as "?"; the bytes unchanged when iconv has no such codeset.
-std::string sjis_to_codeset(std::string_view sjis, const std::string& codeset);
-
 // True for the names the C library gives Shift_JIS and code page 932 as a locale's
 // codeset ("SHIFT_JIS", "CP932", "WINDOWS-31J" ...), in any case.
 bool is_shift_jis_codeset(std::string_view codeset);

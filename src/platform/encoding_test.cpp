@@ -62,13 +62,5 @@ TEST(TerminalCodesetTest, ShiftJisAndUtf8Terminals) {
   EXPECT_EQ(TerminalCodeset("UTF-8").from_sjis("\x8a\xbf"), std::string("\xe6\xbc\xa2"));
 }
 
-// A message in any codeset iconv knows: what has no form there becomes "?", byte by byte,
-// and a codeset iconv does not know leaves the bytes as they are.
-TEST(SjisToCodeset, QuestionMarksWhereNoFormIs) {
-  EXPECT_EQ(sjis_to_codeset("A\x8a\xbf", "UTF-8"), "A\xe6\xbc\xa2");
-  EXPECT_EQ(sjis_to_codeset("A\x8a\xbf" "B", "ASCII"), "A??B");
-  EXPECT_EQ(sjis_to_codeset("A\x8a\xbf", "NO-SUCH-CODESET"), "A\x8a\xbf");
-}
-
 }  // namespace
 }  // namespace plenta::platform

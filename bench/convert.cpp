@@ -391,23 +391,24 @@ Span time_passes_in_memory(const std::string& data, std::size_t& bytes) {
   return span;
 }
 
-// One vertex's place in the data: its coordinate line and slot, and its square.
-struct VertexPlace {
+// A coordinate line as the conversion pass meets it: its vertices (the first `slots`,
+// as the line record's count leaves them), and its square.
+struct LineWork {
   const plenta::Text* line;
-  int slot;
+  int slots;
   float square_column;
   float square_row;
 };
 
-// Every vertex of the data file as the conversion pass meets it (the vertex counts of
-// the line records taken; class 9 skipped), with the scale the extent pass finds.
-std::vector<VertexPlace> vertex_places(const std::string& data, const std::vector<plenta::Text>& lines,
+// Every coordinate line of the data file that gives vertices (the vertex counts of the
+// line records taken; class 9 skipped), with the scale the extent pass finds.
+std::vector<LineWork> coordinate_lines(const std::string& data, const std::vector<plenta::Text>& lines,
                                        float& scale) {
   plenta::MemoryLineSource source(data);
   plenta::QuietObserver observer;
   const plenta::GridPlacement placement = plenta::Converter().measure_extent(source, observer);
   scale = placement.scale;
-  std::vector<VertexPlace> places;
+  std::vector<LineWork> work;
   float column = 0.0f;
   float row = 0.0f;
   long left = 0;
@@ -423,46 +424,50 @@ std::vector<VertexPlace> vertex_places(const std::string& data, const std::vecto
       case plenta::RecordKind::kLine:
         left = plenta::text_equal(plenta::line_class(line), "9") ? 0 : static_cast<long>(plenta::vertex_count_field(line));
         break;
-      case plenta::RecordKind::kCoordinate:
-        for (int slot = 0; slot < plenta::record_conversion::kSlots && left > 0; ++slot, --left) {
-          places.push_back({&line, slot, column, row});
-        }
+      case plenta::RecordKind::kCoordinate: {
+        const auto slots = static_cast<int>(std::min<long>(left, plenta::record_conversion::kSlots));
+        if (slots > 0) work.push_back({&line, slots, column, row});
+        left -= slots;
         break;
+      }
       default:
         left = 0;
         break;
     }
   }
-  return places;
+  return work;
 }
 
 // How much of the number work is done: the fields read, the coordinates worked out from
 // them too, or the texts made as well.
 enum class Stage { kFields, kCoordinates, kTexts };
 
-// The number work over `places` up to `stage`; gives a sum of what was made, for the
-// record and so that no step is left out.
-Span time_number_work(const std::vector<VertexPlace>& places, float scale, Stage stage, double& made) {
+// The number work over `lines` up to `stage`, line by line as the pass goes; gives a sum
+// of what was made (the texts' bytes, for kTexts), so that no step is left out.
+Span time_number_work(const std::vector<LineWork>& lines, float scale, Stage stage, double& made) {
   const auto& columns = plenta::record_conversion::slot_columns();
   double total = 0;
   const Span span = measure([&] {
     char x_room[plenta::kSingleTextRoom];
     char y_room[plenta::kSingleTextRoom];
-    for (const VertexPlace& place : places) {
-      const auto& start = columns[static_cast<std::size_t>(place.slot)];
-      const double x_field = plenta::coordinate_field(*place.line, start.x);
-      const double y_field = plenta::coordinate_field(*place.line, start.y);
-      if (stage == Stage::kFields) {
-        total += x_field + y_field;
-        continue;
+    for (const LineWork& work : lines) {
+      const plenta::Text& line = *work.line;
+      for (int slot = 0; slot < work.slots; ++slot) {
+        const auto& start = columns[static_cast<std::size_t>(slot)];
+        const double x_field = plenta::coordinate_field(line, start.x);
+        const double y_field = plenta::coordinate_field(line, start.y);
+        if (stage == Stage::kFields) {
+          total += x_field + y_field;
+          continue;
+        }
+        const float x = plenta::vertex_coordinate(x_field, scale, work.square_column);
+        const float y = plenta::vertex_coordinate(y_field, scale, work.square_row);
+        if (stage == Stage::kCoordinates) {
+          total += static_cast<double>(x) + static_cast<double>(y);
+          continue;
+        }
+        total += static_cast<double>(plenta::format_single(x, x_room) + plenta::format_single(y, y_room));
       }
-      const float x = plenta::vertex_coordinate(x_field, scale, place.square_column);
-      const float y = plenta::vertex_coordinate(y_field, scale, place.square_row);
-      if (stage == Stage::kCoordinates) {
-        total += static_cast<double>(x) + static_cast<double>(y);
-        continue;
-      }
-      total += static_cast<double>(plenta::format_single(x, x_room) + plenta::format_single(y, y_room));
     }
   });
   made = total;
@@ -774,7 +779,9 @@ int main(int argc, char** argv) {
     }
   }
   float scale = 0.0f;
-  const std::vector<VertexPlace> places = vertex_places(data, data_lines, scale);
+  const std::vector<LineWork> lines = coordinate_lines(data, data_lines, scale);
+  std::size_t vertex_total = 0;
+  for (const LineWork& work : lines) vertex_total += static_cast<std::size_t>(work.slots);
   std::vector<Span> in_memory;
   std::vector<Span> fields_work;
   std::vector<Span> coordinates_work;
@@ -786,9 +793,9 @@ int main(int argc, char** argv) {
   for (int run = 0; run < options.runs; ++run) {
     in_memory.push_back(time_passes_in_memory(data, memory_bytes));
     if (memory_bytes != static_cast<std::size_t>(appended)) die("the passes in memory wrote other bytes");
-    fields_work.push_back(time_number_work(places, scale, Stage::kFields, made));
-    coordinates_work.push_back(time_number_work(places, scale, Stage::kCoordinates, made));
-    number_work.push_back(time_number_work(places, scale, Stage::kTexts, text_bytes));
+    fields_work.push_back(time_number_work(lines, scale, Stage::kFields, made));
+    coordinates_work.push_back(time_number_work(lines, scale, Stage::kCoordinates, made));
+    number_work.push_back(time_number_work(lines, scale, Stage::kTexts, text_bytes));
     const Span floor = time_floor(appended, options.copy_chunk);
     bound_ratios.push_back((floor.wall + number_work.back().wall) / floor.wall);
   }
@@ -826,7 +833,7 @@ int main(int argc, char** argv) {
   print_series("(b) floor", floors);
   print_ratio("(a) / (b) elapsed", job_ratios, " (goal <= 1.20)");
   print_ratio("(a) / (b) CPU", job_cpu_ratios, " (user + system; goal <= 1.10)");
-  std::printf("(e) vertices, texts        %zu vertices, %.0f bytes of number text\n", places.size(), text_bytes);
+  std::printf("(e) vertices, texts        %zu vertices, %.0f bytes of number text\n", vertex_total, text_bytes);
   print_series("    passes in memory", in_memory);
   print_series("    fields read", fields_work);
   print_series("    and coordinates", coordinates_work);

@@ -767,41 +767,43 @@ int main(int argc, char** argv) {
   }
   const std::int64_t appended = drawing_bytes - static_cast<std::int64_t>(kTemplate.size());
 
-  // (e) by turns, each pair set against a floor of its own turn.
-  const std::string data = read_whole(kDataFile);
-  std::vector<plenta::Text> data_lines;
+  const long floor_peak = floor_peak_rss_kb(appended, options.copy_chunk);
+  ::unlink(kWorkFile);
+  ::unlink(kDrawing);
+
+  // (e) by turns, each pair set against a floor of its own turn; what it holds is freed
+  // before (c), whose runs fork this program.
+  std::vector<Span> in_memory;
+  std::vector<Span> fields_work;
+  std::vector<Span> coordinates_work;
+  std::vector<Span> number_work;
+  std::vector<double> bound_ratios;
+  std::size_t vertex_total = 0;
+  double text_bytes = 0;
   {
+    const std::string data = read_whole(kDataFile);
+    std::vector<plenta::Text> data_lines;
     plenta::MemoryLineSource source(data);
     plenta::Text line;
     while (!source.at_end()) {
       source.read_line(line);
       data_lines.push_back(line);
     }
+    float scale = 0.0f;
+    const std::vector<LineWork> lines = coordinate_lines(data, data_lines, scale);
+    for (const LineWork& work : lines) vertex_total += static_cast<std::size_t>(work.slots);
+    std::size_t memory_bytes = 0;
+    double made = 0;
+    for (int run = 0; run < options.runs; ++run) {
+      in_memory.push_back(time_passes_in_memory(data, memory_bytes));
+      if (memory_bytes != static_cast<std::size_t>(appended)) die("the passes in memory wrote other bytes");
+      fields_work.push_back(time_number_work(lines, scale, Stage::kFields, made));
+      coordinates_work.push_back(time_number_work(lines, scale, Stage::kCoordinates, made));
+      number_work.push_back(time_number_work(lines, scale, Stage::kTexts, text_bytes));
+      const Span floor = time_floor(appended, options.copy_chunk);
+      bound_ratios.push_back((floor.wall + number_work.back().wall) / floor.wall);
+    }
   }
-  float scale = 0.0f;
-  const std::vector<LineWork> lines = coordinate_lines(data, data_lines, scale);
-  std::size_t vertex_total = 0;
-  for (const LineWork& work : lines) vertex_total += static_cast<std::size_t>(work.slots);
-  std::vector<Span> in_memory;
-  std::vector<Span> fields_work;
-  std::vector<Span> coordinates_work;
-  std::vector<Span> number_work;
-  std::vector<double> bound_ratios;
-  std::size_t memory_bytes = 0;
-  double made = 0;
-  double text_bytes = 0;
-  for (int run = 0; run < options.runs; ++run) {
-    in_memory.push_back(time_passes_in_memory(data, memory_bytes));
-    if (memory_bytes != static_cast<std::size_t>(appended)) die("the passes in memory wrote other bytes");
-    fields_work.push_back(time_number_work(lines, scale, Stage::kFields, made));
-    coordinates_work.push_back(time_number_work(lines, scale, Stage::kCoordinates, made));
-    number_work.push_back(time_number_work(lines, scale, Stage::kTexts, text_bytes));
-    const Span floor = time_floor(appended, options.copy_chunk);
-    bound_ratios.push_back((floor.wall + number_work.back().wall) / floor.wall);
-  }
-  const long floor_peak = floor_peak_rss_kb(appended, options.copy_chunk);
-  ::unlink(kWorkFile);
-  ::unlink(kDrawing);
 
   // (c) the converter on a terminal and redirected, by turns.
   std::vector<Span> on_terminal;

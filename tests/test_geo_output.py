@@ -552,6 +552,28 @@ class DriverMatrixTest(unittest.TestCase):
                         self.assertLessEqual(max(abs(got[0] - vertex[0]), abs(got[1] - vertex[1])), PRECISION[name],
                                              (want[4], got, vertex))
 
+    def test_every_driver_takes_a_file_under_its_mesh_code_name(self):
+        """Data files are named by their mesh codes: the layer named for the output's stem, "4934", is taken as the
+        format can name it (a file geodatabase's begin with a letter: "_4934"); a name the user gave is kept as it
+        stands or the file fails, and nothing is left of it."""
+        for driver in creating_vector_drivers():
+            name = driver.ShortName
+            if name == "DXF" or name not in PRECISION:
+                continue  # the drawing, and the drivers refused up front (the test above)
+            with self.subTest(driver=name), Scratch("4934.MBY") as scratch:
+                done = convert(scratch.path, "--format", name, "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                target = scratch.path / ("4934." + (driver_extension(driver) or "out"))
+                dataset = gdal.OpenEx(str(target), gdal.OF_VECTOR)
+                layer = dataset.GetLayer(0)
+                self.assertIn(layer.GetName(), ("4934", "_4934"))
+                self.assertEqual(len(list(layer)), len(expected_features(SAMPLE)))
+        with Scratch("4934.MBY") as scratch:
+            done = convert(scratch.path, "--format", "OpenFileGDB", "--nln", "4934", "4934.MBY")
+            self.assertEqual(done.returncode, 1)
+            self.assertIn(b"'4934' to '_4934'", done.stderr)
+            self.assertEqual(scratch.names(), ["4934.MBY"])
+
 
 # The drawing's look by class: linetype, colour (AutoCAD's 1, 6, 5, 7 as RGB, 7 black on a
 # light ground) and the dash pattern at half a millimetre a drawing unit.

@@ -81,6 +81,7 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   settings.target_srs = options.target_srs;
   settings.layer_options = options.layer_options;
   settings.dataset_options = options.dataset_options;
+  settings.layer_name_given = options.layer_name.has_value();
   std::string note;
   try {
     check_geo_settings(settings, &note);

@@ -65,6 +65,9 @@ class ErrorCapture {
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
+  // Takes the warnings that begin with `prefix` as harmless too, until called again.
+  void tolerate(std::string_view prefix) { tolerated_ = prefix; }
+
   bool failed() const { return failed_; }
   // "what: GDAL's message", or `what` alone when GDAL said nothing.
   std::string message(const std::string& what) const {
@@ -76,7 +79,8 @@ class ErrorCapture {
     auto* self = static_cast<ErrorCapture*>(CPLGetErrorHandlerUserData());
     if (kind < CE_Warning) return;  // debugging notes
     if (kind == CE_Warning &&
-        (self->strictness_ == Strictness::kFailures || harmless_warning(text != nullptr ? text : ""))) {
+        (self->strictness_ == Strictness::kFailures || harmless_warning(text != nullptr ? text : "") ||
+         (!self->tolerated_.empty() && text != nullptr && std::string_view(text).starts_with(self->tolerated_)))) {
       return;
     }
     self->failed_ = true;
@@ -84,6 +88,7 @@ class ErrorCapture {
   }
 
   Strictness strictness_;
+  std::string_view tolerated_;
   bool failed_ = false;
   std::string message_;
 };
@@ -370,6 +375,10 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
       layer_options.SetNameValue("DESCRIPTION", description.c_str());
     }
     open.geometry_as_text = settings.format.geometry_as_text;
+    // A name the format cannot take as it stands (a file geodatabase's begin with a
+    // letter) is changed by GDAL, which warns: "Normalized/laundered layer name: '4934'
+    // to '_4934'". The stem is the program's own choice, and nothing of the data changes.
+    if (!settings.layer_name_given) errors.tolerate("Normalized/laundered layer name:");
     open.layer = open.geometry_as_text
                      ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
                      : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString,
@@ -377,6 +386,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     if (open.layer == nullptr) {
       throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
     }
+    errors.tolerate({});
 
     // Line numbers in 64 bits where the format has them (MapInfo has not).
     const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);

@@ -37,6 +37,10 @@ struct GeoLayerSettings {
   // value replaces the format's ("SPATIAL_INDEX=YES").
   CreationOptions layer_options;
   CreationOptions dataset_options;
+  // The layer's name was the user's (--nln), to be kept as it stands: a format that would
+  // change it fails the file. A name of the program's own choosing (the output's stem)
+  // may take the form the format gives it: a file geodatabase's "_4934" for "4934".
+  bool layer_name_given = false;
   // The operation to the target system, chosen once by check_geo_settings so that every
   // file of the run has the same; a writer given none chooses it itself.
   std::shared_ptr<const DatumShift> shift;

@@ -553,26 +553,31 @@ class DriverMatrixTest(unittest.TestCase):
                                              (want[4], got, vertex))
 
     def test_every_driver_takes_a_file_under_its_mesh_code_name(self):
-        """Data files are named by their mesh codes: the layer named for the output's stem, "4934", is taken as the
-        format can name it (a file geodatabase's begin with a letter: "_4934"); a name the user gave is kept as it
-        stands or the file fails, and nothing is left of it."""
+        """Data files are named by their mesh codes: the layer named for the output's stem is taken as the format can
+        name it (a file geodatabase's names begin with a letter, "_4934"; GML's are XML names, "4934_2"); a name the
+        user gave is kept as it stands or the file fails, and nothing is left of it."""
+        renamed = {"4934": ("4934", "_4934"), "4934-2": ("4934-2", "4934_2", "_4934_2")}
         for driver in creating_vector_drivers():
             name = driver.ShortName
             if name == "DXF" or name not in PRECISION:
                 continue  # the drawing, and the drivers refused up front (the test above)
             with self.subTest(driver=name), Scratch("4934.MBY") as scratch:
-                done = convert(scratch.path, "--format", name, "4934.MBY")
+                scratch.write("4934-2.MBY", SAMPLE)
+                done = convert(scratch.path, "--format", name, "4934.MBY", "4934-2.MBY")
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
-                target = scratch.path / ("4934." + (driver_extension(driver) or "out"))
-                dataset = gdal.OpenEx(str(target), gdal.OF_VECTOR)
-                layer = dataset.GetLayer(0)
-                self.assertIn(layer.GetName(), ("4934", "_4934"))
-                self.assertEqual(len(list(layer)), len(expected_features(SAMPLE)))
-        with Scratch("4934.MBY") as scratch:
-            done = convert(scratch.path, "--format", "OpenFileGDB", "--nln", "4934", "4934.MBY")
-            self.assertEqual(done.returncode, 1)
-            self.assertIn(b"'4934' to '_4934'", done.stderr)
-            self.assertEqual(scratch.names(), ["4934.MBY"])
+                for stem, names in renamed.items():
+                    dataset = gdal.OpenEx(str(scratch.path / (stem + "." + (driver_extension(driver) or "out"))),
+                                          gdal.OF_VECTOR)
+                    layer = dataset.GetLayer(0)
+                    self.assertIn(layer.GetName(), names)
+                    self.assertEqual(len(list(layer)), len(expected_features(SAMPLE)))
+        for driver, layer_name, text in [("OpenFileGDB", "4934", b"'4934' to '_4934'"),
+                                         ("GML", "4934-2", b"'4934-2' adjusted to '4934_2'")]:
+            with self.subTest(driver=driver, layer_name=layer_name), Scratch("4934.MBY") as scratch:
+                done = convert(scratch.path, "--format", driver, "--nln", layer_name, "4934.MBY")
+                self.assertEqual(done.returncode, 1)
+                self.assertIn(text, done.stderr)
+                self.assertEqual(scratch.names(), ["4934.MBY"])
 
 
 # The drawing's look by class: linetype, colour (AutoCAD's 1, 6, 5, 7 as RGB, 7 black on a

@@ -50,6 +50,15 @@ bool harmless_warning(std::string_view message) {
   return false;
 }
 
+// GDAL's warning that the driver gave the layer another name than the one asked for, as
+// a format whose names must begin with a letter or be valid in XML does:
+// "Normalized/laundered layer name: '4934' to '_4934'" (a file geodatabase),
+// "Layer name '4934 copy' adjusted to '4934_copy' for XML validity." (GML, KML).
+bool layer_renamed(std::string_view message) {
+  return message.starts_with("Normalized/laundered layer name:") ||
+         (message.starts_with("Layer name '") && message.find("' adjusted to '") != std::string_view::npos);
+}
+
 // GDAL's complaints while one operation of the writer runs, kept instead of printed: the
 // first one's message is what the writer reports. While a file is written a warning is a
 // failure too (a text GDAL could not store in the file's encoding, a value it cut short:
@@ -65,8 +74,8 @@ class ErrorCapture {
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-  // Takes the warnings that begin with `prefix` as harmless too, until called again.
-  void tolerate(std::string_view prefix) { tolerated_ = prefix; }
+  // Takes the warnings of a layer's new name (layer_renamed) as harmless too, or no more.
+  void tolerate_layer_renaming(bool tolerated) { layer_renaming_tolerated_ = tolerated; }
 
   bool failed() const { return failed_; }
   // "what: GDAL's message", or `what` alone when GDAL said nothing.
@@ -80,7 +89,7 @@ class ErrorCapture {
     if (kind < CE_Warning) return;  // debugging notes
     if (kind == CE_Warning &&
         (self->strictness_ == Strictness::kFailures || harmless_warning(text != nullptr ? text : "") ||
-         (!self->tolerated_.empty() && text != nullptr && std::string_view(text).starts_with(self->tolerated_)))) {
+         (self->layer_renaming_tolerated_ && text != nullptr && layer_renamed(text)))) {
       return;
     }
     self->failed_ = true;
@@ -88,7 +97,7 @@ class ErrorCapture {
   }
 
   Strictness strictness_;
-  std::string_view tolerated_;
+  bool layer_renaming_tolerated_ = false;
   bool failed_ = false;
   std::string message_;
 };
@@ -376,9 +385,9 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     }
     open.geometry_as_text = settings.format.geometry_as_text;
     // A name the format cannot take as it stands (a file geodatabase's begin with a
-    // letter) is changed by GDAL, which warns: "Normalized/laundered layer name: '4934'
-    // to '_4934'". The stem is the program's own choice, and nothing of the data changes.
-    if (!settings.layer_name_given) errors.tolerate("Normalized/laundered layer name:");
+    // letter, GML's are XML names) is changed by the driver, which warns. The stem is the
+    // program's own choice, and nothing of the data changes.
+    errors.tolerate_layer_renaming(!settings.layer_name_given);
     open.layer = open.geometry_as_text
                      ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
                      : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString,
@@ -386,7 +395,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     if (open.layer == nullptr) {
       throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
     }
-    errors.tolerate({});
+    errors.tolerate_layer_renaming(false);
 
     // Line numbers in 64 bits where the format has them (MapInfo has not).
     const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);

@@ -39,7 +39,8 @@ struct GeoLayerSettings {
   CreationOptions dataset_options;
   // The layer's name was the user's (--nln), to be kept as it stands: a format that would
   // change it fails the file. A name of the program's own choosing (the output's stem)
-  // may take the form the format gives it: a file geodatabase's "_4934" for "4934".
+  // may take the form the format gives it: a file geodatabase's "_4934" for "4934", GML's
+  // "4934_copy" for "4934 copy".
   bool layer_name_given = false;
   // The operation to the target system, chosen once by check_geo_settings so that every
   // file of the run has the same; a writer given none chooses it itself.

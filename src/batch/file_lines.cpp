@@ -69,7 +69,12 @@ void OutputLines::flush() {
   if (filled_ == 0) return;
   const platform::Outcome wrote = platform::host_files::write(handle_, buffer_.get(), filled_);
   if (!wrote.ok()) raise_transfer_failure(wrote.failure);
+  flushed_ += filled_;
   filled_ = 0;
+  if (flushed_ - writeback_start_ >= file_lines::kWritebackSpan) {
+    platform::host_files::start_writeback(handle_, writeback_start_, flushed_ - writeback_start_);
+    writeback_start_ = flushed_;
+  }
 }
 
 }  // namespace plenta::batch

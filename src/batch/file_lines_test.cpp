@@ -73,5 +73,20 @@ TEST(OutputLines, WholeEntitiesGiveTheBytesOfTheirLines) {
   }
 }
 
+// Past several writeback spans, set going as the output is written, the file holds every
+// byte in its place: the spans' ends fall inside blocks and inside lines.
+TEST(OutputLines, TheDiskSetToWorkOnWhatIsWrittenChangesNoByte) {
+  const platform::ScopedTempDir dir;
+  std::string expected;
+  const std::string bytes = written(dir, [&](OutputLines& output) {
+    for (std::uint64_t n = 0; expected.size() < 3 * file_lines::kWritebackSpan + 12345; ++n) {
+      const std::string line = std::to_string(n * 7919) + std::string(n % 37, 'x');
+      output.write_line(line);
+      expected += line + "\r\n";
+    }
+  });
+  EXPECT_TRUE(bytes == expected);  // not EXPECT_EQ: a difference would print 25 MB
+}
+
 }  // namespace
 }  // namespace plenta::batch

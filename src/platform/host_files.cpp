@@ -212,6 +212,11 @@ Failure sync(Handle handle) {
   return Failure::kNone;
 }
 
+void start_writeback(Handle handle, std::uint64_t offset, std::uint64_t length) {
+  static_cast<void>(::sync_file_range(handle, static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                                      SYNC_FILE_RANGE_WRITE));
+}
+
 Failure close(Handle handle) {
   if (const int error = close_once(handle)) return failure_of_errno(error, PathPart::kFile);
   return Failure::kNone;

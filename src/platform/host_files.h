@@ -75,6 +75,12 @@ Failure seek_to_start(Handle handle);
 // The file's data on the disk (fsync).
 Failure sync(Handle handle);
 
+// Starts writing `length` bytes from `offset` on to the disk and returns at once
+// (sync_file_range), so that a sync later has less to wait for. Nothing is promised and
+// nothing fails: where the kernel cannot (a pipe), nothing happens, and a failure of the
+// disk shows at the sync.
+void start_writeback(Handle handle, std::uint64_t offset, std::uint64_t length);
+
 Failure close(Handle handle);
 
 // `from` now has the name `to`, replacing a file of that name in one step.

@@ -117,6 +117,18 @@ Span run(const std::vector<std::string>& argv, const std::string& in = "", const
   return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
+// Waits for every child, started at `start`; the time until the last has ended. A status
+// other than 0 ends the benchmark, naming the child as `who`.
+double wait_for_all(const std::vector<pid_t>& children, Clock::time_point start, const std::string& who) {
+  for (const pid_t child : children) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      die(who + " failed");
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // The commands in children all at once, standard streams left as they are; the time until
 // the last has ended. A status other than 0 ends the benchmark.
 double run_together(const std::vector<std::vector<std::string>>& commands) {
@@ -134,13 +146,7 @@ double run_together(const std::vector<std::vector<std::string>>& commands) {
     }
     children.push_back(child);
   }
-  for (const pid_t child : children) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      die("a command run beside others failed");
-    }
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return wait_for_all(children, start, "a command run beside others");
 }
 
 // `cat < from > to`, then the copy's data on the disk, timed as one: what the command's
@@ -188,13 +194,7 @@ double copy_together(const std::vector<std::pair<std::string, std::string>>& pai
     }
     children.push_back(child);
   }
-  for (const pid_t child : children) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      die("a copier failed");
-    }
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return wait_for_all(children, start, "a copier");
 }
 
 std::uint64_t file_hash(const std::string& path, std::uint64_t hash = plenta::bench::kFnvOffset) {

@@ -46,14 +46,12 @@
 #include "conventions/files/sequential_files.h"
 #include "converter/converter.h"
 #include "converter/memory_lines.h"
-#include "dialogue/conversion_pass.h"
-#include "dialogue/extent_pass.h"
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "vertex_model.h"
-#include "dialogue/extent_pass.h"
 #include "memory_file_system.h"
 #include "testing/fake_file_system.h"
+#include "testing/job_passes.h"
 
 namespace {
 
@@ -96,13 +94,7 @@ Run run_passes(const std::string& work, const Setup& setup) {
 
   Run run;
   try {
-    open_input("SAGYO.MBY", 1);
-    open_append("OUT.DXF", 2);
-    const GridPlacement placement = measure_extent(1);
-    rewind(1);
-    convert_records(converter, 1, 2, placement);
-    write_trailer(2);
-    close_all();
+    testing::run_job_passes(converter, "SAGYO.MBY", "OUT.DXF");
   } catch (const RaisedError& e) {
     run.code = e.code();
     for (int tries = 0; tries < 4 && !file_table().opening_order().empty(); ++tries) {

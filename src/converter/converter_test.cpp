@@ -9,8 +9,7 @@
 
 #include "conventions/files/sequential_files.h"
 #include "converter/memory_lines.h"
-#include "dialogue/conversion_pass.h"
-#include "dialogue/extent_pass.h"
+#include "testing/job_passes.h"
 #include "testing/pass_test_support.h"
 #include "testing/raised_code.h"
 
@@ -73,13 +72,7 @@ class ConverterLibrary : public testing::PassTest {
     Converter converter;
     std::filesystem::remove("OUT.DXF");
     write_bytes("WORK.MBY", bytes);
-    open_input("WORK.MBY", 1);
-    open_append("OUT.DXF", 2);
-    const GridPlacement placement = measure_extent(1);
-    rewind(1);
-    convert_records(converter, 1, 2, placement);
-    write_trailer(2);
-    close_all();
+    testing::run_job_passes(converter, "WORK.MBY", "OUT.DXF");
     return file_bytes("OUT.DXF");
   }
 };

@@ -10,8 +10,8 @@
 #include "conventions/console/trap_state.h"
 #include "conventions/console/traps.h"
 #include "conventions/files/sequential_files.h"
-#include "dialogue/conversion_pass.h"
 #include "testing/fake_console_control.h"
+#include "testing/job_passes.h"
 #include "testing/pass_test_support.h"
 
 namespace plenta {
@@ -33,13 +33,7 @@ class Drawing : public testing::PassTest {
     Converter converter;
     write_bytes("OUT.DXF", template_bytes);
     write_lines("WORK.MBY", work);
-    open_input("WORK.MBY", 1);
-    open_append("OUT.DXF", 2);
-    const GridPlacement placement = measure_extent(1);
-    rewind(1);
-    convert_records(converter, 1, 2, placement);
-    write_trailer(2);
-    close_all();
+    testing::run_job_passes(converter, "WORK.MBY", "OUT.DXF");
     return file_bytes("OUT.DXF");
   }
 };

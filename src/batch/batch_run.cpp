@@ -15,11 +15,11 @@
 #include "batch/progress_bar.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
-#include "platform/host_files.h"
-#include "platform/host_process.h"
-#include "platform/host_threads.h"
-#include "platform/message_catalogue.h"
-#include "platform/termination_signals.h"
+#include "host/host_files.h"
+#include "host/host_process.h"
+#include "host/host_threads.h"
+#include "host/message_catalogue.h"
+#include "host/termination_signals.h"
 
 namespace plenta::batch {
 namespace {

@@ -6,8 +6,8 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "converter/converter.h"
-#include "platform/host_files.h"
-#include "platform/host_process.h"
+#include "host/host_files.h"
+#include "host/host_process.h"
 
 // The installed data's folder relative to the installed programs' folder, as the build's
 // install rules lay them out.

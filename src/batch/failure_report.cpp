@@ -1,8 +1,8 @@
 #include "batch/failure_report.h"
 
 #include "conventions/errors/error_codes.h"
-#include "geo/code_text.h"
-#include "platform/message_catalogue.h"
+#include "host/code_text.h"
+#include "host/message_catalogue.h"
 
 namespace plenta::batch {
 

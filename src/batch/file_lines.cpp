@@ -5,8 +5,8 @@
 #include "batch/failure_report.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
-#include "platform/host_files.h"
-#include "platform/termination_signals.h"
+#include "host/host_files.h"
+#include "host/termination_signals.h"
 
 namespace plenta::batch {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "conventions/numeric/format_single.h"
 #include "converter/entity_lines.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
 #include "testing/test_fixtures.h"
 
 namespace plenta::batch {

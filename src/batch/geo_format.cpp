@@ -13,7 +13,7 @@
 #include "geo/geo_merge.h"
 #include "geo/vector_format.h"
 #include "mapdata/record_fields.h"
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta::batch {
 

@@ -8,10 +8,10 @@
 #include "batch/geo_format.h"
 #include "batch/options.h"
 #include "batch/output_format.h"
-#include "platform/host_process.h"
-#include "platform/locale_text.h"
-#include "platform/message_catalogue.h"
-#include "platform/termination_signals.h"
+#include "host/host_process.h"
+#include "host/locale_text.h"
+#include "host/message_catalogue.h"
+#include "host/termination_signals.h"
 
 #ifndef PLENTA_LOCALE_DIRECTORY
 #define PLENTA_LOCALE_DIRECTORY "/usr/local/share/locale"

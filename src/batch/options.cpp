@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geo/geo_datum.h"
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta::batch {
 namespace {

@@ -8,7 +8,7 @@
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
 #include "conventions/errors/raised_error.h"
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta::batch {
 

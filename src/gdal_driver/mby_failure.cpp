@@ -3,8 +3,8 @@
 
 #include <cpl_error.h>
 
-#include "geo/code_text.h"
-#include "platform/message_catalogue.h"
+#include "host/code_text.h"
+#include "host/message_catalogue.h"
 
 namespace plenta::gdal_driver {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "geo/geo_failure.h"
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta {
 

@@ -24,8 +24,8 @@
 #include "geo/layer_style.h"
 #include "geo/watched_files.h"
 #include "platform/encoding.h"
-#include "platform/message_catalogue.h"
-#include "platform/host_files.h"
+#include "host/message_catalogue.h"
+#include "host/host_files.h"
 
 namespace plenta {
 

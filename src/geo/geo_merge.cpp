@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_threads.h"
+#include "host/host_threads.h"
 
 namespace plenta {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "geo/geo_failure.h"
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta {
 

@@ -1,4 +1,4 @@
-#include "platform/host_threads.h"
+#include "host/host_threads.h"
 
 #include <memory>
 #include <new>

@@ -1,6 +1,6 @@
-#include "geo/code_text.h"
+#include "host/code_text.h"
 
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 namespace plenta {
 

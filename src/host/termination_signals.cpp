@@ -1,4 +1,4 @@
-#include "platform/termination_signals.h"
+#include "host/termination_signals.h"
 
 #include <sys/resource.h>
 

@@ -1,5 +1,5 @@
 // The GNU message catalogue of the batch command, found from the running program's place.
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 #include <libintl.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host_process.h"
+#include "host/host_process.h"
 
 #include <fcntl.h>
 #include <sched.h>

@@ -1,4 +1,4 @@
-#include "platform/locale_text.h"
+#include "host/locale_text.h"
 
 #include <clocale>
 

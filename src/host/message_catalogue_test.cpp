@@ -1,4 +1,4 @@
-#include "platform/message_catalogue.h"
+#include "host/message_catalogue.h"
 
 #include <gtest/gtest.h>
 

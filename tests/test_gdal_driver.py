@@ -7,11 +7,17 @@ code and message and the line; other files are left to other drivers.
 
 In the sanitizer build the plugin carries AddressSanitizer, whose runtime must come first
 in a process: the script then runs itself again with that runtime preloaded."""
+import gzip
+import hashlib
+import io
 import os
 import pathlib
+import re
 import subprocess
 import sys
+import tarfile
 import unittest
+import zipfile
 
 BUILD = pathlib.Path(os.environ.get("PLENTA_BUILD_DIR", "build")).resolve()
 PRELOAD = os.environ.get("PLENTA_SANITIZER_PRELOAD", "")
@@ -30,6 +36,7 @@ CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-conver
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 TIMEOUT = 120
 SAMPLE = EXAMPLES / "4934.MBY"
+CHANGED = "the file has changed since it was opened (open it again)"
 FIELDS = [("class", "String"), ("mesh_code", "String"), ("vertices", "Integer"), ("reached", "Integer"),
           ("line_no", "Integer64")]
 
@@ -61,6 +68,17 @@ def errors_of(action):
 def features_of(layer):
     """[(fid, {field: value}, geometry as WKB)]: the WKB holds the coordinates' bits."""
     return [(f.GetFID(), f.items(), bytes(f.GetGeometryRef().ExportToIsoWkb())) for f in layer]
+
+
+def rest_of(layer):
+    """features_of for the features left to read, without starting over (as a for loop
+    over the layer does)."""
+    rest = []
+    feature = layer.GetNextFeature()
+    while feature is not None:
+        rest.append((feature.GetFID(), feature.items(), bytes(feature.GetGeometryRef().ExportToIsoWkb())))
+        feature = layer.GetNextFeature()
+    return rest
 
 
 def definition_of(layer):
@@ -149,15 +167,90 @@ class IdentificationTest(unittest.TestCase):
                 else:
                     self.assertEqual(driver == "MBY", claimed, (driver, failures))
 
-    def test_a_file_in_gdal_virtual_file_systems(self):
-        path = "/vsimem/maps/4934.MBY"
-        gdal.FileFromMemBuffer(path, SAMPLE.read_bytes())
-        try:
-            dataset = open_mby(path)
-            self.assertEqual(dataset.GetLayer(0).GetFeatureCount(), 90)
-            del dataset
-        finally:
-            gdal.Unlink(path)
+    def test_update_access_is_refused_without_an_error(self):
+        """As GDAL's read-only drivers refuse it: no dataset and nothing said, so that a
+        program that asks for update first (QGIS) opens the file read-only after it,
+        with nothing in its log."""
+        for allowed in ([], ["MBY"]):
+            with self.subTest(allowed=allowed):
+                dataset, failures = errors_of(lambda: gdal.OpenEx(str(SAMPLE), gdal.OF_VECTOR | gdal.OF_UPDATE,
+                                                                    allowed_drivers=allowed))
+                self.assertIsNone(dataset)
+                self.assertEqual(failures, [])
+                self.assertEqual(open_mby(SAMPLE).GetDriver().ShortName, "MBY")
+
+
+def digest_of(layer):
+    """(layer name, feature count, a hash of every feature as features_of gives it)."""
+    return layer.GetName(), layer.GetFeatureCount(), hashlib.sha256(repr(features_of(layer)).encode()).hexdigest()
+
+
+# A child that opens its standard input as GDAL's /vsistdin/ with the driver named, and
+# prints digest_of its layer, or the GDAL error.
+STDIN_READER = (
+    "import hashlib, sys\n"
+    "from osgeo import gdal\n"
+    "sys.path.insert(0, sys.argv[1])\n"
+    "from test_gdal_driver import digest_of\n"
+    "dataset = gdal.OpenEx('/vsistdin/', gdal.OF_VECTOR, allowed_drivers=['MBY'])\n"
+    "print(repr(digest_of(dataset.GetLayer(0))) if dataset else gdal.GetLastErrorMsg())\n")
+
+
+class VirtualFileSystemsTest(unittest.TestCase):
+    """GDAL's compressed and virtual files give every feature of a plain open: the sample
+    (one block) and a file of several megabytes (many blocks, and more than the 1 MiB that
+    /vsistdin/ keeps to go back to)."""
+
+    def test_every_file_system_reads_as_a_plain_open(self):
+        big = generated(7, 20000)
+        self.assertGreater(len(big), 4 << 20)
+        for name, data in [("4934.MBY", SAMPLE.read_bytes()), ("BIG.MBY", big)]:
+            with Scratch() as scratch:
+                scratch.write(name, data)
+                stem = name[:-4]
+                plain = open_mby(scratch.path / name)
+                expected = digest_of(plain.GetLayer(0))
+                self.assertEqual(expected[:2], (stem, 90 if stem == "4934" else 19324))
+                for method, zipped in [(zipfile.ZIP_DEFLATED, "deflated.zip"), (zipfile.ZIP_STORED, "stored.zip")]:
+                    with zipfile.ZipFile(scratch.path / zipped, "w", method) as archive:
+                        archive.writestr("maps/" + name, data)
+                (scratch.path / (name + ".gz")).write_bytes(gzip.compress(data))
+                with tarfile.open(scratch.path / "maps.tar", "w") as archive:
+                    member = tarfile.TarInfo("maps/" + name)
+                    member.size = len(data)
+                    archive.addfile(member, io.BytesIO(data))
+                gdal.FileFromMemBuffer(f"/vsimem/maps/{name}", data)
+                try:
+                    for path in [f"/vsizip/{scratch.path}/deflated.zip/maps/{name}",
+                                 f"/vsizip/{scratch.path}/stored.zip/maps/{name}",
+                                 f"/vsigzip/{scratch.path}/{name}.gz",
+                                 f"/vsitar/{scratch.path}/maps.tar/maps/{name}",
+                                 f"/vsimem/maps/{name}"]:
+                        with self.subTest(path=path):
+                            dataset, failures = errors_of(lambda: open_mby(path))
+                            self.assertEqual(failures, [])
+                            self.assertEqual(digest_of(dataset.GetLayer(0)), expected)
+                finally:
+                    gdal.Unlink(f"/vsimem/maps/{name}")
+                with self.subTest(path="/vsistdin/", name=name):
+                    done = subprocess.run([sys.executable, "-c", STDIN_READER, os.path.dirname(__file__)],
+                                          input=data, capture_output=True, timeout=TIMEOUT)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    # A stream has no name: the layer is named as GDAL's drivers name it.
+                    self.assertEqual(done.stdout.decode().strip(), repr(("layer",) + expected[1:]))
+
+    def test_ogrinfo_opens_a_zipped_file(self):
+        """What users type: zip's own archive, deflated, and gzip's file."""
+        with Scratch("4934.MBY") as scratch:
+            with zipfile.ZipFile(scratch.path / "maps.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+                archive.write(scratch.path / "4934.MBY", "4934.MBY")
+            (scratch.path / "4934.MBY.gz").write_bytes(gzip.compress(SAMPLE.read_bytes()))
+            for path in ["/vsizip/maps.zip/4934.MBY", "/vsigzip/4934.MBY.gz"]:
+                with self.subTest(path=path):
+                    done = run(scratch.path, "ogrinfo", "-ro", "-al", "-so", path)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertIn("Layer name: 4934\n", done.stdout.decode())
+                    self.assertIn("Feature Count: 90\n", done.stdout.decode())
 
 
 class FailuresTest(unittest.TestCase):
@@ -191,13 +284,64 @@ class FailuresTest(unittest.TestCase):
             layer = dataset.GetLayer(0)
             path.write_bytes(good[:200] + b" 9E99 9E99" * 7 + b"\r\n")
             (features, failures) = errors_of(lambda: [f.GetFID() for f in layer])
-            self.assertLess(len(features), 90)
-            self.assertEqual(len(failures), 1)
-            self.assertIn("4934.MBY: line ", failures[0])
-            self.assertIn(": error 6: ", failures[0])
+            self.assertEqual(features, [])
+            self.assertEqual(failures, [f"{path}: line 1: {CHANGED}"])
             path.write_bytes(good)
             layer.ResetReading()
             self.assertEqual(len([f for f in layer]), 90)
+
+    def test_a_file_changed_while_it_is_read_is_an_error_never_a_short_or_long_layer(self):
+        """Changed after 10 features of 19,324 (4.5 MB, many blocks of the driver's
+        reading): the features given are those of the file as it was opened, up to the
+        changed bytes, and then one error names the line; the count stays what the open
+        measured. Changed bytes the reading already holds are given as they were read."""
+        big = generated(7, 20000)
+        middle = len(big) // 2
+
+        def truncated(path):
+            os.truncate(path, len(big) // 4)
+
+        def overwritten(path):
+            with open(path, "r+b") as file:
+                file.seek(middle)
+                file.write(b"M 493425\r\n" * 100)
+
+        def appended(path):
+            with open(path, "ab") as file:
+                file.write(generated(8, 400)[len(b"H 4934 GENERATED\r\n"):])
+
+        with Scratch() as scratch:
+            path = scratch.path / "BIG.MBY"
+            path.write_bytes(big)
+            plain = open_mby(path)
+            everything = features_of(plain.GetLayer(0))
+            del plain
+            self.assertEqual(len(everything), 19324)
+            for change in (truncated, overwritten, appended):
+                with self.subTest(change=change.__name__):
+                    path.write_bytes(big)
+                    layer = None
+                    dataset = open_mby(path)
+                    layer = dataset.GetLayer(0)
+                    first = [layer.GetNextFeature() for _ in range(10)]
+                    change(path)
+                    rest, failures = errors_of(lambda: rest_of(layer))
+                    self.assertEqual(len(failures), 1, failures)
+                    self.assertRegex(failures[0], rf"^{re.escape(str(path))}: line [1-9][0-9]*: {re.escape(CHANGED)}$")
+                    given = [(f.GetFID(), f.items(), bytes(f.GetGeometryRef().ExportToIsoWkb())) for f in first] + rest
+                    self.assertLess(len(given), len(everything))
+                    self.assertEqual(given, everything[:len(given)])
+                    self.assertIsNone(layer.GetNextFeature())
+                    self.assertEqual(layer.GetFeatureCount(), 19324)
+            with self.subTest(change="the sample, held whole in one block"):
+                sample = SAMPLE.read_bytes()
+                path.write_bytes(sample)
+                dataset = open_mby(path)
+                layer = dataset.GetLayer(0)
+                first = [layer.GetNextFeature().GetFID() for _ in range(10)]
+                path.write_bytes(sample[: len(sample) // 4])
+                rest, failures = errors_of(lambda: [fid for fid, _, _ in rest_of(layer)])
+                self.assertEqual((first + rest, failures), (list(range(1, 91)), []))
 
 
 class LayerTest(unittest.TestCase):

@@ -39,8 +39,13 @@ OGRSpatialReference* datum_system(GeoDatum datum) {
   return srs;
 }
 
-// The layer is named for the file: "maps/4934.MBY" -> "4934".
-std::string layer_name(const char* path) { return CPLGetBasename(path); }
+// The layer is named for the file: "maps/4934.MBY" and "/vsigzip/maps/4934.MBY.gz" ->
+// "4934"; a path with no base name ("/vsistdin/") gives "layer", as GDAL's drivers name
+// such a layer.
+std::string layer_name(const char* path) {
+  const std::string base = CPLGetBasename(std::string(without_gzip_suffix(path)).c_str());
+  return base.empty() ? "layer" : base;
+}
 
 }  // namespace
 
@@ -53,12 +58,13 @@ int identify_mby(GDALOpenInfo* info) {
 }
 
 GDALDataset* open_mby(GDALOpenInfo* info) {
-  if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0 || !identify_mby(info)) return nullptr;
-  const std::string path = info->pszFilename;
-  if (info->eAccess == GA_Update) {
-    CPLError(CE_Failure, CPLE_NotSupported, "%s: the MBY driver does not support update access", path.c_str());
+  // Update access is refused without an error, as GDAL's read-only drivers refuse it: a
+  // program that tries update first (QGIS) then opens the file read-only, and nothing
+  // lands in its log.
+  if ((info->nOpenFlags & GDAL_OF_VECTOR) == 0 || info->eAccess == GA_Update || !identify_mby(info)) {
     return nullptr;
   }
+  const std::string path = info->pszFilename;
   GeoDatum datum = kDefaultDatum;
   if (const char* given = CSLFetchNameValue(info->papszOpenOptions, "DATUM")) {
     const std::optional<GeoDatum> named = datum_named(given);
@@ -74,6 +80,12 @@ GDALDataset* open_mby(GDALOpenInfo* info) {
     VSILFILE* file = info->fpL;
     info->fpL = nullptr;
     std::unique_ptr<VSILFILE, int (*)(VSILFILE*)> owned(file, VSIFCloseL);
+    if (is_stream_path(path)) {
+      // A stream keeps only its first bytes to go back to, and the file is read more than
+      // once: it is read into memory whole, once.
+      owned.reset(copied_into_memory(file));
+      file = owned.get();
+    }
     MbySurvey survey;
     {
       VsiLines lines(file);
@@ -88,7 +100,13 @@ GDALDataset* open_mby(GDALOpenInfo* info) {
     dataset->SetDescription(info->pszFilename);
     return dataset;
   } catch (const MbyReadFailure& failure) {
-    report_read_failure(path, failure.line, failure.code);
+    if (failure.reason.empty()) {
+      report_read_failure(path, failure.line, failure.code);
+    } else {
+      report_read_failure(path, failure.line, failure.reason.c_str());
+    }
+  } catch (const vsi_lines::FileNotRewound& failure) {
+    report_read_failure(path, 1, failure.what());
   } catch (const RaisedError& error) {
     report_read_failure(path, 0, error.code());
   } catch (const GeoDataError& error) {
@@ -109,6 +127,8 @@ void register_mby_driver() {
   driver->SetMetadataItem(GDAL_DMD_LONGNAME, "VELKARA 25000 map boundary data (.MBY)");
   driver->SetMetadataItem(GDAL_DMD_EXTENSION, "mby");
   driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
+  driver->SetMetadataItem(GDAL_DMD_HELPTOPIC, "man:plenta-convert(1)");
+  driver->SetMetadataItem(GDAL_DMD_SUPPORTED_SQL_DIALECTS, "OGRSQL SQLITE");
   driver->SetMetadataItem(GDAL_DMD_OPENOPTIONLIST,
                           "<OpenOptionList>"
                           "  <Option name='DATUM' type='string-select' default='tokyo' "

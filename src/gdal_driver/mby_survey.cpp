@@ -31,6 +31,8 @@ MbySurvey survey_file(VsiLines& lines) {
     lines.rewind();
   } catch (const RaisedError& error) {
     throw MbyReadFailure{error.code(), counted.read};
+  } catch (const vsi_lines::FileNotRewound& failure) {
+    throw MbyReadFailure{0, counted.read, failure.what()};
   }
   GeoPolylineReader<VsiLines> reader(lines, survey.placement);
   try {
@@ -42,7 +44,10 @@ MbySurvey survey_file(VsiLines& lines) {
     }
   } catch (const RaisedError& error) {
     throw MbyReadFailure{error.code(), reader.line_number()};
+  } catch (const vsi_lines::FileChanged& failure) {
+    throw MbyReadFailure{0, reader.line_number() + 1, failure.what()};  // the line being read
   }
+  survey.print = lines.blocks().print();
   return survey;
 }
 

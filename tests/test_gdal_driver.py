@@ -153,6 +153,7 @@ class IdentificationTest(unittest.TestCase):
             ("MESH.MBY", b"M 493425\r\n 2500 2500\r\n", None, False),
             ("SHORT.MBY", b"H 49\r\n", ["MBY"], False),
             ("LETTERS.MBY", b"H ABCD\r\n", ["MBY"], False),
+            ("x934.mby", b"H X934\r\n", None, False),
         ]
         for name, data, allowed, claimed in cases:
             with self.subTest(name=name, allowed=allowed), Scratch() as scratch:
@@ -367,6 +368,19 @@ class LayerTest(unittest.TestCase):
         self.assertEqual(self.layer.GetExtent(), (min(xs), max(xs), min(ys), max(ys)))
         self.assertEqual(len(xs), 2827)
 
+    def test_ignored_fields_are_left_unset(self):
+        """GDAL's ignored fields (ogr2ogr -select, QGIS's requests): those fields unset, no
+        geometry when it is ignored, the others as ever."""
+        everything = features_of(self.layer)
+        self.assertTrue(self.layer.TestCapability(ogr.OLCIgnoreFields))
+        self.layer.SetIgnoredFields(["class", "line_no", "OGR_GEOMETRY"])
+        kept = [(f.GetFID(), f.IsFieldSet("class"), f.IsFieldSet("line_no"), f.GetGeometryRef(),
+                 f.GetField("mesh_code"), f.GetField("vertices")) for f in self.layer]
+        self.assertEqual(kept, [(fid, False, False, None, items["mesh_code"], items["vertices"])
+                                for fid, items, _ in everything])
+        self.layer.SetIgnoredFields([])
+        self.assertEqual(features_of(self.layer), everything)
+
     def test_filters_are_ogr_own(self):
         everything = features_of(self.layer)
         self.layer.SetAttributeFilter("class = '5' AND reached = 1")
@@ -398,6 +412,34 @@ class LayerTest(unittest.TestCase):
         dataset, failures = errors_of(lambda: open_mby(SAMPLE, DATUM="wgs84"))
         self.assertIsNone(dataset)
         self.assertIn("DATUM=wgs84", failures[-1])
+
+
+class EmptyLayerTest(unittest.TestCase):
+    def test_a_layer_without_features_has_no_extent(self):
+        """As OGR's own reckoning gives it: a failure, and zeros (never what the memory
+        held)."""
+        with Scratch() as scratch:
+            scratch.write("NONE.MBY", b"H 4934\r\nM 493425\r\n" + line_record(b" 1", b"     1") + b"\r\n 2500 2500\r\n")
+            dataset = open_mby(scratch.path / "NONE.MBY")
+            layer = dataset.GetLayer(0)
+            self.assertEqual(layer.GetFeatureCount(), 0)
+            self.assertIsNone(layer.GetExtent(can_return_null=True))
+            self.assertEqual(layer.GetExtent(), (0.0, 0.0, 0.0, 0.0))
+
+
+class DriverMetadataTest(unittest.TestCase):
+    def test_the_metadata_of_a_read_only_driver_and_its_sql(self):
+        driver = gdal.GetDriverByName("MBY")
+        self.assertEqual(driver.GetMetadataItem(gdal.DMD_SUPPORTED_SQL_DIALECTS), "OGRSQL SQLITE")
+        self.assertEqual(driver.GetMetadataItem(gdal.DMD_HELPTOPIC), "man:plenta-convert(1)")
+        self.assertIsNone(driver.GetMetadataItem(gdal.DCAP_CREATE))
+        dataset = open_mby(SAMPLE)
+        for dialect in ("OGRSQL", "SQLITE"):
+            with self.subTest(dialect=dialect):
+                result = dataset.ExecuteSQL("SELECT COUNT(*) FROM \"4934\" WHERE class = '5'", dialect=dialect)
+                counted = result.GetNextFeature().GetField(0)
+                dataset.ReleaseResultSet(result)
+                self.assertEqual(counted, sum(1 for f in dataset.GetLayer(0) if f.GetField("class") == "5"))
 
 
 class PythonReadersTest(unittest.TestCase):

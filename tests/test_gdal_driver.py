@@ -442,6 +442,22 @@ class DriverMetadataTest(unittest.TestCase):
                 self.assertEqual(counted, sum(1 for f in dataset.GetLayer(0) if f.GetField("class") == "5"))
 
 
+class DocumentedBehaviourTest(unittest.TestCase):
+    def test_the_readme_screen_of_ogrinfo_format(self):
+        """The README's screen of `ogrinfo --format MBY` is what ogrinfo says: the driver
+        it documents (read-only: Open() alone, virtual I/O, the SQL dialects, the DATUM
+        option and its values) is the one GDAL loads."""
+        readme = (pathlib.Path(__file__).resolve().parent.parent / "README.md").read_text()
+        command = "$ GDAL_DRIVER_PATH=build ogrinfo --format MBY\n"
+        screen = readme[readme.index(command) + len(command):]
+        screen = screen[:screen.index("```")]
+        done = run(EXAMPLES, "ogrinfo", "--format", "MBY")
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertEqual(done.stdout.decode().rstrip("\n"), screen.rstrip("\n"))  # ogrinfo ends with a blank line
+        for value in re.findall(r"<Value>(\w+)</Value>", screen):
+            self.assertIn(value, readme[readme.index("Open option `DATUM="):].split("`")[1])
+
+
 class PythonReadersTest(unittest.TestCase):
     def test_geopandas_reads_the_file_itself(self):
         # Debian's Fiona reads the drivers of its list only: MBY is added to it.

@@ -414,6 +414,51 @@ class LayerTest(unittest.TestCase):
         self.assertIn("DATUM=wgs84", failures[-1])
 
 
+class ProvenanceAndStyleTest(unittest.TestCase):
+    def test_the_layer_says_where_it_came_from_as_the_geopackage_does(self):
+        """The items of plenta-convert's GeoPackage, said of the open option."""
+        with Scratch("4934.MBY") as scratch:
+            expected, _ = converted(scratch, "4934.MBY")
+            written = expected.GetLayer(0).GetMetadata()
+            for datum, given in [(None, False), ("jgd2011", True)]:
+                with self.subTest(datum=datum):
+                    dataset = open_mby(scratch.path / "4934.MBY", **({"DATUM": datum} if datum else {}))
+                    read = dataset.GetLayer(0).GetMetadata()
+                    self.assertEqual(sorted(read), sorted(written))
+                    for item in ("SOURCE", "HEADER"):
+                        self.assertEqual(read[item], written[item])
+                    self.assertEqual(read["HEADER"], "H 49344935  2  1998 SAMPLE BLOCK")
+                    self.assertEqual(read["DATUM"], "JGD2011 (EPSG:6668)" if given else written["DATUM"])
+                    self.assertEqual(read["DATUM_CHOSEN"], "given with the open option DATUM" if given
+                                     else "assumed (open option DATUM default)")
+                    version = written["PROGRAM"].split(" ")[-1]
+                    self.assertEqual(read["PROGRAM"], f"the MBY driver of PLENTA {version}")
+                    if not given:
+                        self.assertEqual(read["DESCRIPTION"],
+                                         written["DESCRIPTION"].replace("(--datum)", "(open option DATUM)")
+                                         .replace("written by plenta-convert", "read by the MBY driver of PLENTA"))
+
+    def test_each_feature_has_the_pen_of_its_class(self):
+        """The drawing's colours and linetypes as OGR_STYLE, and the layer's and the
+        dataset's style tables naming them."""
+        dataset = open_mby(SAMPLE)
+        layer = dataset.GetLayer(0)
+        pens = {}
+        for feature in layer:
+            pens.setdefault(feature.GetField("class"), set()).add(feature.GetStyleString())
+        self.assertEqual(pens, {
+            "1": {'PEN(c:#FF0000,w:0.4mm,p:"4mm 1mm 0.25mm 1mm 0.25mm 1mm")'},
+            "2": {'PEN(c:#FF00FF,w:0.4mm,p:"0.25mm 1mm")'},
+            "3": {'PEN(c:#0000FF,w:0.4mm,p:"4mm 1mm 0.25mm 1mm")'},
+            "4": {'PEN(c:#000000,w:0.4mm,p:"4mm 1mm 4mm 1mm 0.25mm 1mm")'},
+            "5": {"PEN(c:#000000,w:0.4mm)"}})
+        for table in (layer.GetStyleTable(), dataset.GetStyleTable()):
+            self.assertEqual([table.Find(f"class{c}") for c in "1234"] + [table.Find("other")],
+                             [next(iter(pens[c])) for c in "12345"])
+        layer.SetIgnoredFields(["OGR_STYLE"])
+        self.assertEqual({f.GetStyleString() for f in layer}, {None})
+
+
 class EmptyLayerTest(unittest.TestCase):
     def test_a_layer_without_features_has_no_extent(self):
         """As OGR's own reckoning gives it: a failure, and zeros (never what the memory

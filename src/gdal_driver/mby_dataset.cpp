@@ -8,10 +8,13 @@
 #include <optional>
 #include <string_view>
 
+#include "conventions/text/text.h"
 #include "gdal_driver/mby_failure.h"
 #include "geo/geo_failure.h"
 #include "gdal_driver/mby_identify.h"
+#include "gdal_driver/mby_style.h"
 #include "gdal_driver/mby_survey.h"
+#include "geo/boundary_feature.h"
 #include "geo/geo_datum.h"
 
 namespace plenta::gdal_driver {
@@ -47,6 +50,34 @@ std::string layer_name(const char* path) {
   return base.empty() ? "layer" : base;
 }
 
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "unknown"
+#endif
+
+// Where the layer came from, in the items of plenta-convert's GeoPackage: the file, its
+// header record, the datum and why it was taken, the program, and all of it in one
+// sentence (DESCRIPTION), said of the driver's open option rather than of --datum.
+void describe_provenance(OGRLayer& layer, const std::string& path, const Text& header, GeoDatum datum,
+                         bool datum_given) {
+  std::string source = CPLGetFilename(path.c_str());
+  if (source.empty()) source = "standard input";
+  const std::string header_text = attribute_text(trim_right(header));
+  const std::string datum_text = std::string(datum_name(datum)) + " (EPSG:" + std::to_string(datum_epsg(datum)) + ")";
+  const char* why = datum_given ? "given with the open option DATUM"
+                                : "assumed: the file does not say, and files of the PC-9800 era are on it "
+                                  "(open option DATUM)";
+  const std::string program = std::string("the MBY driver of PLENTA ") + PROJECT_VERSION;
+  const std::string description = "Boundary lines of " + source + " (header: " + header_text + "); datum " +
+                                  datum_text + ", " + why + "; read by " + program;
+  layer.SetMetadataItem("DESCRIPTION", description.c_str());
+  layer.SetMetadataItem("SOURCE", source.c_str());
+  layer.SetMetadataItem("HEADER", header_text.c_str());
+  layer.SetMetadataItem("DATUM", datum_text.c_str());
+  layer.SetMetadataItem("DATUM_CHOSEN", datum_given ? "given with the open option DATUM"
+                                                   : "assumed (open option DATUM default)");
+  layer.SetMetadataItem("PROGRAM", program.c_str());
+}
+
 }  // namespace
 
 int identify_mby(GDALOpenInfo* info) {
@@ -66,7 +97,8 @@ GDALDataset* open_mby(GDALOpenInfo* info) {
   }
   const std::string path = info->pszFilename;
   GeoDatum datum = kDefaultDatum;
-  if (const char* given = CSLFetchNameValue(info->papszOpenOptions, "DATUM")) {
+  const char* given = CSLFetchNameValue(info->papszOpenOptions, "DATUM");
+  if (given != nullptr) {
     const std::optional<GeoDatum> named = datum_named(given);
     if (!named) {
       CPLError(CE_Failure, CPLE_IllegalArg, "DATUM=%s: the datum is tokyo, jgd2000 or jgd2011", given);
@@ -96,8 +128,11 @@ GDALDataset* open_mby(GDALOpenInfo* info) {
     if (srs == nullptr) return nullptr;
     auto layer = std::make_unique<MbyLayer>(file, path, layer_name(info->pszFilename), srs, survey);
     srs->Release();
+    describe_provenance(*layer, path, survey.header, datum, given != nullptr);
     auto* dataset = new MbyDataset(owned.release(), std::move(layer));
     dataset->SetDescription(info->pszFilename);
+    const auto styles = class_style_table();
+    dataset->SetStyleTable(styles.get());  // copied
     return dataset;
   } catch (const MbyReadFailure& failure) {
     if (failure.reason.empty()) {

@@ -8,6 +8,7 @@
 #include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
 #include "gdal_driver/mby_failure.h"
+#include "gdal_driver/mby_style.h"
 #include "geo/geo_failure.h"
 #include "geo/boundary_feature.h"
 
@@ -23,6 +24,8 @@ MbyLayer::MbyLayer(VSILFILE* file, std::string path, const std::string& name, OG
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(srs_);
   for (const auto& field : boundary_fields(true)) definition_->AddFieldDefn(field.get());
   srs_->Reference();
+  const auto styles = class_style_table();
+  SetStyleTable(styles.get());  // copied
   ResetReading();
 }
 
@@ -55,6 +58,7 @@ OGRFeature* MbyLayer::read_feature() {
     auto feature = std::make_unique<OGRFeature>(definition_);
     set_boundary_attributes(*feature, polyline_);
     for (const int field : ignored_fields_) feature->UnsetField(field);
+    if (!definition_->IsStyleIgnored()) feature->SetStyleString(class_style(polyline_.class_code));
     if (!definition_->IsGeometryIgnored()) {
       auto line = std::make_unique<OGRLineString>();
       const auto count = static_cast<int>(polyline_.vertices.size());

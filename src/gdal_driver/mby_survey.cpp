@@ -12,11 +12,13 @@ namespace {
 // The lines of the extent pass, counted so a failure can name its line.
 struct CountedLines {
   VsiLines& lines;
+  Text& first;  // the first line, kept
   std::int64_t read = 0;
   bool at_end() { return lines.at_end(); }
   void read_line(Text& line) {
     ++read;
     lines.read_line(line);
+    if (read == 1) first = line;
   }
 };
 
@@ -25,7 +27,7 @@ struct CountedLines {
 MbySurvey survey_file(VsiLines& lines) {
   MbySurvey survey;
   QuietObserver observer;
-  CountedLines counted{lines};
+  CountedLines counted{lines, survey.header};
   try {
     survey.placement = measure_extent(counted, observer);
     lines.rewind();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "conventions/text/text.h"
 #include "converter/pass_state.h"
 #include "gdal_driver/vsi_lines.h"
 
@@ -22,6 +23,7 @@ struct MbySurvey {
   std::int64_t features = 0;  // polylines of two or more vertices
   OGREnvelope extent;         // of their vertices; empty without features
   vsi_lines::FilePrint print; // what was read, for every later read to be checked against
+  Text header;                // the first line, the header record, as it stands
 };
 
 // Where a read of the file failed: the system's code, or (code 0) why the file could not

@@ -19,4 +19,8 @@ void report_read_failure(const std::string& path, std::int64_t line, int code) {
   CPLError(CE_Failure, CPLE_AppDefined, "%s", failure_text(path, line, code).c_str());
 }
 
+void report_read_failure(const std::string& path, std::int64_t line, const char* reason) {
+  CPLError(CE_Failure, CPLE_FileIO, "%s: line %lld: %s", path.c_str(), static_cast<long long>(line), reason);
+}
+
 }  // namespace plenta::gdal_driver

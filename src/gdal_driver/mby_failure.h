@@ -16,4 +16,8 @@ std::string failure_text(const std::string& path, std::int64_t line, int code);
 // CPLError(CE_Failure) with failure_text.
 void report_read_failure(const std::string& path, std::int64_t line, int code);
 
+// CPLError(CE_Failure) for a file that could not be read as it was, with the line and why:
+//   4934.MBY: line 412: the file has changed since it was opened (open it again)
+void report_read_failure(const std::string& path, std::int64_t line, const char* reason);
+
 }  // namespace plenta::gdal_driver

@@ -10,20 +10,31 @@ namespace {
 
 bool digit_or_blank(char byte) { return byte == ' ' || (byte >= '0' && byte <= '9'); }
 
+bool ends_in_any_case(std::string_view name, std::string_view lower_tail) {
+  if (name.size() < lower_tail.size()) return false;
+  const std::string_view tail = name.substr(name.size() - lower_tail.size());
+  for (std::size_t i = 0; i < lower_tail.size(); ++i) {
+    char byte = tail[i];
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+    if (byte != lower_tail[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
+std::string_view without_gzip_suffix(std::string_view path) {
+  constexpr std::string_view kSuffix = ".gz";
+  if (!path.starts_with("/vsigzip/") || !ends_in_any_case(path, kSuffix)) return path;
+  return path.substr(0, path.size() - kSuffix.size());
+}
+
 bool has_map_boundary_extension(std::string_view path) {
+  path = without_gzip_suffix(path);
   constexpr std::string_view kExtension = ".mby";
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name.size() <= kExtension.size()) return false;
-  const std::string_view tail = name.substr(name.size() - kExtension.size());
-  for (std::size_t i = 0; i < kExtension.size(); ++i) {
-    char byte = tail[i];
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-    if (byte != kExtension[i]) return false;
-  }
-  return true;
+  return name.size() > kExtension.size() && ends_in_any_case(name, kExtension);
 }
 
 bool first_record_reads(std::string_view head) {

@@ -6,7 +6,12 @@
 
 namespace plenta::gdal_driver {
 
-// ".MBY" in any case: "maps/4934.MBY" and "4934.mby" -> true; "4934.txt", "MBY" -> false.
+// A path of GDAL's gzip file system without the compressed file's ".gz" (any case):
+// "/vsigzip/maps/4934.MBY.gz" -> "/vsigzip/maps/4934.MBY"; any other path as it is.
+std::string_view without_gzip_suffix(std::string_view path);
+
+// ".MBY" in any case, after without_gzip_suffix: "maps/4934.MBY", "4934.mby" and
+// "/vsigzip/4934.MBY.gz" -> true; "4934.txt", "MBY", "4934.MBY.gz" -> false.
 bool has_map_boundary_extension(std::string_view path);
 
 // The first line of `head` (the file's first bytes), read as the file layer reads lines,

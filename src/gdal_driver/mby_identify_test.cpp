@@ -16,6 +16,8 @@ TEST(MbyIdentify, TheExtensionInAnyCaseOnTheFileNameOnly) {
       {"4934.MBY", true},      {"maps/4934.mby", true}, {"/vsimem/a.MbY", true}, {".MBY", false},
       {"MBY", false},          {"4934.MBY.txt", false}, {"4934.txt", false},     {"maps.MBY/4934", false},
       {"4934.MBYX", false},    {"", false},
+      {"/vsigzip/maps/4934.MBY.gz", true}, {"/vsigzip/4934.mby.GZ", true}, {"4934.MBY.gz", false},
+      {"/vsigzip/4934.gz", false}, {"/vsizip/maps.zip/4934.MBY", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -39,6 +41,9 @@ TEST(MbyIdentify, AHeaderRecordWithAPrimarySquareAsTheFileLayerReadsTheFirstLine
       {"\x1A" "H 4934", true},        // 0x1A first: nothing readable either
       {"H 49\r\n 4934\r\n", false},   // the codes cut by the line end
       {"H 49X4\r\n", false},
+      {"H X934\r\n", false},        // each of the four columns is looked at
+      {"H 4X34\r\n", false},
+      {"H 493X\r\n", false},
       {"M 493425\r\n", false},        // a mesh record first
       {" 2500 2500\r\n", false},
       {"{\"type\":\"FeatureCollection\"}", false},

@@ -8,6 +8,7 @@
 #include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
 #include "gdal_driver/mby_failure.h"
+#include "gdal_driver/mby_style.h"
 #include "geo/geo_failure.h"
 #include "geo/boundary_feature.h"
 
@@ -15,7 +16,7 @@ namespace plenta::gdal_driver {
 
 MbyLayer::MbyLayer(VSILFILE* file, std::string path, const std::string& name, OGRSpatialReference* srs,
                    const MbySurvey& survey)
-    : lines_(file), path_(std::move(path)), definition_(new OGRFeatureDefn(name.c_str())), srs_(srs),
+    : lines_(file, survey.print), path_(std::move(path)), definition_(new OGRFeatureDefn(name.c_str())), srs_(srs),
       survey_(survey) {
   SetDescription(definition_->GetName());
   definition_->Reference();
@@ -23,6 +24,8 @@ MbyLayer::MbyLayer(VSILFILE* file, std::string path, const std::string& name, OG
   definition_->GetGeomFieldDefn(0)->SetSpatialRef(srs_);
   for (const auto& field : boundary_fields(true)) definition_->AddFieldDefn(field.get());
   srs_->Reference();
+  const auto styles = class_style_table();
+  SetStyleTable(styles.get());  // copied
   ResetReading();
 }
 
@@ -54,20 +57,32 @@ OGRFeature* MbyLayer::read_feature() {
 
     auto feature = std::make_unique<OGRFeature>(definition_);
     set_boundary_attributes(*feature, polyline_);
-    auto line = std::make_unique<OGRLineString>();
-    const auto count = static_cast<int>(polyline_.vertices.size());
-    line->setNumPoints(count, FALSE);
-    for (int i = 0; i < count; ++i) {
-      const GridPosition& vertex = polyline_.vertices[static_cast<std::size_t>(i)];
-      line->setPoint(i, vertex.longitude, vertex.latitude);
+    for (const int field : ignored_fields_) feature->UnsetField(field);
+    if (!definition_->IsStyleIgnored()) feature->SetStyleString(class_style(polyline_.class_code));
+    if (!definition_->IsGeometryIgnored()) {
+      auto line = std::make_unique<OGRLineString>();
+      const auto count = static_cast<int>(polyline_.vertices.size());
+      line->setNumPoints(count, FALSE);
+      for (int i = 0; i < count; ++i) {
+        const GridPosition& vertex = polyline_.vertices[static_cast<std::size_t>(i)];
+        line->setPoint(i, vertex.longitude, vertex.latitude);
+      }
+      line->assignSpatialReference(srs_);
+      feature->SetGeometryDirectly(line.release());
     }
-    line->assignSpatialReference(srs_);
-    feature->SetGeometryDirectly(line.release());
     feature->SetFID(next_fid_++);
     return feature.release();
   } catch (const RaisedError& error) {
     stopped_ = true;
     report_read_failure(path_, reader_ ? reader_->line_number() : 0, error.code());
+  } catch (const vsi_lines::FileChanged& failure) {
+    // The bytes are checked before a line is taken from them: the line being read is the
+    // one after those read.
+    stopped_ = true;
+    report_read_failure(path_, (reader_ ? reader_->line_number() : 0) + 1, failure.what());
+  } catch (const vsi_lines::FileNotRewound& failure) {
+    stopped_ = true;
+    report_read_failure(path_, 1, failure.what());
   } catch (const GeoDataError& error) {
     stopped_ = true;
     CPLError(CE_Failure, CPLE_AppDefined, "%s: %s", path_.c_str(), error.what());
@@ -97,15 +112,29 @@ GIntBig MbyLayer::GetFeatureCount(int force) {
 }
 
 OGRErr MbyLayer::GetExtent(OGREnvelope* extent, int) {
-  if (survey_.features == 0) return OGRERR_FAILURE;  // no vertex, no extent
+  if (survey_.features == 0) {
+    // No vertex, no extent: zeros and a failure, as OGR's own reckoning gives.
+    extent->MinX = extent->MaxX = extent->MinY = extent->MaxY = 0.0;
+    return OGRERR_FAILURE;
+  }
   *extent = survey_.extent;
   return OGRERR_NONE;
+}
+
+OGRErr MbyLayer::SetIgnoredFields(const char** names) {
+  const OGRErr result = OGRLayer::SetIgnoredFields(names);
+  ignored_fields_.clear();
+  for (int i = 0; i < definition_->GetFieldCount(); ++i) {
+    if (definition_->GetFieldDefn(i)->IsIgnored()) ignored_fields_.push_back(i);
+  }
+  return result;
 }
 
 int MbyLayer::TestCapability(const char* capability) {
   if (EQUAL(capability, OLCFastFeatureCount)) return m_poFilterGeom == nullptr && m_poAttrQuery == nullptr;
   if (EQUAL(capability, OLCFastGetExtent)) return TRUE;
   if (EQUAL(capability, OLCStringsAsUTF8)) return TRUE;
+  if (EQUAL(capability, OLCIgnoreFields)) return TRUE;
   return FALSE;
 }
 

@@ -8,9 +8,11 @@
 //
 // The opening pass (mby_survey.h) has read the file whole, so the count and the extent
 // are known and exact: GetFeatureCount without filters and GetExtent give them without
-// reading. Filters are OGR's own: each feature read is tested against them. A read that
-// fails after all (the file changed or became unreadable since it was opened) reports a
-// GDAL error and ends the reading; the next ResetReading starts over.
+// reading (an empty layer's extent is zeros, and a failure). Filters are OGR's own: each
+// feature read is tested against them. Every read is checked, block by block, against
+// what the opening read: a file truncated, overwritten or appended to since then reports
+// a GDAL error with the line, and no feature of the changed bytes is given. A failed read
+// ends the reading; the next ResetReading starts over.
 #pragma once
 
 #include <ogrsf_frmts.h>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gdal_driver/mby_survey.h"
 #include "gdal_driver/vsi_lines.h"
@@ -42,6 +45,8 @@ class MbyLayer final : public OGRLayer {
   using OGRLayer::GetExtent;
   OGRErr GetExtent(OGREnvelope* extent, int force) override;
   int TestCapability(const char* capability) override;
+  // Fields left unset and a geometry not made, as GDAL's ignored fields ask.
+  OGRErr SetIgnoredFields(const char** names) override;
 
  private:
   // The next feature of the file, filters aside; nullptr at the end or after a failure.
@@ -54,6 +59,7 @@ class MbyLayer final : public OGRLayer {
   MbySurvey survey_;
   std::optional<GeoPolylineReader<VsiLines>> reader_;
   GeoPolyline polyline_;  // its storage serves every feature
+  std::vector<int> ignored_fields_;
   GIntBig next_fid_ = 1;
   bool stopped_ = false;  // the end reached, or a failure reported
 };

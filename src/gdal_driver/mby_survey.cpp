@@ -12,11 +12,13 @@ namespace {
 // The lines of the extent pass, counted so a failure can name its line.
 struct CountedLines {
   VsiLines& lines;
+  Text& first;  // the first line, kept
   std::int64_t read = 0;
   bool at_end() { return lines.at_end(); }
   void read_line(Text& line) {
     ++read;
     lines.read_line(line);
+    if (read == 1) first = line;
   }
 };
 
@@ -25,12 +27,14 @@ struct CountedLines {
 MbySurvey survey_file(VsiLines& lines) {
   MbySurvey survey;
   QuietObserver observer;
-  CountedLines counted{lines};
+  CountedLines counted{lines, survey.header};
   try {
     survey.placement = measure_extent(counted, observer);
     lines.rewind();
   } catch (const RaisedError& error) {
     throw MbyReadFailure{error.code(), counted.read};
+  } catch (const vsi_lines::FileNotRewound& failure) {
+    throw MbyReadFailure{0, counted.read, failure.what()};
   }
   GeoPolylineReader<VsiLines> reader(lines, survey.placement);
   try {
@@ -42,7 +46,10 @@ MbySurvey survey_file(VsiLines& lines) {
     }
   } catch (const RaisedError& error) {
     throw MbyReadFailure{error.code(), reader.line_number()};
+  } catch (const vsi_lines::FileChanged& failure) {
+    throw MbyReadFailure{0, reader.line_number() + 1, failure.what()};  // the line being read
   }
+  survey.print = lines.blocks().print();
   return survey;
 }
 

@@ -10,7 +10,9 @@
 #include <ogr_core.h>
 
 #include <cstdint>
+#include <string>
 
+#include "conventions/text/text.h"
 #include "converter/pass_state.h"
 #include "gdal_driver/vsi_lines.h"
 
@@ -20,16 +22,22 @@ struct MbySurvey {
   GridPlacement placement;
   std::int64_t features = 0;  // polylines of two or more vertices
   OGREnvelope extent;         // of their vertices; empty without features
+  vsi_lines::FilePrint print; // what was read, for every later read to be checked against
+  Text header;                // the first line, the header record, as it stands
 };
 
-// Where a read of the file failed: the system's code, and the line being read (from 1).
+// Where a read of the file failed: the system's code, or (code 0) why the file could not
+// be read as it was (vsi_lines::FileChanged, FileNotRewound), and the line being read
+// (from 1).
 struct MbyReadFailure {
   int code;
   std::int64_t line;
+  std::string reason = {};
 };
 
-// Reads `lines` from its first line to its end (rewinding it once); MbyReadFailure for
-// the code a field or a read raises.
+// Reads `lines` from its first line to its end (rewinding it once; the second pass is
+// checked against the first); MbyReadFailure for the code a field or a read raises, or
+// for a file that changes between the passes.
 MbySurvey survey_file(VsiLines& lines);
 
 }  // namespace plenta::gdal_driver

@@ -51,7 +51,8 @@ tidy: build
 PACKAGES = plenta plenta-gis
 # The packages' file times are the last commit's, so that one commit gives the same
 # packages in any clone (with the source paths kept out of the programs: CMakeLists.txt).
-# A tree without its history keeps the build's times.
+# A tree without its history keeps the build's times. The packages' own members are
+# made under the usual umask whatever the caller's.
 SOURCE_DATE_EPOCH ?= $(shell git -C '$(CURDIR)' log -1 --format=%ct 2>/dev/null)
 # The release build, without the tests: the packages are made of it (the README's install
 # from source builds the same directory).
@@ -60,7 +61,7 @@ package:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPLENTA_BUILD_PROGRAMS=OFF
 	cmake --build build-release -j $(JOBS)
 	rm -f build-release/*.deb
-	cd build-release && $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cpack -G DEB
+	cd build-release && umask 022 && $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cpack -G DEB
 	cp $(foreach p,$(PACKAGES),build-release/$(p)_*.deb) .
 
 package-check: package

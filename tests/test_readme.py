@@ -23,8 +23,6 @@ SKIPPED = {
     "sudo ": "needs root and changes the machine (tests/test_install.py installs into a "
              "prefix and unpacks the packages instead)",
     "dpkg -L": "needs the packages installed by the sudo line before it",
-    "make package-check": "installs lintian, which the suite does not need; run by hand "
-                          "for a release",
     "ctest ": "needs the tests' build, which make test makes",
     "build/plenta_tests": "needs the tests' build, which make test makes",
     "build/bench_": "benchmarks, built with the tests and never run as tests",
@@ -38,7 +36,7 @@ ANSWERS = {"make run": b"4934.mby\ny\n"}
 # What the README says its commands make (all of it ignored by git).
 MADE = ["examples/4934.DXF", "build/plenta", "build/plenta-convert", "build/4934.gpkg",
         "build/4934.geojson", "build/coast.gpkg", "build/4934-mby.gpkg", "build-release/plenta",
-        "plenta_0.1.0_amd64.deb", "plenta-gis_0.1.0_amd64.deb"]
+        "plenta_0.1.0-1_amd64.deb", "plenta-gis_0.1.0-1_amd64.deb"]
 
 
 def readme_commands(text: str):

@@ -47,6 +47,7 @@ test: build build-sanitize
 # clang-tidy 14 (.clang-tidy) on every source of src/, with the compile commands of build/;
 # any finding fails.
 tidy: build
+	@tools/install_deps.sh tidy
 	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
 
 PACKAGES = plenta plenta-gis

@@ -5,6 +5,7 @@
 #   tools/install_deps.sh package  building the Debian packages (make package)
 #   tools/install_deps.sh package-check  checking them with lintian (make package-check)
 #   tools/install_deps.sh fuzz     building the fuzz targets with clang and libFuzzer (make fuzz)
+#   tools/install_deps.sh tidy     clang-tidy on the sources (make tidy)
 set -eu
 build="cmake make g++"
 case "${1:-test}" in
@@ -25,7 +26,9 @@ case "${1:-test}" in
   package-check) packages="lintian" ;;
   # The fuzz targets are built without the tests, with clang 14 and its libFuzzer runtime.
   fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
-  *) echo "usage: $0 [run|test|package|package-check|fuzz]" >&2; exit 2 ;;
+  # make tidy's clang-tidy 14 and its parallel driver run-clang-tidy-14.
+  tidy) packages="clang-tidy-14" ;;
+  *) echo "usage: $0 [run|test|package|package-check|fuzz|tidy]" >&2; exit 2 ;;
 esac
 # The tests of plenta-convert's Japanese messages run under ja_JP.UTF-8, made from the
 # locales package's sources when the system has not got it.

@@ -9,7 +9,8 @@
 #   make package        the Debian packages plenta_<version>_<arch>.deb (the dialogue
 #                       program) and plenta-gis_<version>_<arch>.deb (the batch command
 #                       and the GIS formats), from one build without the tests
-#   make package-check  lintian on both, at its default level and --pedantic
+#   make package-check  lintian on both at every level (--pedantic, the informational and
+#                       experimental tags): nothing to say
 JOBS ?= $(shell nproc)
 
 .PHONY: run test package package-check deps build build-sanitize tidy fuzz fuzz-run fuzz-merge
@@ -46,9 +47,15 @@ test: build build-sanitize
 # clang-tidy 14 (.clang-tidy) on every source of src/, with the compile commands of build/;
 # any finding fails.
 tidy: build
+	@tools/install_deps.sh tidy
 	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
 
 PACKAGES = plenta plenta-gis
+# The packages' file times are the last commit's, so that one commit gives the same
+# packages in any clone (with the source paths kept out of the programs: CMakeLists.txt).
+# A tree without its history keeps the build's times. The packages' own members are
+# made under the usual umask whatever the caller's.
+SOURCE_DATE_EPOCH ?= $(shell git -C '$(CURDIR)' log -1 --format=%ct 2>/dev/null)
 # The release build, without the tests: the packages are made of it (the README's install
 # from source builds the same directory).
 package:
@@ -56,12 +63,17 @@ package:
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPLENTA_BUILD_PROGRAMS=OFF
 	cmake --build build-release -j $(JOBS)
 	rm -f build-release/*.deb
-	cd build-release && cpack -G DEB
+	cd build-release && umask 022 && $(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cpack -G DEB
 	cp $(foreach p,$(PACKAGES),build-release/$(p)_*.deb) .
 
+# lintian at every level it has, the informational and experimental tags included: it
+# must have nothing to say (the overrides, each with its reason: packaging/lintian/).
+LINTIAN = lintian --pedantic --display-info --display-experimental \
+          --fail-on error,warning,info,pedantic,experimental
 package-check: package
 	@tools/install_deps.sh package-check
-	lintian --pedantic --fail-on error,warning,pedantic $(foreach p,$(PACKAGES),build-release/$(p)_*.deb)
+	$(LINTIAN) $(foreach p,$(PACKAGES),build-release/$(p)_*.deb) > build-release/lintian.txt; \
+	  status=$$?; cat build-release/lintian.txt; [ $$status -eq 0 ] && [ ! -s build-release/lintian.txt ]
 
 # Fuzzing with clang's libFuzzer under ASan+UBSan (build-fuzz/): `make fuzz` builds the
 # targets, `make fuzz-run FUZZ_SECONDS=600` runs each for that long (one process each, in

@@ -2,7 +2,7 @@
 # changes). Each "## VERSION — YYYY-MM-DD" section becomes one entry; its lines keep their
 # text, indented by two, a "- " item becoming "* ":
 #
-#   ## 0.1.0 — 2026-12-21          plenta (0.1.0) unstable; urgency=medium
+#   ## 0.1.0 — 2026-12-21          plenta (0.1.0-1) unstable; urgency=medium
 #   The first release.        ->
 #   - `plenta`, the interactive      The first release.
 #     converter: ...                 * plenta, the interactive
@@ -10,10 +10,15 @@
 #
 #                                   -- MAINTAINER  Mon, 21 Dec 2026 00:00:00 +0000
 #
-# Backquotes are dropped; lines before the first section (the file's own preface) are
-# left out. CHANGELOG.md is wrapped so that every line stays within 80 columns here.
-#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=plenta
+# The newest entry's version takes the Debian revision REVISION, every older one -1 (the
+# first package of its release). Backquotes are dropped; lines before the first section
+# (the file's own preface) are left out. CHANGELOG.md is wrapped so that every line stays within 80 columns here.
+#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=plenta -DREVISION=1
 #         -DMAINTAINER="Name <address>" -P debian_changelog.cmake
+
+if(NOT REVISION MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "debian_changelog.cmake: REVISION must be the Debian revision (1, 2, ...)")
+endif()
 
 # "2026-12-21" -> "Mon, 21 Dec 2026 00:00:00 +0000" (the weekday by Zeller's rule).
 function(rfc2822_date iso result)
@@ -52,7 +57,10 @@ set(in_entry FALSE)
 set(trailer "")
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ([^ ]+) [^ ]+ ([0-9-]+)$")
-    set(version ${CMAKE_MATCH_1})
+    set(version ${CMAKE_MATCH_1}-1)
+    if(NOT in_entry)
+      set(version ${CMAKE_MATCH_1}-${REVISION})
+    endif()
     rfc2822_date(${CMAKE_MATCH_2} date)
     if(in_entry)
       string(APPEND out "\n${trailer}\n\n")

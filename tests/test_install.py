@@ -36,7 +36,9 @@ PACKAGES = {
         "share/doc/plenta/README.md": "docs/USER.md",
         "share/doc/plenta/sample_drawing.png": "docs/sample_drawing.png",
         "share/doc/plenta/copyright": "packaging/copyright",
-        "share/doc/plenta/changelog.gz": None,
+        "share/doc/plenta/changelog.gz": "CHANGELOG.md",
+        "share/doc/plenta/changelog.Debian.gz": None,
+        "share/lintian/overrides/plenta": "packaging/lintian/plenta",
         "share/man/man1/plenta.1.gz": "man/plenta.1",
     },
     "plenta-gis": {
@@ -44,7 +46,9 @@ PACKAGES = {
         "share/doc/plenta-gis/README.md": "docs/USER-GIS.md",
         "share/doc/plenta-gis/sample_geo.png": "docs/sample_geo.png",
         "share/doc/plenta-gis/copyright": "packaging/copyright",
-        "share/doc/plenta-gis/changelog.gz": None,
+        "share/doc/plenta-gis/changelog.gz": "CHANGELOG.md",
+        "share/doc/plenta-gis/changelog.Debian.gz": None,
+        "share/lintian/overrides/plenta-gis": "packaging/lintian/plenta-gis",
         "share/man/man1/plenta-convert.1.gz": "man/plenta-convert.1",
         "share/locale/ja/LC_MESSAGES/plenta-convert.mo": None,  # its Japanese, from po/ja.po
     },
@@ -129,9 +133,10 @@ class InstalledTrees(unittest.TestCase):
                                      (b"\x1f\x8b\x08\x00", b"\0\0\0\0", 2), path)
 
     def test_change_log_in_the_distribution_format(self):
-        entry = gzip.decompress((self.trees["package"] / "share/doc/plenta/changelog.gz")
+        entry = gzip.decompress((self.trees["package"] / "share/doc/plenta/changelog.Debian.gz")
                                 .read_bytes()).decode()
         version = control_field(self.debs["plenta"], "Version")
+        self.assertRegex(version, r"^\d+\.\d+\.\d+-[1-9]\d*$")  # the Debian revision
         self.assertTrue(entry.startswith(f"plenta ({version}) unstable; urgency=medium\n\n"),
                         entry[:80])
         self.assertRegex(entry, r"\n -- [^<\n]+ <[^>\n]+>  \w{3}, \d\d \w{3} \d{4} "

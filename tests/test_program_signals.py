@@ -284,6 +284,27 @@ class AutowrapAsFound(unittest.TestCase):
                 self.assertEqual((screen.top, screen.bottom), (0, screen.rows - 1))
                 self.assertEqual(screen.unknown, [])
 
+    def test_banner_drawn_before_the_answers_which_are_taken_when_they_come(self):
+        # The converter on a terminal that has not answered yet: the banner and the
+        # question are there without any answer; the answers, when they come among typed
+        # keys, are taken out of them and the autowrap they give is handed back.
+        def prepare(screen):
+            screen.autowrap = False
+            screen.answers = False  # the answers are sent below, after the question
+        with Scratch() as scratch:
+            session = Session([str(BINARY)], cwd=scratch.path, prepare=prepare)
+            self.addCleanup(session.close)
+            session.expect_text(NAME_PROMPT)
+            self.assertIn(BANNER[1], session.screen.text())
+            self.assertEqual(session.screen.queries, ["DECRQM 7", "DA1"])
+            os.write(session.master, b"a\x1b[?7;2$yb\x1b[?1;2c")
+            session.expect_text(NAME_PROMPT + "ab")
+            session.send("<c-u><enter>")  # the empty answer ends the program
+            self.assertEqual(session.wait_exit(), 0)
+            self.assertFalse(session.screen.autowrap)
+            self.assertEqual(session.screen.unknown, [])
+            self.assertEqual(session.stty_after(), session.stty_before)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,6 +5,7 @@
 #   tools/install_deps.sh package  building the Debian packages (make package)
 #   tools/install_deps.sh package-check  checking them with lintian (make package-check)
 #   tools/install_deps.sh fuzz     building the fuzz targets with clang and libFuzzer (make fuzz)
+#   tools/install_deps.sh tidy     clang-tidy on the sources (make tidy)
 set -eu
 build="cmake make g++"
 case "${1:-test}" in
@@ -15,8 +16,10 @@ case "${1:-test}" in
   # matplotlib renders it (tools/render_drawing.py); mandoc, groff and man check the manual pages;
   # the installation test makes the Debian packages (dpkg-dev and file, as for make package);
   # geopandas reads a .MBY file through the GDAL driver; gettext's msgfmt makes the batch
-  # command's Japanese messages, which the locale ja_JP.UTF-8 (locales) shows.
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin gettext locales mandoc groff man-db dpkg-dev file" ;;
+  # command's Japanese messages, which the locale ja_JP.UTF-8 (locales) shows; the README's
+  # make package-check runs lintian; QGIS (qgis for qgis_process, python3-qgis) runs the
+  # tools that draw the README's pictures with it.
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin gettext locales mandoc groff man-db dpkg-dev file lintian qgis python3-qgis" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev gettext dpkg-dev file" ;;
@@ -24,7 +27,9 @@ case "${1:-test}" in
   package-check) packages="lintian" ;;
   # The fuzz targets are built without the tests, with clang 14 and its libFuzzer runtime.
   fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
-  *) echo "usage: $0 [run|test|package|package-check|fuzz]" >&2; exit 2 ;;
+  # make tidy's clang-tidy 14 and its parallel driver run-clang-tidy-14.
+  tidy) packages="clang-tidy-14" ;;
+  *) echo "usage: $0 [run|test|package|package-check|fuzz|tidy]" >&2; exit 2 ;;
 esac
 # The tests of plenta-convert's Japanese messages run under ja_JP.UTF-8, made from the
 # locales package's sources when the system has not got it.

@@ -8,8 +8,9 @@
 2. the sample is opened as a QGIS vector layer and drawn, one colour per line class, into
    the README's picture.
 
-Needs Debian's qgis and python3-qgis (apt-get install qgis python3-qgis): too heavy for
-the test suite, so a check run by hand. QT_QPA_PLATFORM=offscreen: no display is needed.
+Needs Debian's qgis and python3-qgis (apt-get install qgis python3-qgis);
+tests/test_qgis_tools.py runs it into a scratch picture, and fails when it does not end
+cleanly. QT_QPA_PLATFORM=offscreen: no display is needed.
 """
 import os
 import pathlib
@@ -42,16 +43,31 @@ def extracted_vertices() -> int:
 
 
 def render(picture: pathlib.Path) -> None:
-    from qgis.core import (QgsApplication, QgsCategorizedSymbolRenderer, QgsLineSymbol, QgsMapRendererSequentialJob,
+    from qgis.core import QgsApplication
+
+    # QGIS ends cleanly only when nothing of its own is left: the layer, the settings and
+    # the job live inside draw(), gone when it returns, before exitQgis (one left behind
+    # is destroyed after it, at the interpreter's exit, and crashes there).
+    app = QgsApplication([], False)
+    app.initQgis()
+    try:
+        failure = draw(picture)
+    finally:
+        app.exitQgis()
+    if failure:
+        sys.exit(failure)
+
+
+def draw(picture: pathlib.Path):
+    """Draws the sample into `picture`; gives what went wrong, or None."""
+    from qgis.core import (QgsCategorizedSymbolRenderer, QgsLineSymbol, QgsMapRendererSequentialJob,
                            QgsMapSettings, QgsRendererCategory, QgsVectorLayer)
     from qgis.PyQt.QtCore import QSize
     from qgis.PyQt.QtGui import QColor
 
-    app = QgsApplication([], False)
-    app.initQgis()
     layer = QgsVectorLayer(str(SAMPLE), "4934", "ogr")
     if not layer.isValid() or layer.dataProvider().storageType() != "MBY":
-        sys.exit(f"QGIS did not open {SAMPLE} through the MBY driver")
+        return f"QGIS did not open {SAMPLE} through the MBY driver"
     colours = {"1": "#444444", "2": "#aa3377", "3": "#228833", "4": "#ee7733", "5": "#0077bb"}
     categories = []
     for code in sorted({str(f["class"]) for f in layer.getFeatures()}):
@@ -72,9 +88,9 @@ def render(picture: pathlib.Path) -> None:
     job.waitForFinished()
     picture.parent.mkdir(parents=True, exist_ok=True)
     if not job.renderedImage().save(str(picture), "PNG"):
-        sys.exit(f"cannot write {picture}")
+        return f"cannot write {picture}"
     print(f"{layer.featureCount()} features of {SAMPLE.name} ({layer.crs().authid()}) drawn into {picture}")
-    app.exitQgis()
+    return None
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@
 #include "platform/sjis_char.h"
 #include "platform/stop_signal.h"
 #include "platform/system_calls.h"
-#include "platform/terminal_replies.h"
 
 namespace plenta::platform {
 namespace {
@@ -44,8 +43,12 @@ constexpr int kPollsPerLook = 512;
 // hand-over, a stop and the ending send everything at once.
 constexpr auto kScreenInterval = std::chrono::milliseconds(4);
 
-// How long the start-up waits for the terminal's answer about autowrap. A terminal
-// answers at once; one that answers nothing costs this much, once.
+// How long the terminal's answers to the start-up's questions are awaited. The start-up
+// does not wait for them: the banner is drawn at once and the answers are taken from
+// among the keys when they come (a terminal at hand answers within a millisecond, one
+// across a network within its round trip). Only a program that ends sooner than this
+// after its start waits for the rest, so that a late answer is not left to the shell
+// as typed keys; what has not come by then never comes.
 constexpr auto kReplyTimeout = std::chrono::milliseconds(500);
 
 // The codeset of the user's LC_CTYPE. The program's own character classes stay the C
@@ -194,30 +197,53 @@ void Terminal::hold_modes() {
 // meanwhile is keys.
 void Terminal::ask_autowrap() {
   if (!write_all(kScreenFd, "\033[?7$p\033[c")) return;
-  TerminalReplies replies;
-  std::string bytes;
+  replies_due_ = true;
+  replies_deadline_ = Clock::now() + kReplyTimeout;
+}
+
+void Terminal::feed_keyboard(std::string_view bytes, std::vector<KeyEvent>& events) {
   std::string keys;
-  const Clock::time_point deadline = Clock::now() + kReplyTimeout;
-  while (!replies.attributes) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (replies_due_) {
+    reply_bytes_.append(bytes);
+    keys = take_terminal_replies(reply_bytes_, replies_, false);
+    if (replies_.attributes || Clock::now() >= replies_deadline_) keys += end_replies();
+  } else {
+    keys.assign(bytes);
+  }
+  for (const char byte : keys) decoder_.feed(static_cast<unsigned char>(byte), events);
+  if (decoder_.waiting()) sequence_deadline_ = Clock::now() + kSequenceTimeout;
+}
+
+std::string Terminal::end_replies() {
+  replies_due_ = false;
+  std::string keys = take_terminal_replies(reply_bytes_, replies_, true);
+  if (replies_.autowrap == false) owner_.note_autowrap_found_off();
+  return keys;
+}
+
+void Terminal::expire_replies() {
+  if (!replies_due_ || reply_bytes_.empty() || Clock::now() < replies_deadline_) return;
+  std::vector<KeyEvent> events;
+  feed_keyboard({}, events);
+  deliver(events);
+}
+
+void Terminal::await_replies() {
+  while (replies_due_ && !keyboard_gone_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        replies_deadline_ - Clock::now()).count();
     if (left <= 0) break;
     struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
-    const int ready = poll(&keyboard, 1, static_cast<int>(left));
+    const int ready = poll(&keyboard, 1, static_cast<int>(left) + 1);
     // A signal during the wait is attended to later; the deadline still holds for the rest.
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) break;
-    char chunk[256];
-    const ssize_t count = read(kKeyboardFd, chunk, sizeof chunk);
-    if (count <= 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(count));
-    keys += take_terminal_replies(bytes, replies, false);
+    read_bytes();
   }
-  keys += take_terminal_replies(bytes, replies, true);
-  if (replies.autowrap == false) owner_.note_autowrap_found_off();
+  if (!replies_due_) return;
   std::vector<KeyEvent> events;
+  const std::string keys = end_replies();
   for (const char byte : keys) decoder_.feed(static_cast<unsigned char>(byte), events);
-  if (decoder_.waiting()) sequence_deadline_ = Clock::now() + kSequenceTimeout;
   deliver(events);
 }
 
@@ -272,6 +298,7 @@ void Terminal::set_up_screen() {
 void Terminal::hand_back() {
   if (!held_) return;
   if (!released_) {
+    await_replies();
     flush();
     owner_.hand_back_screen();
     owner_.hand_back_keyboard();
@@ -505,7 +532,7 @@ void Terminal::deliver(const std::vector<KeyEvent>& events) {
 
 // Reads the bytes that are there now (at least one when the keyboard is readable).
 void Terminal::read_bytes() {
-  unsigned char bytes[256];
+  char bytes[256];
   const ssize_t count = read(kKeyboardFd, bytes, sizeof bytes);
   if (count < 0) {
     if (errno != EINTR && errno != EAGAIN) keyboard_gone_ = true;
@@ -516,8 +543,7 @@ void Terminal::read_bytes() {
     return;
   }
   std::vector<KeyEvent> events;
-  for (ssize_t i = 0; i < count; ++i) decoder_.feed(bytes[i], events);
-  if (decoder_.waiting()) sequence_deadline_ = Clock::now() + kSequenceTimeout;
+  feed_keyboard(std::string_view(bytes, static_cast<std::size_t>(count)), events);
   deliver(events);
 }
 
@@ -530,6 +556,7 @@ void Terminal::pump(bool now, Clock::time_point time) {
   last_pump_ = time;
   struct pollfd keyboard {kKeyboardFd, POLLIN, 0};
   while (!keyboard_gone_ && poll(&keyboard, 1, 0) > 0) read_bytes();
+  expire_replies();
   if (decoder_.waiting() && Clock::now() >= sequence_deadline_) {
     std::vector<KeyEvent> events;
     decoder_.expire(events);
@@ -546,16 +573,25 @@ void Terminal::wait_for_bytes() {
         sequence_deadline_ - Clock::now());
     timeout_ms = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
   }
+  if (replies_due_ && !reply_bytes_.empty()) {  // wakes to give a held beginning to the keys
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        replies_deadline_ - Clock::now());
+    const int replies_ms = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
+    if (timeout_ms < 0 || replies_ms < timeout_ms) timeout_ms = replies_ms;
+  }
   struct pollfd fds[2] = {{kKeyboardFd, POLLIN, 0}, {owner_.wake_fd(), POLLIN, 0}};
   const int ready = poll(fds, fds[1].fd < 0 ? 1 : 2, timeout_ms);
   if (ready > 0 && fds[0].revents == 0) {
     owner_.drain_wake_fd();  // a signal to attend to
   } else if (ready > 0) {
     read_bytes();
-  } else if (ready == 0 && decoder_.waiting() && Clock::now() >= sequence_deadline_) {
-    std::vector<KeyEvent> events;
-    decoder_.expire(events);
-    deliver(events);
+  } else if (ready == 0) {
+    expire_replies();
+    if (decoder_.waiting() && Clock::now() >= sequence_deadline_) {
+      std::vector<KeyEvent> events;
+      decoder_.expire(events);
+      deliver(events);
+    }
   } else if (ready < 0 && errno != EINTR) {
     keyboard_gone_ = true;
   }

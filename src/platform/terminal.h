@@ -97,6 +97,7 @@
 #include "platform/keyboard_buffer.h"
 #include "platform/redirected_line_ends.h"
 #include "platform/terminal_owner.h"
+#include "platform/terminal_replies.h"
 
 namespace plenta::platform {
 
@@ -177,8 +178,18 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   void set_up_screen();
   // The keyboard in raw mode, or the screen's echo off when the keys come from a file.
   void hold_modes();
-  // Asks the terminal whether autowrap is on; keys typed meanwhile are kept.
+  // Asks the terminal whether autowrap is on. Nothing waits for the answers: they are
+  // taken out of the keyboard's bytes when they come (feed_keyboard).
   void ask_autowrap();
+  // The keyboard's bytes as keys, the start-up's answers taken out while they are due.
+  void feed_keyboard(std::string_view bytes, std::vector<KeyEvent>& events);
+  // The answers are no longer awaited: gives what is left of a beginning, which was keys.
+  std::string end_replies();
+  // A beginning of an answer still held when the answers' time is up goes to the keys.
+  void expire_replies();
+  // Before the terminal is handed back: the answers still due are waited for, until
+  // their time is up, so that none reaches the next program as typed keys.
+  void await_replies();
   // Takes the latched stop, continue and resize; true when the terminal was taken again.
   bool attend_signals();
   void retake();
@@ -230,6 +241,12 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   Clock::time_point sequence_deadline_{};
   Clock::time_point last_pump_{};
   bool keyboard_gone_ = false;
+  // The start-up's answers: due from the questions until the attributes' answer or the
+  // answers' time; the bytes that may still begin one.
+  bool replies_due_ = false;
+  Clock::time_point replies_deadline_{};
+  TerminalReplies replies_;
+  std::string reply_bytes_;
   int quit_seen_ = 0;
 
   // Redirected input.

@@ -5,6 +5,8 @@
 #   make test  installs what the tests need, builds everything, runs every test, then again
 #              under ASan+UBSan
 #   make tidy  clang-tidy on src/ (after the Release build)
+#   make web   the web page, build-web/page/index.html: the converter compiled to
+#              WebAssembly by Debian's emscripten, bundled with its npm packages
 # and for a release:
 #   make package        the Debian packages plenta_<version>_<arch>.deb (the dialogue
 #                       program) and plenta-gis_<version>_<arch>.deb (the batch command
@@ -12,7 +14,7 @@
 #   make package-check  lintian on both, at its default level and --pedantic
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package package-check deps build build-sanitize tidy fuzz fuzz-run fuzz-merge
+.PHONY: run test package package-check deps build build-sanitize tidy fuzz fuzz-run fuzz-merge web
 
 deps:
 	@tools/install_deps.sh test
@@ -47,6 +49,11 @@ test: build build-sanitize
 # any finding fails.
 tidy: build
 	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
+
+# The web page: a folder that works from file://, any static server or GitHub Pages.
+web:
+	@tools/install_deps.sh web
+	tools/build_web.sh build-web $(JOBS)
 
 PACKAGES = plenta plenta-gis
 # The release build, without the tests: the packages are made of it (the README's install

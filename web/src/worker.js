@@ -1,0 +1,98 @@
+// The page's worker: the converter's WebAssembly module, one conversion at a time, its
+// output posted in chunks as the module makes them (the page builds the download from
+// them), its progress as each mebibyte of a pass is read.
+//
+//   page -> worker  { id, format: "dxf" | "geojson", datum: 0 | 1 | 2,
+//                     files: [{ name, bytes: ArrayBuffer }], template: ArrayBuffer,
+//                     layerName, description }
+//   worker -> page  { id, type: "chunk", bytes }        (in order)
+//                   { id, type: "progress", file, pass, done, total }
+//                   { id, type: "done", features }
+//                   { id, type: "failed", failure: { code, text } | { line, mesh }, file }
+import createPlentaCore from "plenta-core";
+
+let post = () => {};
+let progress = () => {};
+const core = createPlentaCore({
+  plentaChunk: (bytes) => post(bytes),
+  plentaProgress: (pass, done, total) => progress(pass, done, total),
+});
+
+const encoder = new TextEncoder();
+
+// `bytes` copied into the module's memory; freed by the caller.
+function place(module, bytes) {
+  const view = new Uint8Array(bytes);
+  const at = module._malloc(Math.max(view.length, 1));
+  if (at === 0) throw { code: 7 };
+  module.HEAPU8.set(view, at);
+  return at;
+}
+
+function placeText(module, text) {
+  const bytes = encoder.encode(text + "\0");
+  return place(module, bytes);
+}
+
+function failureOf(module) {
+  return JSON.parse(module.UTF8ToString(module._plenta_failure()));
+}
+
+function convert(module, request) {
+  const id = request.id;
+  const emit = (bytes) => self.postMessage({ id, type: "chunk", bytes }, [bytes.buffer]);
+  post = emit;
+  if (request.format === "dxf") {
+    const file = request.files[0];
+    progress = (pass, done, total) => self.postMessage({ id, type: "progress", file: 0, pass, done, total });
+    const mby = place(module, file.bytes);
+    file.bytes = null;  // the module's copy is the only one from here on
+    const header = place(module, request.template);
+    try {
+      if (module._plenta_convert_dxf(mby, file.size, header, request.template.byteLength) !== 0) {
+        return { id, type: "failed", failure: failureOf(module), file: 0 };
+      }
+    } finally {
+      module._free(mby);
+      module._free(header);
+    }
+    return { id, type: "done", features: 0 };
+  }
+  // GeoJSON: one layer of every file's features, each naming its file when there are several.
+  emit(encoder.encode(request.head));
+  let features = 0;
+  for (let index = 0; index < request.files.length; index++) {
+    const file = request.files[index];
+    progress = (pass, done, total) => self.postMessage({ id, type: "progress", file: index, pass, done, total });
+    const mby = place(module, file.bytes);
+    file.bytes = null;
+    const source = placeText(module, request.files.length > 1 ? file.name : "");
+    try {
+      const written = module._plenta_convert_geojson(mby, file.size, request.datum, source, features > 0 ? 1 : 0);
+      if (written < 0) return { id, type: "failed", failure: failureOf(module), file: index };
+      features += written;
+    } finally {
+      module._free(mby);
+      module._free(source);
+    }
+  }
+  emit(encoder.encode("\n]\n}\n"));
+  return { id, type: "done", features };
+}
+
+let queue = Promise.resolve();
+self.onmessage = (event) => {
+  const request = event.data;
+  for (const file of request.files) file.size = file.bytes.byteLength;
+  queue = queue.then(() => core).then((module) => {
+    let answer;
+    try {
+      answer = convert(module, request);
+    } catch (thrown) {
+      answer = { id: request.id, type: "failed", failure: { code: thrown && thrown.code ? thrown.code : 7, text: "out of memory" }, file: 0 };
+    }
+    self.postMessage(answer);
+  }, (refused) => {
+    self.postMessage({ id: request.id, type: "failed", failure: { code: "worker", text: String(refused) }, file: 0 });
+  });
+};

@@ -7,7 +7,7 @@ events on 4, each message JSON ended by a NUL byte.
         page.navigate("file:///.../index.html")
         page.wait_for("document.body.dataset.state === 'ready'")
         page.evaluate("window.plenta.version")  # -> "0.1.0"
-        browser.requests                       # every URL the tab asked for
+        browser.requests                       # every URL the tab and its workers asked for
 
 Every wait has a deadline and waits on what the page says, never on time alone.
 """
@@ -52,11 +52,12 @@ class Chromium:
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
         # The browser's descriptors 3 and 4 are the pipe's ends.
+        self.log = open(os.path.join(self.profile, "chromium.log"), "wb")
         self.process = subprocess.Popen(
             ["/bin/sh", "-c", f'exec "$@" 3<&{to_browser_read} 4>&{from_browser_write}', "chromium",
              chromium_path(), *flags, "about:blank"],
             pass_fds=(to_browser_read, from_browser_write), stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.profile, "chromium.log"), "wb"))
+            stdout=subprocess.DEVNULL, stderr=self.log)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -76,6 +77,7 @@ class Chromium:
         os.close(self.to_browser)
         self.reader.join(timeout=10)
         os.close(self.from_browser)
+        self.log.close()
 
     def _read(self):
         buffer = b""
@@ -98,9 +100,21 @@ class Chromium:
                         self.messages[message["id"]] = message
                         self.lock.notify_all()
                 else:
-                    if message.get("method") == "Network.requestWillBeSent":
+                    method = message.get("method")
+                    if method == "Network.requestWillBeSent":
                         self.requests.append(message["params"]["request"]["url"])
+                    elif (method == "Target.attachedToTarget"
+                          and message["params"]["targetInfo"]["type"] != "page"):
+                        # A worker the page starts, held until its requests are logged too.
+                        child = message["params"]["sessionId"]
+                        threading.Thread(target=self._watch_worker, args=(child,), daemon=True).start()
                     self.events.put(message)
+
+    def _watch_worker(self, session):
+        try:
+            self.command("Network.enable", session=session)
+        finally:
+            self.command("Runtime.runIfWaitingForDebugger", session=session)
 
     def command(self, method, params=None, session=None, timeout=60):
         with self.lock:
@@ -130,6 +144,8 @@ class Chromium:
         page = Page(self, session)
         for domain in ("Page", "Runtime", "Network"):
             page.command(f"{domain}.enable")
+        # Its workers start held, each let go once its requests are logged.
+        page.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True})
         if accept_language:
             agent = page.evaluate("navigator.userAgent")
             page.command("Network.setUserAgentOverride", {"userAgent": agent, "acceptLanguage": accept_language})

@@ -5,8 +5,9 @@
 # packages' modules (node-acorn in /usr/share/nodejs), which a node from elsewhere does
 # not look in by itself.
 set -eu
-dir="$1"
+dir="$(realpath -m "$1")"
 jobs="${2:-4}"
+cd "$(dirname "$0")/.."
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 emcmake cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$dir" -j "$jobs"

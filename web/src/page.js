@@ -54,8 +54,8 @@ function progressOf(view, phase, phases) {
 function describe(stats) {
   const f = (v) => v.toFixed(5);
   return `${stats.lines.toLocaleString()} ${label("lines")}, ${stats.vertices.toLocaleString()} ${label("vertices")}, ` +
-    `${stats.squares.length} ${label("squares")} (${stats.squares.join(" ")}), ` +
-    `${label("extent")} ${f(stats.west)}–${f(stats.east)} E, ${f(stats.south)}–${f(stats.north)} N`;
+    `${stats.squares.length} ${label("squares")}, ` +
+    `${label("extent")} ${f(stats.west)}–${f(stats.east)} E, ${f(stats.south)}–${f(stats.north)} N (WGS 84)`;
 }
 
 async function previewOf(blob, view) {
@@ -66,6 +66,7 @@ async function previewOf(blob, view) {
   const layer = JSON.parse(await blob.text());
   const stats = summary(layer);
   $("summary").textContent = describe(stats);
+  $("squares").textContent = stats.squares.join(" ");
   view.li.dataset.lines = stats.lines;
   view.li.dataset.vertices = stats.vertices;
   showPreview($("map"), layer);
@@ -80,6 +81,7 @@ async function convertAll(files) {
   results.length = 0;
   $("results").textContent = "";
   $("summary").textContent = "";
+  $("squares").textContent = "";
   const datum = $("datum").value;
   const templateFile = $("template").files[0];
   const template = templateFile ? new Uint8Array(await templateFile.arrayBuffer()) : bundledTemplate();

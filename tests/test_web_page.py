@@ -153,6 +153,17 @@ class WebPageTest(unittest.TestCase):
                 expected, _ = batch_output(name, data)
                 self.assertEqual(self.page_convert(data, format="dxf"), expected)
 
+    def test_progress_as_each_mebibyte_of_each_pass_is_read(self):
+        size = len(SAMPLE) * 75  # 2.6 MiB: two whole blocks and a part of one
+        marks = self.page.evaluate(f"""(async () => {{ const marks = [];
+            const bytes = new Uint8Array({size});
+            const sample = {js_bytes(SAMPLE)};
+            for (let i = 0; i < 75; i++) bytes.set(sample, i * sample.length);
+            await window.plenta.convert(bytes, {{ format: "dxf", onProgress: (m) => marks.push([m.pass, m.done, m.total]) }});
+            return marks; }})()""")
+        mib = 1 << 20
+        self.assertEqual(marks, [[p, done, size] for p in (1, 2) for done in (0, mib, 2 * mib, size)])
+
     def test_templates_as_the_batch_command_takes_them(self):
         tail = b"\r\n" + b"9" * 200
         templates = {

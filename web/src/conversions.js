@@ -4,6 +4,7 @@
 //   const json = await plenta.convert(bytes, { format: "geojson", datum: "tokyo" });
 //   const merged = await plenta.merge([{ name: "4934.MBY", bytes }, ...], { datum: "jgd2000" });
 //   plenta.version   // "0.1.0"
+//   options.onProgress({ pass, done, total })  // optional: as each mebibyte of a pass is read
 //
 // Each resolves to the output's bytes (Uint8Array) or rejects with { code, message }:
 // the system's code and its text in the browser's language ({ code: "mesh", line, mesh }
@@ -33,9 +34,7 @@ worker.onmessage = (event) => {
   const job = jobs.get(message.id);
   if (!job) return;
   if (message.type === "chunk") {
-    // Each chunk becomes a blob at once: the browser keeps the drawing (on disk when it
-    // is large), never this page as one more copy.
-    job.parts.push(new Blob([message.bytes]));
+    job.parts.push(message.blob);
   } else if (message.type === "progress") {
     if (job.onProgress) job.onProgress(message);
   } else {
@@ -88,7 +87,9 @@ export function run(format, files, options = {}, onProgress = null) {
     let request;
     try {
       const datum = datumOf(options.datum);
-      const copies = files.map((file) => ({ name: file.name, bytes: file.owned ? file.bytes : bufferOf(file.bytes) }));
+      // A File goes to the worker as it is (a handle; the worker reads it), bytes as a copy.
+      const copies = files.map((file) => ({ name: file.name,
+        bytes: file.bytes instanceof Blob ? file.bytes : bufferOf(file.bytes) }));
       const template = options.template ? bufferOf(options.template) : bundledTemplate().buffer;
       const stem = (name) => name.replace(/\.[^.]*$/, "");
       request = { id: nextId++, format, datum: datum.index, files: copies, template,
@@ -99,7 +100,8 @@ export function run(format, files, options = {}, onProgress = null) {
     }
     jobs.set(request.id, { parts: [], resolve, reject, onProgress,
       type: format === "dxf" ? "application/dxf" : "application/geo+json" });
-    worker.postMessage(request, [...request.files.map((f) => f.bytes), request.template]);
+    worker.postMessage(request, [...request.files.map((f) => f.bytes).filter((b) => !(b instanceof Blob)),
+      request.template]);
   });
 }
 
@@ -108,7 +110,8 @@ async function convert(bytes, options = {}) {
   if (format !== "dxf" && format !== "geojson") {
     throw { code: "format", message: `invalid format '${options.format}' (dxf or geojson)` };
   }
-  const { blob } = await run(format, [{ name: options.name || "data.MBY", bytes }], options);
+  const { blob } = await run(format, [{ name: options.name || "data.MBY", bytes }], options,
+    options.onProgress ? ({ pass, done, total }) => options.onProgress({ pass, done, total }) : null);
   return new Uint8Array(await blob.arrayBuffer());
 }
 

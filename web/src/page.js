@@ -93,12 +93,12 @@ async function convertAll(files) {
     const result = { name: file.name, dxf: null, geojson: null, failure: null };
     results.push(result);
     try {
-      // The file is read once for each output and handed to the worker whole.
-      const made = await run("dxf", [{ name: file.name, bytes: await file.arrayBuffer(), owned: true }], { template },
+      // The worker reads the file itself, once for each output.
+      const made = await run("dxf", [{ name: file.name, bytes: file }], { template },
         progressOf(view, 0, 2));
       result.dxf = made.blob;
       link(view.li, made.blob, stem(file.name) + ".DXF");
-      const layer = await run("geojson", [{ name: file.name, bytes: await file.arrayBuffer(), owned: true }], { datum },
+      const layer = await run("geojson", [{ name: file.name, bytes: file }], { datum },
         progressOf(view, 1, 2));
       result.geojson = layer.blob;
       link(view.li, layer.blob, stem(file.name) + ".geojson");
@@ -116,8 +116,7 @@ async function convertAll(files) {
   if ($("merge").checked && files.length > 1) {
     const view = row(label("merged"));
     try {
-      const inputs = [];
-      for (const file of files) inputs.push({ name: file.name, bytes: await file.arrayBuffer(), owned: true });
+      const inputs = files.map((file) => ({ name: file.name, bytes: file }));
       const merged = await run("geojson", inputs, { datum, layerName: "merged" }, progressOf(view, 0, 1));
       results.merged = merged.blob;
       link(view.li, merged.blob, "merged.geojson");

@@ -3,9 +3,9 @@
 // them), its progress as each mebibyte of a pass is read.
 //
 //   page -> worker  { id, format: "dxf" | "geojson", datum: 0 | 1 | 2,
-//                     files: [{ name, bytes: ArrayBuffer }], template: ArrayBuffer,
-//                     layerName, description }
-//   worker -> page  { id, type: "chunk", bytes }        (in order)
+//                     files: [{ name, bytes: ArrayBuffer or a File }], template: ArrayBuffer,
+//                     head }
+//   worker -> page  { id, type: "chunk", blob }         (in order)
 //                   { id, type: "progress", file, pass, done, total }
 //                   { id, type: "done", features }
 //                   { id, type: "failed", failure: { code, text } | { line, mesh }, file }
@@ -20,12 +20,25 @@ const core = createPlentaCore({
 
 const encoder = new TextEncoder();
 
-// `bytes` copied into the module's memory; freed by the caller.
+// A picked file is read into the module's memory a piece at a time, so that it is
+// never held whole outside it.
+const kReadPiece = 8 * 1024 * 1024;
+
+// `bytes` (an ArrayBuffer, a typed array or a File) copied into the module's memory;
+// freed by the caller.
 function place(module, bytes) {
-  const view = new Uint8Array(bytes);
-  const at = module._malloc(Math.max(view.length, 1));
+  const size = bytes instanceof Blob ? bytes.size : bytes.byteLength;
+  const at = module._malloc(Math.max(size, 1));
   if (at === 0) throw { code: 7 };
-  module.HEAPU8.set(view, at);
+  if (bytes instanceof Blob) {
+    const reader = new FileReaderSync();
+    for (let offset = 0; offset < size; offset += kReadPiece) {
+      const piece = reader.readAsArrayBuffer(bytes.slice(offset, Math.min(size, offset + kReadPiece)));
+      module.HEAPU8.set(new Uint8Array(piece), at + offset);
+    }
+  } else {
+    module.HEAPU8.set(new Uint8Array(bytes instanceof ArrayBuffer ? bytes : bytes.buffer), at);
+  }
   return at;
 }
 
@@ -40,7 +53,9 @@ function failureOf(module) {
 
 function convert(module, request) {
   const id = request.id;
-  const emit = (bytes) => self.postMessage({ id, type: "chunk", bytes }, [bytes.buffer]);
+  // Each chunk goes from the module's memory straight into a blob, which the browser
+  // keeps (on disk when it is large): no copy of it is left in this worker or the page.
+  const emit = (bytes) => self.postMessage({ id, type: "chunk", blob: new Blob([bytes]) });
   post = emit;
   if (request.format === "dxf") {
     const file = request.files[0];
@@ -83,7 +98,7 @@ function convert(module, request) {
 let queue = Promise.resolve();
 self.onmessage = (event) => {
   const request = event.data;
-  for (const file of request.files) file.size = file.bytes.byteLength;
+  for (const file of request.files) file.size = file.bytes instanceof Blob ? file.bytes.size : file.bytes.byteLength;
   queue = queue.then(() => core).then((module) => {
     let answer;
     try {

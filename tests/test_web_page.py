@@ -32,6 +32,7 @@ from plenta_run import EXAMPLES, SOURCE  # noqa: E402
 from test_batch_convert import EDGY_FILES, FAILING, generated  # noqa: E402
 
 CONVERT = os.environ.get("PLENTA_CONVERT_BIN", "")
+PAGE_NATIVE = os.environ.get("PLENTA_PAGE_NATIVE_BIN", "")
 BUILD = pathlib.Path(os.environ.get("PLENTA_BUILD_DIR", SOURCE / "build"))
 TEMPLATE = (EXAMPLES / "DXFHEAD.TXT").read_bytes()
 SAMPLE = (EXAMPLES / "4934.MBY").read_bytes()
@@ -213,6 +214,28 @@ class WebPageTest(unittest.TestCase):
                         worst = max(worst, metres)
                         self.assertLess(metres, 0.001, (datum, name, lon, lat))
         print(f"largest distance from PROJ's result: {worst * 1000:.4f} mm", file=sys.stderr)
+
+    def test_the_module_gives_the_hosts_bytes(self):
+        # The same sources built for the host (tests/programs/page_native.cpp): the
+        # vertices' arithmetic is plain IEEE 754, so WebAssembly and the host agree to
+        # the bit, and so to the last decimal written.
+        if not PAGE_NATIVE:
+            self.skipTest("page_native is not built here")
+        with tempfile.TemporaryDirectory() as scratch:
+            for name, data in FILES.items():
+                path = pathlib.Path(scratch) / "in.MBY"
+                path.write_bytes(data)
+                for datum in DATUM_OPERATIONS:
+                    with self.subTest(name=name, datum=datum):
+                        native = subprocess.run([PAGE_NATIVE, "geojson", str(path), datum], capture_output=True,
+                                                check=True, timeout=60).stdout
+                        layer = self.page_convert(data, format="geojson", datum=datum)
+                        features_text = layer.split(b'"features": [\n', 1)[1].rsplit(b"\n]\n}\n", 1)[0]
+                        self.assertEqual(features_text, native)
+                with self.subTest(name=name, format="dxf"):
+                    native = subprocess.run([PAGE_NATIVE, "dxf", str(path), str(EXAMPLES / "DXFHEAD.TXT")],
+                                            capture_output=True, check=True, timeout=60).stdout
+                    self.assertEqual(self.page_convert(data, format="dxf"), native)
 
     def test_a_merged_layer_is_the_batch_commands(self):
         files = {"4934.MBY": SAMPLE, "東京.MBY": KANA, "EDGY.MBY": EDGY_FILES["EDGY.MBY"]}

@@ -312,7 +312,8 @@ class WebPageTest(unittest.TestCase):
             self.assertTrue(summary.startswith(f"{lines} lines, "), summary)
             self.assertIn("56 mesh squares", summary)
             self.assertIn("493412", page.evaluate("document.getElementById('squares').textContent"))
-            self.assertEqual(page.evaluate("document.querySelectorAll('#map path').length"), lines)
+            self.assertEqual(page.evaluate("document.querySelectorAll('#map path:not(.square)').length"), lines)
+            self.assertEqual(page.evaluate("document.querySelectorAll('#map path.square').length"), 56)
 
             shot = page.command("Page.captureScreenshot", {"format": "png"})["data"]
             (BUILD / "web_page.png").write_bytes(base64.b64decode(shot))

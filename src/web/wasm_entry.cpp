@@ -19,7 +19,9 @@
 #include "geo/code_text.h"
 #include "geo/geo_datum.h"
 #include "geo/geo_failure.h"
+#include "geo/grid_position.h"
 #include "web/page_conversion.h"
+#include "web/wgs84_placement.h"
 
 // The worker's side, called as the conversion goes.
 EM_JS(void, page_chunk, (const char* bytes, std::size_t size), { Module["plentaChunk"](HEAPU8.slice(bytes, bytes + size)); });
@@ -98,5 +100,18 @@ EMSCRIPTEN_KEEPALIVE int plenta_convert_geojson(const char* mby, std::size_t mby
 }
 
 EMSCRIPTEN_KEEPALIVE const char* plenta_failure() { return failure_text().c_str(); }
+
+// A point of a secondary square (p, u, q, v; x and y in ten-thousandths of its side) in
+// WGS 84, as the features' vertices are placed: longitude and latitude at the pointer
+// given back, for the preview's outline of the square.
+EMSCRIPTEN_KEEPALIVE const double* plenta_square_point(int datum, double p, double u, double q, double v, double x,
+                                                       double y) {
+  static double point[2];
+  const GeoDatum datums[] = {GeoDatum::kTokyo, GeoDatum::kJgd2000, GeoDatum::kJgd2011};
+  const GridPosition place = web::to_wgs84(datums[datum >= 0 && datum < 3 ? datum : 0], grid_position(p, u, q, v, x, y));
+  point[0] = place.longitude;
+  point[1] = place.latitude;
+  return point;
+}
 
 }  // extern "C"

@@ -33,7 +33,10 @@ worker.onmessage = (event) => {
   const message = event.data;
   const job = jobs.get(message.id);
   if (!job) return;
-  if (message.type === "chunk") {
+  if (message.type === "squares") {
+    jobs.delete(message.id);
+    job.resolve(message.outlines);
+  } else if (message.type === "chunk") {
     job.parts.push(message.blob);
   } else if (message.type === "progress") {
     if (job.onProgress) job.onProgress(message);
@@ -102,6 +105,15 @@ export function run(format, files, options = {}, onProgress = null) {
       type: format === "dxf" ? "application/dxf" : "application/geo+json" });
     worker.postMessage(request, [...request.files.map((f) => f.bytes).filter((b) => !(b instanceof Blob)),
       request.template]);
+  });
+}
+
+// The outlines of secondary squares ("493425") in WGS 84 from the datum's places.
+export function squareOutlines(squares, datum) {
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    jobs.set(id, { resolve, reject });
+    worker.postMessage({ id, squares, datum: datumOf(datum).index });
   });
 }
 

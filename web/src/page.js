@@ -1,7 +1,7 @@
 // The page: files picked or dropped, each converted to its DXF drawing and its GeoJSON
 // layer (and one merged layer when asked), the downloads, the progress and the preview.
 import "leaflet/dist/leaflet.css";
-import { bundledTemplate, datums, run, version } from "./conversions.js";
+import { bundledTemplate, datums, run, squareOutlines, version } from "./conversions.js";
 import { fill, japanese, label } from "./messages.js";
 import { showPreview, summary } from "./preview.js";
 
@@ -58,7 +58,7 @@ function describe(stats) {
     `${label("extent")} ${f(stats.west)}–${f(stats.east)} E, ${f(stats.south)}–${f(stats.north)} N (WGS 84)`;
 }
 
-async function previewOf(blob, view) {
+async function previewOf(blob, view, datum) {
   if (blob.size > kPreviewLimit) {
     $("summary").textContent = label("previewLeftOut");
     return;
@@ -69,7 +69,7 @@ async function previewOf(blob, view) {
   $("squares").textContent = stats.squares.join(" ");
   view.li.dataset.lines = stats.lines;
   view.li.dataset.vertices = stats.vertices;
-  showPreview($("map"), layer);
+  showPreview($("map"), layer, await squareOutlines(stats.squares, datum));
 }
 
 // What the page made, for a script that drives it: [{ name, dxf, geojson, failure }].
@@ -130,7 +130,7 @@ async function convertAll(files) {
       view.status.classList.add("failed");
     }
   }
-  if (lastLayer) await previewOf(lastLayer, lastView);
+  if (lastLayer) await previewOf(lastLayer, lastView, datum);
   document.body.dataset.state = "done";
 }
 

@@ -15,6 +15,7 @@ const layerStyle = { color: "#000000" };
 
 let map = null;
 let shown = null;
+let squares = null;
 
 export function summary(layer) {
   let vertices = 0;
@@ -31,11 +32,15 @@ export function summary(layer) {
   return { lines: layer.features.length, vertices, squares: [...squares].sort(), west, east, south, north };
 }
 
-export function showPreview(element, layer) {
+// `outlines`: the mesh squares' rings, drawn thin and grey under the lines.
+export function showPreview(element, layer, outlines) {
   if (!map) {
     map = L.map(element, { attributionControl: false, zoomSnap: 0.25 });
   }
   if (shown) shown.remove();
+  if (squares) squares.remove();
+  squares = L.layerGroup(outlines.map((ring) => L.polygon(ring.map(([x, y]) => [y, x]),
+    { color: "#999999", weight: 0.5, fill: false, interactive: false, className: "square" }))).addTo(map);
   shown = L.geoJSON(layer, {
     style: (feature) => ({ weight: 1.5, opacity: 1, ...(styles[feature.properties.class] || layerStyle) }),
   }).addTo(map);

@@ -9,6 +9,8 @@
 //                   { id, type: "progress", file, pass, done, total }
 //                   { id, type: "done", features }
 //                   { id, type: "failed", failure: { code, text } | { line, mesh }, file }
+//   page -> worker  { id, squares: ["493425", ...], datum }   the squares' outlines
+//   worker -> page  { id, type: "squares", outlines: [[[lon, lat], ...], ...] }
 import createPlentaCore from "plenta-core";
 
 let post = () => {};
@@ -95,9 +97,29 @@ function convert(module, request) {
   return { id, type: "done", features };
 }
 
+// Each square's edges, 8 points a side, in WGS 84 as the vertices are placed.
+function outlines(module, request) {
+  const edge = [0, 1250, 2500, 3750, 5000, 6250, 7500, 8750];
+  const ring = [...edge.map((x) => [x, 0]), ...edge.map((y) => [10000, y]), ...edge.map((x) => [10000 - x, 10000]),
+    ...edge.map((y) => [0, 10000 - y]), [0, 0]];
+  return request.squares.filter((code) => /^[0-9]{4}[0-7]{2}$/.test(code)).map((code) => {
+    const [p, u, q, v] = [code.slice(0, 2), code.slice(2, 4), code[4], code[5]].map(Number);
+    return ring.map(([x, y]) => {
+      const at = module._plenta_square_point(request.datum, p, u, q, v, x, y) / 8;
+      return [module.HEAPF64[at], module.HEAPF64[at + 1]];
+    });
+  });
+}
+
 let queue = Promise.resolve();
 self.onmessage = (event) => {
   const request = event.data;
+  if (request.squares) {
+    queue = queue.then(() => core).then((module) => {
+      self.postMessage({ id: request.id, type: "squares", outlines: outlines(module, request) });
+    });
+    return;
+  }
   for (const file of request.files) file.size = file.bytes instanceof Blob ? file.bytes.size : file.bytes.byteLength;
   queue = queue.then(() => core).then((module) => {
     let answer;

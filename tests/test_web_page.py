@@ -279,34 +279,45 @@ class WebPageTest(unittest.TestCase):
     def test_the_pages_own_file_input_and_preview(self):
         with tempfile.TemporaryDirectory() as scratch:
             path = pathlib.Path(scratch)
-            names = ["4934.MBY", "EMPTY.MBY", "EDGY.MBY"]
-            (path / "4934.MBY").write_bytes(SAMPLE)
-            (path / "EMPTY.MBY").write_bytes(b"")
-            (path / "EDGY.MBY").write_bytes(EDGY_FILES["EDGY.MBY"])
+            inputs = {"4934.MBY": SAMPLE, "EMPTY.MBY": b"", "EDGY.MBY": EDGY_FILES["EDGY.MBY"]}
+            for name, data in inputs.items():
+                (path / name).write_bytes(data)
             page = self.open_page()
             # A window the size of a laptop's, for the screenshot.
             page.command("Emulation.setDeviceMetricsOverride",
                          {"width": 1000, "height": 1000, "deviceScaleFactor": 1, "mobile": False})
-            page.evaluate("document.getElementById('merge').checked = true")
             document = page.command("DOM.getDocument")["root"]["nodeId"]
             node = page.command("DOM.querySelector", {"nodeId": document, "selector": "#files"})["nodeId"]
-            page.command("DOM.setFileInputFiles", {"nodeId": node, "files": [str(path / n) for n in names]})
-            page.wait_for("document.body.dataset.state === 'done'", timeout=120)
-            results = page.evaluate(f"""Promise.all(window.plenta.results.map(async (r) => ({{
-                name: r.name, code: r.failure && r.failure.code,
-                dxf: r.dxf && ({BASE64})(new Uint8Array(await r.dxf.arrayBuffer())),
-                geojson: r.geojson && ({BASE64})(new Uint8Array(await r.geojson.arrayBuffer())) }})))""")
+
+            def pick(names, merge):
+                page.evaluate(f"document.getElementById('merge').checked = {'true' if merge else 'false'}")
+                page.command("DOM.setFileInputFiles", {"nodeId": node, "files": [str(path / n) for n in names]})
+                page.wait_for("document.body.dataset.state === 'done'", timeout=120)
+                return page.evaluate(f"""Promise.all(window.plenta.results.map(async (r) => ({{
+                    name: r.name, code: r.failure && r.failure.code,
+                    dxf: r.dxf && ({BASE64})(new Uint8Array(await r.dxf.arrayBuffer())),
+                    geojson: r.geojson && ({BASE64})(new Uint8Array(await r.geojson.arrayBuffer())) }})))""")
+
+            results = pick(list(inputs), merge=True)
             self.assertEqual([(r["name"], r["code"]) for r in results],
                              [("4934.MBY", None), ("EMPTY.MBY", 62), ("EDGY.MBY", None)])
             for result in (results[0], results[2]):
-                data = (path / result["name"]).read_bytes()
+                data = inputs[result["name"]]
                 self.assertEqual(base64.b64decode(result["dxf"]), batch_output(result["name"], data)[0])
-                batch, _ = batch_output(result["name"], data, "-q", "-f", "GeoJSON", output="x.geojson")
-            # The merged layer holds the failed file's failure, as --merge fails on it.
+                batch, _ = batch_output(result["name"], data, "-q", "-f", "GeoJSON",
+                                        output=result["name"].replace(".MBY", ".geojson"))
+                self.assert_same_features(base64.b64decode(result["geojson"]), batch)
+            # The merged layer fails on the failing file, as --merge does.
             self.assertEqual(page.evaluate("window.plenta.results.mergeFailure.code"), 62)
-            page.evaluate("document.getElementById('merge').checked = false")
-            page.command("DOM.setFileInputFiles", {"nodeId": node, "files": [str(path / "4934.MBY")]})
-            page.wait_for("document.body.dataset.state === 'done'", timeout=120)
+
+            pick(["4934.MBY", "EDGY.MBY"], merge=True)
+            merged = base64.b64decode(page.evaluate(
+                f"window.plenta.results.merged.arrayBuffer().then((b) => ({BASE64})(new Uint8Array(b)))"))
+            done = convert(path, "-q", "-f", "GeoJSON", "--merge", "merged.geojson", "4934.MBY", "EDGY.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assert_same_features(merged, (path / "merged.geojson").read_bytes())
+
+            pick(["4934.MBY"], merge=False)
             summary = page.evaluate("document.getElementById('summary').textContent")
             lines = len(features(batch_output("4934.MBY", SAMPLE, "-q", "-f", "GeoJSON", output="4934.geojson")[0]))
             self.assertTrue(summary.startswith(f"{lines} lines, "), summary)
@@ -314,7 +325,6 @@ class WebPageTest(unittest.TestCase):
             self.assertIn("493412", page.evaluate("document.getElementById('squares').textContent"))
             self.assertEqual(page.evaluate("document.querySelectorAll('#map path:not(.square)').length"), lines)
             self.assertEqual(page.evaluate("document.querySelectorAll('#map path.square').length"), 56)
-
             shot = page.command("Page.captureScreenshot", {"format": "png"})["data"]
             (BUILD / "web_page.png").write_bytes(base64.b64decode(shot))
 

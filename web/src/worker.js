@@ -64,14 +64,15 @@ function convert(module, request) {
     progress = (pass, done, total) => self.postMessage({ id, type: "progress", file: 0, pass, done, total });
     const mby = place(module, file.bytes);
     file.bytes = null;  // the module's copy is the only one from here on
-    const header = place(module, request.template);
+    let header = 0;
     try {
+      header = place(module, request.template);
       if (module._plenta_convert_dxf(mby, file.size, header, request.template.byteLength) !== 0) {
         return { id, type: "failed", failure: failureOf(module), file: 0 };
       }
     } finally {
       module._free(mby);
-      module._free(header);
+      if (header) module._free(header);
     }
     return { id, type: "done", features: 0 };
   }
@@ -83,14 +84,15 @@ function convert(module, request) {
     progress = (pass, done, total) => self.postMessage({ id, type: "progress", file: index, pass, done, total });
     const mby = place(module, file.bytes);
     file.bytes = null;
-    const source = placeText(module, request.files.length > 1 ? file.name : "");
+    let source = 0;
     try {
+      source = placeText(module, request.files.length > 1 ? file.name : "");
       const written = module._plenta_convert_geojson(mby, file.size, request.datum, source, features > 0 ? 1 : 0);
       if (written < 0) return { id, type: "failed", failure: failureOf(module), file: index };
       features += written;
     } finally {
       module._free(mby);
-      module._free(source);
+      if (source) module._free(source);
     }
   }
   emit(encoder.encode("\n]\n}\n"));
@@ -115,9 +117,9 @@ let queue = Promise.resolve();
 self.onmessage = (event) => {
   const request = event.data;
   if (request.squares) {
-    queue = queue.then(() => core).then((module) => {
-      self.postMessage({ id: request.id, type: "squares", outlines: outlines(module, request) });
-    });
+    // Outlines that cannot be had (no module) are none: the preview goes on without them.
+    queue = queue.then(() => core).then((module) => outlines(module, request)).catch(() => [])
+      .then((rings) => self.postMessage({ id: request.id, type: "squares", outlines: rings }));
     return;
   }
   for (const file of request.files) file.size = file.bytes instanceof Blob ? file.bytes.size : file.bytes.byteLength;
@@ -126,7 +128,10 @@ self.onmessage = (event) => {
     try {
       answer = convert(module, request);
     } catch (thrown) {
-      answer = { id: request.id, type: "failed", failure: { code: thrown && thrown.code ? thrown.code : 7, text: "out of memory" }, file: 0 };
+      // No memory for a file (7, the system's "out of memory"), or the module stopped.
+      const failure = thrown && thrown.code === 7 ? { code: 7, text: "out of memory" }
+        : { code: "worker", text: String(thrown) };
+      answer = { id: request.id, type: "failed", failure, file: 0 };
     }
     self.postMessage(answer);
   }, (refused) => {

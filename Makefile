@@ -5,6 +5,8 @@
 #   make test  installs what the tests need, builds everything, runs every test, then again
 #              under ASan+UBSan
 #   make tidy  clang-tidy on src/ (after the Release build)
+#   make web   the web page, build-web/page/index.html: the converter compiled to
+#              WebAssembly by Debian's emscripten, bundled with its npm packages
 # and for a release:
 #   make package        the Debian packages plenta_<version>_<arch>.deb (the dialogue
 #                       program) and plenta-gis_<version>_<arch>.deb (the batch command
@@ -13,7 +15,7 @@
 #                       experimental tags): nothing to say
 JOBS ?= $(shell nproc)
 
-.PHONY: run test package package-check deps build build-sanitize tidy fuzz fuzz-run fuzz-merge
+.PHONY: run test package package-check deps build build-sanitize tidy fuzz fuzz-run fuzz-merge web
 
 deps:
 	@tools/install_deps.sh test
@@ -49,6 +51,11 @@ test: build build-sanitize
 tidy: build
 	@tools/install_deps.sh tidy
 	run-clang-tidy-14 -p build -quiet -j $(JOBS) '^$(CURDIR)/src/'
+
+# The web page: a folder that works from file://, any static server or GitHub Pages.
+web:
+	@tools/install_deps.sh web
+	tools/build_web.sh build-web $(JOBS)
 
 PACKAGES = plenta plenta-gis
 # The packages' file times are the last commit's, so that one commit gives the same

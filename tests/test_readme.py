@@ -45,7 +45,8 @@ ANSWERS = {"make run": b"4934.mby\ny\n"}
 # What the README says its commands make (all of it ignored by git).
 MADE = ["examples/4934.DXF", "build/plenta", "build/plenta-convert", "build/4934.gpkg",
         "build/4934.geojson", "build/coast.gpkg", "build/4934-mby.gpkg", "build-release/plenta",
-        "plenta_0.1.0-1_amd64.deb", "plenta-gis_0.1.0-1_amd64.deb"]
+        "plenta_0.1.0-1_amd64.deb", "plenta-gis_0.1.0-1_amd64.deb", "build-web/page/index.html",
+        "build-web/page/page.js"]
 
 
 def readme_commands(text: str):

@@ -6,6 +6,7 @@
 #   tools/install_deps.sh package-check  checking them with lintian (make package-check)
 #   tools/install_deps.sh fuzz     building the fuzz targets with clang and libFuzzer (make fuzz)
 #   tools/install_deps.sh tidy     clang-tidy on the sources (make tidy)
+#   tools/install_deps.sh web      building the web page (make web)
 set -eu
 build="cmake make g++"
 case "${1:-test}" in
@@ -18,8 +19,10 @@ case "${1:-test}" in
   # geopandas reads a .MBY file through the GDAL driver; gettext's msgfmt makes the batch
   # command's Japanese messages, which the locale ja_JP.UTF-8 (locales) shows; the README's
   # make package-check runs lintian; QGIS (qgis for qgis_process, python3-qgis) runs the
-  # tools that draw the README's pictures with it.
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin gettext locales mandoc groff man-db dpkg-dev file lintian qgis python3-qgis" ;;
+  # tools that draw the README's pictures with it; the web page's test builds it with
+  # emscripten (and node's npm), opens it in Chromium and checks its WGS 84 vertices
+  # against PROJ's (python3-pyproj).
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin gettext locales mandoc groff man-db dpkg-dev file lintian qgis python3-qgis emscripten nodejs chromium python3-pyproj" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev gettext dpkg-dev file" ;;
@@ -29,7 +32,14 @@ case "${1:-test}" in
   fuzz) packages="$build clang-14 libclang-rt-14-dev" ;;
   # make tidy's clang-tidy 14 and its parallel driver run-clang-tidy-14.
   tidy) packages="clang-tidy-14" ;;
-  *) echo "usage: $0 [run|test|package|package-check|fuzz|tidy]" >&2; exit 2 ;;
+  # The web page: Debian's emscripten (its JavaScript tools on node, which brings npm for
+  # the page's locked packages).
+  web) packages="cmake make emscripten nodejs" ;;
+  *) echo "usage: $0 [run|test|package|package-check|fuzz|tidy|web]" >&2; exit 2 ;;
+esac
+# Debian's node has its npm in a package of its own; a node that brings one needs none.
+case "${1:-test}" in
+  test|web) command -v npm >/dev/null 2>&1 || packages="$packages npm" ;;
 esac
 # The tests of plenta-convert's Japanese messages run under ja_JP.UTF-8, made from the
 # locales package's sources when the system has not got it.

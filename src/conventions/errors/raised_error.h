@@ -8,14 +8,17 @@
 
 #include <cstdint>
 #include <exception>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 
 #include "conventions/errors/error_codes.h"
 
 namespace plenta {
 
 // Where raise_error was called. Clang before 15 has the builtins but not the library
-// type (the fuzzing build is made with it): a stand-in with the same two members.
+// type (the fuzzing build is made with it), and the C++ library of Debian's emscripten
+// has not even the header (the web page's build): a stand-in with the same two members.
 #ifdef __cpp_lib_source_location
 using SourcePlace = std::source_location;
 #else

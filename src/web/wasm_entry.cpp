@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "conventions/errors/raised_error.h"
-#include "geo/code_text.h"
+#include "host/code_text.h"
 #include "geo/geo_datum.h"
 #include "geo/geo_failure.h"
 #include "geo/grid_position.h"

@@ -15,7 +15,14 @@ LockTry try_write_lock(int fd) {
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file, however long it grows
   if (retrying([&] { return ::fcntl(fd, F_OFD_SETLK, &lock); }) == 0) return LockTry::kTaken;
-  return errno == EAGAIN || errno == EACCES ? LockTry::kBusy : LockTry::kUnsupported;
+  if (errno != EAGAIN && errno != EACCES) return LockTry::kNotTaken;
+  // Whether a write lock is among those in the way: a read lock asked for meets only
+  // write locks.
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  if (retrying([&] { return ::fcntl(fd, F_OFD_GETLK, &probe); }) == -1) return LockTry::kBusy;
+  return probe.l_type == F_UNLCK ? LockTry::kNotTaken : LockTry::kBusy;
 }
 
 }  // namespace plenta::platform

@@ -56,8 +56,8 @@ class SharedJob:
     def start(self, env: dict) -> subprocess.Popen:
         """The job started with `env` added, its answers given."""
         env = dict(os.environ, **env)
-        if "LD_PRELOAD" in env:
-            env["LD_PRELOAD"] = self.users.reachable(PRELOAD)
+        if "LD_PRELOAD" in env:  # the library (after the sanitizer's runtime) where the runner may load it
+            env["LD_PRELOAD"] = ":".join(self.users.reachable(library) for library in PRELOAD.split(":"))
         argv = [self.program]
         kwargs = dict(cwd=self.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
         if self.runner is None:
@@ -290,6 +290,7 @@ class ReaderLockTest(unittest.TestCase):
                     finally:
                         reader.stdin.close()
                         reader.wait(timeout=60)
+                        reader.stdout.close()
                     self.assertEqual((job.path / "4934.DXF").read_bytes(), sample_drawing())
                     self.assertEqual(job.names(), ["4934.DXF", "4934.MBY", "DXFHEAD.TXT"])
 

@@ -244,10 +244,16 @@ bool open_output_without_copy(const Text& output_name) {
 
 Prepared prepare(const DialogueNames& names, bool data_is_work_file) {
   // The work file the job holds is a new empty one of its own (a leftover of an
-  // interrupted job was replaced by it), which only this copy fills.
+  // interrupted job was replaced by it), which only this copy fills. Where none could
+  // be held, a leftover must still never be converted in place of a data file that does
+  // not exist: with it gone, a failed copy shows as "not found".
+  const std::optional<platform::FileIdentity> work = held_work_file();
+  if (!data_is_work_file && !work) {
+    poll_traps();
+    remove_file_quietly(kWorkFile);
+  }
   poll_traps();
   run_command(concat(concat("COPY ", names.input_name), " SAGYO.MBY"));
-  const std::optional<platform::FileIdentity> work = held_work_file();
   if (!data_is_work_file && work) {
     const std::optional<platform::FileIdentity> copied = last_copy_made();
     // A failed copy must show as the data file not found, never as an empty work file.

@@ -61,7 +61,7 @@ class SharedJob:
         argv = [self.program]
         kwargs = dict(cwd=self.path, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
         if self.runner is None:
-            job = subprocess.Popen(argv, **kwargs)
+            job = self.users.track(subprocess.Popen(argv, **kwargs))
         else:
             job = self.runner.popen(argv, **kwargs)
         job.stdin.write(KEYS)

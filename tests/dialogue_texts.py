@@ -93,3 +93,23 @@ DRAWING_GONE = [
     "　　　書き出した{}が見つかりません。",
     "　　　変換中に消されたか移されました。もう一度変換してください",
 ]
+# A name another user holds (a file or a symbolic link of theirs), at the output name or
+# the work file's: never written, never removed.
+FOREIGN_FILE = "　　　{}はほかのユーザーのファイルです。"
+FOREIGN_OUTPUT = [FOREIGN_FILE.format("{}"), OUTPUT_IS_DATA[1]]
+FOREIGN_WORK_FILE = [FOREIGN_FILE.format("SAGYO.MBY"), "　　　SAGYO.MBYが消されてから、もう一度入力してください"]
+# The work file found replaced by another file once the data file was copied.
+WORK_FILE_REPLACED = [
+    "　　　作業ファイルSAGYO.MBYがほかのファイルに置きかえられました。",
+    "　　　変換中に消されたか移されました。もう一度変換してください",
+]
+# The directory the program was started in, removed or moved away.
+DIRECTORY_GONE = [
+    "　　　起動したディレクトリが見つかりません。",
+    "　　　消されたか移されました。ほかのディレクトリから起動してください",
+]
+# A directory whose names cannot be looked up (no read permission).
+DIRECTORY_UNLISTED = [
+    "　　　起動したディレクトリの中を読む許可がありません。",
+    "　　　読みこみのできるディレクトリから起動してください",
+]

@@ -4,9 +4,11 @@ over its data file, never on top of another job's drawing of the same file, and 
 reports made a drawing that a failed template copy or a vanished directory left nowhere."""
 import fcntl
 import os
+import pwd
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import types
@@ -46,10 +48,17 @@ def waiting_for_output(name: str) -> bytes:
 
 
 def held(path) -> int:
-    """A descriptor of `path` holding it as another program's job would (flock)."""
-    fd = os.open(path, os.O_RDONLY)
-    fcntl.flock(fd, fcntl.LOCK_EX)
+    """A descriptor of `path` holding it as another program's job would: a write lock,
+    which only a program that may write the file can take."""
+    fd = os.open(path, os.O_RDWR | os.O_CREAT, 0o644)
+    write_lock(fd)
     return fd
+
+
+def write_lock(fd: int) -> None:
+    """The lock of the open file (not of the process, so that another open of the file
+    by this test keeps it), the whole file, never waiting."""
+    fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
 
 
 class LinkAtTheOutputNameTest(unittest.TestCase):
@@ -138,7 +147,7 @@ class FailedTemplateCopyTest(unittest.TestCase):
             scratch.write("4934.DXF", EARLIER)
             # Another program's job holds the directory's work file: this one waits,
             # says so, and the template goes while it waits.
-            holder = held(scratch.path)
+            holder = held(scratch.path / "SAGYO.MBY")
             program = subprocess.Popen([str(BINARY)], cwd=scratch.path, stdin=subprocess.PIPE,
                                        stdout=subprocess.PIPE)
             program.stdin.write(b"4934.mby\r\ny\r\n\r\n")
@@ -160,6 +169,8 @@ class FailedTemplateCopyTest(unittest.TestCase):
             preexec_fn, binary = as_nobody(scratch, self) if os.geteuid() == 0 else (None, BINARY)
             if os.geteuid() == 0 and preexec_fn is None:
                 self.skipTest("no unprivileged user to run as")
+            if os.geteuid() == 0:  # the drawing is the user's own (another user's is refused)
+                os.chown(scratch.path / "4934.DXF", pwd.getpwnam("nobody").pw_uid, -1)
             (scratch.path / "4934.DXF").chmod(0o444)
             out = scratch.run(b"4934.mby\r\ny\r\n\r\n", preexec_fn=preexec_fn, binary=binary)
             self.assertEqual(out, BANNER + asked(b"4934.mby") + confirmation("4934.MBY", "4934.DXF", b"y")

@@ -355,6 +355,32 @@ class StopDuringThePasses(ProgramOnTerminal):
                 self.assertNotIn(b"ENDSEC", written)
 
 
+class PlainTerminal(ProgramOnTerminal):
+    def test_terminal_that_cannot_place_the_cursor_gets_plain_lines(self):
+        # TERM dumb, empty or unknown: not one control sequence, the text in the locale's
+        # codeset, the answers typed as the terminal's own line editing delivers them,
+        # and the terminal's modes never touched.
+        for term in ("dumb", "", "no-such-terminal"):
+            with self.subTest(term=term):
+                scratch, session = self.start("4934.MBY", "DXFHEAD.TXT", env={"TERM": term})
+                session.expect(lambda _: bytes(session.raw).decode("utf-8", "replace").endswith(NAME_PROMPT),
+                               "the name prompt as a plain line")
+                session.send("4934.mby<enter>")
+                session.expect(lambda _: bytes(session.raw).decode("utf-8", "replace").endswith(CONFIRM_PROMPT),
+                               "the confirmation as a plain line")
+                session.send("y<enter>")
+                self.assertEqual(session.wait_exit(timeout=60), 0)
+                raw = bytes(session.raw)
+                self.assertNotIn(b"\x1b", raw)
+                text = raw.decode("utf-8")
+                self.assertIn("\r\n".join(BANNER) + "\r\n", text)
+                self.assertIn(NAME_PROMPT + "4934.mby\r\n", text)  # the terminal's own echo
+                self.assertIn("            4934.DXF が作られました\r\n", text)
+                self.assertNotIn(KEY_WAIT, text)
+                self.assertEqual(session.stty_after(), session.stty_before)
+                self.assertTrue(scratch.read("4934.DXF").endswith(TRAILER))
+
+
 class OutputInAFile(ProgramOnTerminal):
     def test_conversion_typed_at_the_keyboard_with_the_output_in_a_file(self):
         # What the same keys give with both streams redirected: the file must hold it to

@@ -30,10 +30,11 @@ def _accounts(*argv: str) -> None:
 class User:
     """One account made for the test: its name, numbers and a way to run a program as it."""
 
-    def __init__(self, name: str):
+    def __init__(self, name: str, started: list):
         import pwd
         entry = pwd.getpwnam(name)
         self.name, self.uid, self.gid = name, entry.pw_uid, entry.pw_gid
+        self._started = started
 
     def become(self) -> None:
         """For preexec_fn: this process becomes the user (no supplementary groups)."""
@@ -43,7 +44,9 @@ class User:
 
     def popen(self, argv, **kwargs) -> subprocess.Popen:
         env = dict(kwargs.pop("env", os.environ), HOME="/", USER=self.name, LOGNAME=self.name)
-        return subprocess.Popen([str(a) for a in argv], preexec_fn=self.become, env=env, **kwargs)
+        process = subprocess.Popen([str(a) for a in argv], preexec_fn=self.become, env=env, **kwargs)
+        self._started.append(process)
+        return process
 
     def run(self, argv, check=True, **kwargs) -> subprocess.CompletedProcess:
         env = dict(kwargs.pop("env", os.environ), HOME="/", USER=self.name, LOGNAME=self.name)
@@ -65,6 +68,9 @@ class TwoUsers:
         self._test = test
         self._names = []
         self._dirs = []
+        # Every process started for the test (track() adds others): one a failed test
+        # left waiting is ended by its id, so that its user can be removed.
+        self._started = []
 
     def __enter__(self):
         tag = f"{os.getpid() % 100000}"
@@ -72,10 +78,19 @@ class TwoUsers:
             name = f"plenta{role}{tag}"
             _accounts("useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name)
             self._names.append(name)
-        self.victim, self.attacker = User(self._names[0]), User(self._names[1])
+        self.victim, self.attacker = User(self._names[0], self._started), User(self._names[1], self._started)
         return self
 
+    def track(self, process: subprocess.Popen) -> subprocess.Popen:
+        """`process` (started otherwise) is ended with the test's users if still running."""
+        self._started.append(process)
+        return process
+
     def __exit__(self, *exc):
+        for process in self._started:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
         for d in self._dirs:
             shutil.rmtree(d, ignore_errors=True)
         for name in self._names:

@@ -164,7 +164,7 @@ class JobFaultsTest : public ::testing::Test {
   platform::ScopedTempDir dir_;
   std::string work_;
   platform::LinuxFileSystem real_;
-  platform::DirectoryLock lock_;
+  platform::OwnWorkFile lock_;
   platform::ScopedWorkFileLock installed_lock_;
   std::string data_;
   int baseline_descriptors_ = 0;
@@ -215,6 +215,8 @@ Ending ending_of(const std::string& console) {
   if (says(console, "　　　DXFHEAD.TXTを出力ファイルにコピーできませんでした。")) return {"asked again", 0};
   if (says(console, "　　　書き出した")) return {"made nowhere", 0};
   if (says(console, "　　　DXFHEAD.TX")) return {"asked again", 0};  // the template refused before the job
+  // The directory refused before the job: none of its names can be looked up.
+  if (says(console, "　　　起動したディレクトリの中を読む許可がありません。")) return {"asked again", 0};
   if (count_of(console, " が作られました") > 0) return {"made", 0};
   return {"?", 0};
 }
@@ -603,7 +605,8 @@ TEST_F(JobFaultsTest, EveryServiceCallFailingInTurn) {
 
 // A copy whose half destination cannot be removed either (a full disk, then a failing
 // unlink) empties it: the job never takes the part for the whole. The data file's half
-// copy is an empty work file (62, the unexpected ending); the template's is an empty
+// copy is in the work file the job made and holds, which the job removes itself once
+// the copy failed: the data file shows as not found (53); the template's is an empty
 // output, where the template has bytes, and the dialogue asks again, having removed the
 // empty file it made where there was none.
 TEST_F(JobFaultsTest, AHalfCopyThatCannotBeRemovedIsEmptied) {
@@ -614,7 +617,7 @@ TEST_F(JobFaultsTest, AHalfCopyThatCannotBeRemovedIsEmptied) {
     const char* left;  // nullptr: no file
   };
   const Case cases[] = {
-      {Where::kCopyData, kWork, {"Code=", 62}, ""},
+      {Where::kCopyData, kWork, {"restart", 53}, nullptr},
       {Where::kCopyTemplate, kOutput, {"asked again", 0}, nullptr},
   };
   dir_.write_file("work/4934.MBY", data_);

@@ -6,9 +6,11 @@
 //                             both must be regular files, and a copy that stops before
 //                             its end (any failure, an interruption) removes the
 //                             destination it created; a symbolic link of the
-//                             destination's name is replaced by a new file, never
-//                             written through, and a new destination gets no
-//                             permission its source lacks
+//                             user's own at the destination's name, or a file of
+//                             theirs with other names, is replaced by a new file,
+//                             never written through; another user's file or link
+//                             there is not written ("cannot be created"); a new
+//                             destination gets no permission its source lacks
 //   DEL name                  deletes the file
 //
 // Words are separated by blanks and tabs only; no other byte has a meaning to it (no

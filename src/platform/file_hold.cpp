@@ -1,8 +1,8 @@
-// LinuxFileSystem::hold_file and creatable: a job's hold on the file it writes (flock(2)
-// on the file itself, so that it holds whatever names lead to the file, and no lock
-// file is ever made), and the look whether a directory takes a new file.
+// LinuxFileSystem::hold_file and creatable: a job's hold on the file it writes (a write
+// lock on the file itself, so that it holds whatever names lead to the file, only a
+// program that may write the file can hold it, and no lock file is ever made), and the
+// look whether a directory takes a new file.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/system_calls.h"
+#include "platform/write_lock.h"
 
 namespace plenta::platform {
 namespace {
@@ -30,26 +31,30 @@ FileIdentity identity_of(const struct stat& st) {
 // one, would let what is written reach another name's file.
 bool has_other_names(const struct stat& st) { return S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1); }
 
-// The existing regular file opened without waiting, without following a link and
-// without changing it: for reading, or for writing when it may not be read (flock takes
-// either).
+// The existing regular file opened for writing (the lock needs it), without waiting,
+// without following a link and without changing it: for reading as well when it may be.
 int open_existing(const std::string& path) {
-  const int fd = retrying([&] { return ::open(path.c_str(), O_RDONLY | kOpenFlags); });
+  const int fd = retrying([&] { return ::open(path.c_str(), O_RDWR | kOpenFlags); });
   if (fd != -1 || errno != EACCES) return fd;
   return retrying([&] { return ::open(path.c_str(), O_WRONLY | kOpenFlags); });
 }
 
 }  // namespace
 
-FileHold LinuxFileSystem::hold_file(const std::string& full_name) {
+FileHold LinuxFileSystem::hold_file(const std::string& full_name, unsigned permissions) {
   const Resolved file = resolve_for_creation(full_name);
   if (file.failure != Failure::kNone) return {};
   const char* const path = file.path.c_str();
+  const uid_t self = ::geteuid();
   for (int look = 0; look < kLooks; ++look) {
     struct stat st;
     int fd;
     bool created = false;
     if (retrying([&] { return ::lstat(path, &st); }) == 0) {
+      // Another user's file or link: not the job's to write, replace or remove.
+      if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid != self) {
+        return {HoldResult::kForeign, -1, {}, false};
+      }
       if (has_other_names(st)) {
         if (retrying([&] { return ::unlink(path); }) == -1) return {};  // the job cannot own that name
         continue;
@@ -57,7 +62,7 @@ FileHold LinuxFileSystem::hold_file(const std::string& full_name) {
       if (!S_ISREG(st.st_mode)) return {};
       fd = open_existing(file.path);
     } else if (errno == ENOENT) {
-      fd = retrying([&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666); });
+      fd = retrying([&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, permissions & 0666); });
       created = fd != -1;
     } else {
       return {};
@@ -67,11 +72,11 @@ FileHold LinuxFileSystem::hold_file(const std::string& full_name) {
       return {};
     }
     struct stat held;
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1) {
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) || held.st_nlink != 1 || held.st_uid != self) {
       ::close(fd);
       continue;
     }
-    if (retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == -1 && errno == EWOULDBLOCK) {
+    if (try_write_lock(fd) == LockTry::kBusy) {
       ::close(fd);
       return {HoldResult::kBusy, -1, {}, false};
     }

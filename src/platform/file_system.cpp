@@ -149,6 +149,9 @@ Outcome open_without_waiting(const std::string& path, int flags, Takes takes, un
 
 FileSystem* installed = nullptr;
 
+// How many times a creation looks at a name that changes under it.
+constexpr int kCreationLooks = 8;
+
 }  // namespace
 
 Outcome write_fully(Handle handle, const char* bytes, std::size_t size) {
@@ -219,6 +222,12 @@ std::string LinuxFileSystem::working_directory() const {
 }
 
 char LinuxFileSystem::current_drive() { return kDrive; }
+
+bool LinuxFileSystem::current_directory_gone() {
+  const std::string host = working_directory();
+  if (host.empty()) return errno == ENOENT;  // getcwd(3) of a removed directory
+  return !is_directory_path(host);
+}
 
 std::optional<std::string> LinuxFileSystem::current_directory(char drive) {
   if (drive != kDrive) return std::nullopt;
@@ -320,19 +329,54 @@ LinuxFileSystem::Resolved LinuxFileSystem::resolve_for_creation(const std::strin
 Outcome LinuxFileSystem::create_with_mode(const std::string& full_name, unsigned mode) {
   const Resolved file = resolve_for_creation(full_name);
   if (file.failure != Failure::kNone) return {0, file.failure};
-  // A symbolic link would have the file it leads to emptied and written: the link goes,
-  // and a file of its own takes its name. One put there after this look is not
-  // followed either (O_NOFOLLOW): the creation fails.
-  struct stat st;
-  if (retrying([&] { return ::lstat(file.path.c_str(), &st); }) == 0 && S_ISLNK(st.st_mode) &&
-      retrying([&] { return ::unlink(file.path.c_str()); }) == -1) {
-    return {0, failure_of_errno(errno, PathPart::kFile)};
+  const char* const path = file.path.c_str();
+  const uid_t self = ::geteuid();
+  // Each look finds what the name is now; a name that another program keeps changing
+  // between the look and the open is given up after a few.
+  for (int look = 0; look < kCreationLooks; ++look) {
+    struct stat st;
+    if (retrying([&] { return ::lstat(path, &st); }) == -1) {
+      if (errno != ENOENT) return {0, failure_of_errno(errno, PathPart::kFile)};
+      // Nothing has the name: the file is made here and now, or not at all (a name that
+      // another program took meanwhile is looked at again).
+      const Outcome created =
+          open_without_waiting(file.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, Takes::kFileOnly, mode);
+      if (created.failure == Failure::kOther) continue;
+      return note_opened(created);
+    }
+    const bool entry_of_a_file = S_ISLNK(st.st_mode) || S_ISREG(st.st_mode);
+    // Another user's file or link is theirs: never emptied, never written, never removed.
+    if (entry_of_a_file && st.st_uid != self) return {0, Failure::kAccessDenied};
+    // A link of the user's own, or a file with other names: what would be written
+    // through it would reach another name's file. The name alone gets a new file.
+    if (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1)) {
+      if (retrying([&] { return ::unlink(path); }) == -1) return {0, failure_of_errno(errno, PathPart::kFile)};
+      continue;
+    }
+    if (!S_ISREG(st.st_mode)) return {0, refusal(st.st_mode)};
+    // The user's own file with this name alone: opened as it is, and emptied only once
+    // the file opened is seen to be the one looked at, still with no other name.
+    const Outcome opened = open_without_waiting(file.path, O_RDWR | O_NOFOLLOW, Takes::kFileOnly);
+    if (opened.failure == Failure::kFileNotFound || opened.failure == Failure::kOther) continue;
+    if (!opened.ok()) return opened;
+    const auto fd = static_cast<Handle>(opened.value);
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino || now.st_nlink != 1 ||
+        now.st_uid != self) {
+      ::close(fd);
+      continue;
+    }
+    if (retrying([&] { return ::ftruncate(fd, 0); }) == -1) {
+      const Failure failure = failure_of_errno(errno, PathPart::kFile);
+      ::close(fd);
+      return {0, failure};
+    }
+    const Outcome emptied = note_opened(opened);
+    // An emptied file: what other handles read ahead of it is gone.
+    drop_read_aheads_of(fd);
+    return emptied;
   }
-  const Outcome created = note_opened(
-      open_without_waiting(file.path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, Takes::kFileOnly, mode));
-  // An emptied file: what other handles read ahead of it is gone.
-  if (created.ok()) drop_read_aheads_of(static_cast<Handle>(created.value));
-  return created;
+  return {0, Failure::kAccessDenied};
 }
 
 Outcome LinuxFileSystem::create(const std::string& full_name) { return create_with_mode(full_name, 0666); }

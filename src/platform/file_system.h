@@ -122,15 +122,21 @@ struct EntryStatus {
   std::uint64_t size = 0;  // of a file
   FileIdentity identity;   // of the file the name leads to (through a symbolic link)
   bool symbolic_link = false;  // the entry itself is a symbolic link (kind: its target's)
+  // The entry belongs to another user than the one this program runs as: a symbolic link
+  // that user made (whatever it leads to), or a file of theirs (under any of its names).
+  bool foreign = false;
+  std::uint64_t links = 1;   // the file's names (hard links)
+  unsigned permissions = 0;  // the file's permission bits (0777 at most)
   bool ok() const { return failure == Failure::kNone; }
 };
 
 // What hold_file gives: kHeld with the handle that holds the file (its lock goes with
 // it: closing the handle lets the file go) and the held file's identity; kBusy while
-// another program holds it; kUnavailable when the name can be held by nobody (no such
-// directory, a bad name, a FIFO or a directory of that name, a file that cannot be
-// opened at all): whatever the job does next reports that.
-enum class HoldResult : std::uint8_t { kHeld, kBusy, kUnavailable };
+// another program holds it; kForeign when another user's file or symbolic link has the
+// name (never written, never removed); kUnavailable when the name can be held by nobody
+// (no such directory, a bad name, a FIFO or a directory of that name, a file that
+// cannot be opened for writing): whatever the job does next reports that.
+enum class HoldResult : std::uint8_t { kHeld, kBusy, kForeign, kUnavailable };
 
 struct FileHold {
   HoldResult result = HoldResult::kUnavailable;
@@ -151,6 +157,10 @@ class FileSystem {
   // drive has none (every drive but C:, or a directory that has no Shift_JIS name).
   virtual std::optional<std::string> current_directory(char drive) = 0;
 
+  // True when the current directory itself is gone (removed or moved away while the
+  // program runs), as opposed to one the system has no name for.
+  virtual bool current_directory_gone() { return false; }
+
   // Opens an existing file or character device. A directory is access denied; a FIFO,
   // a socket or a block device is not a disk file.
   virtual Outcome open(const std::string& full_name, Access access) = 0;
@@ -161,10 +171,13 @@ class FileSystem {
   virtual Outcome open_disk_file(const std::string& full_name, Access access) = 0;
 
   // Creates the file empty, or empties an existing one, and opens it for reading and
-  // writing. A new file gets the last component as the full name spells it. Only a
-  // regular file is emptied: a directory is access denied, and a device, FIFO or socket
-  // of that name is not a disk file. A symbolic link of that name is never written
-  // through: it is removed and a new file made in its place.
+  // writing. A new file gets the last component as the full name spells it, and is
+  // made exclusively (never through a link). Only the user's own regular file with no
+  // other name is emptied, and only once the file opened is seen to be the one looked
+  // at: a symbolic link or a file with other names of the user's own is removed and a
+  // new file made in its place; another user's file or link of that name is access
+  // denied, never written and never removed; a directory is access denied, and a
+  // device, FIFO or socket of that name is not a disk file.
   virtual Outcome create(const std::string& full_name) = 0;
 
   // create, where a file made new gets no permission that the file of `model` lacks (as
@@ -176,13 +189,15 @@ class FileSystem {
   virtual std::optional<FileIdentity> identity(Handle /*handle*/) { return std::nullopt; }
 
   // Holds the file of that name for this program, without waiting, against other
-  // programs that hold it the same way (an advisory lock on the file itself, kept
-  // whatever names lead to it). The file held is one that the name alone leads to: a
-  // symbolic link of that name, or a file with other names besides it, is first
-  // replaced by a new empty file, so that nothing written to it reaches a file with
-  // another name; a name that leads nowhere gets a new empty file. An existing file is
-  // never emptied here.
-  virtual FileHold hold_file(const std::string& /*full_name*/) { return {}; }
+  // programs that hold it the same way (an advisory write lock on the file itself, kept
+  // whatever names lead to it, which only a program that may write the file can take).
+  // The file held is one that the name alone leads to: a symbolic link of that name, or
+  // a file with other names besides it, of the user's own is first replaced by a new
+  // empty file, so that nothing written to it reaches a file with another name; a name
+  // that leads nowhere gets a new empty file with no more than `permissions`; another
+  // user's file or link is left as it is (kForeign). An existing file is never emptied
+  // here.
+  virtual FileHold hold_file(const std::string& /*full_name*/, unsigned /*permissions*/) { return {}; }
 
   // Lets a file that hold_file held go (its handle closed).
   virtual void release_hold(Handle /*handle*/) {}
@@ -243,12 +258,13 @@ class LinuxFileSystem final : public FileSystem {
 
   char current_drive() override;
   std::optional<std::string> current_directory(char drive) override;
+  bool current_directory_gone() override;
   Outcome open(const std::string& full_name, Access access) override;
   Outcome open_disk_file(const std::string& full_name, Access access) override;
   Outcome create(const std::string& full_name) override;
   Outcome create_like(const std::string& full_name, Handle model) override;
   std::optional<FileIdentity> identity(Handle handle) override;
-  FileHold hold_file(const std::string& full_name) override;  // in file_hold.cpp
+  FileHold hold_file(const std::string& full_name, unsigned permissions) override;  // in file_hold.cpp
   void release_hold(Handle handle) override;                  // in file_hold.cpp
   Failure creatable(const std::string& full_name) override;   // in file_hold.cpp
   Outcome read(Handle handle, char* buffer, std::size_t size) override;

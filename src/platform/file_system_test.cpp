@@ -475,12 +475,12 @@ TEST(LinuxHoldFile, HoldsTheNamesOwnFileAgainstAnotherHolder) {
   ScopedTempDir dir;
   LinuxFileSystem files(dir.path(), dir.make_directory("work"));
   dir.write_file("work/OLD.DXF", "an earlier drawing");
-  FileHold first = files.hold_file("C:\\WORK\\OLD.DXF");
+  FileHold first = files.hold_file("C:\\WORK\\OLD.DXF", 0666);
   ASSERT_EQ(first.result, HoldResult::kHeld);
   EXPECT_FALSE(first.created);
   EXPECT_EQ(dir.read_file("work/OLD.DXF"), "an earlier drawing");
   EXPECT_EQ(files.entry_status("C:\\WORK\\OLD.DXF").identity, first.identity);
-  EXPECT_EQ(files.hold_file("C:\\WORK\\old.dxf").result, HoldResult::kBusy);
+  EXPECT_EQ(files.hold_file("C:\\WORK\\old.dxf", 0666).result, HoldResult::kBusy);
   dir.make_symlink("work/ALIAS.DXF", "OLD.DXF");
   ASSERT_EQ(::link(dir.host("work/OLD.DXF").c_str(), dir.host("work/HARD.DXF").c_str()), 0);
   files.release_hold(first.handle);
@@ -491,7 +491,7 @@ TEST(LinuxHoldFile, HoldsTheNamesOwnFileAgainstAnotherHolder) {
   dir.make_symlink("work/DEVICE.DXF", "/dev/null");
   for (const char* name : {"ALIAS.DXF", "HARD.DXF", "LINK.DXF", "DANGLING.DXF", "DEVICE.DXF", "NEW.DXF"}) {
     SCOPED_TRACE(name);
-    const FileHold hold = files.hold_file(std::string("C:\\WORK\\") + name);
+    const FileHold hold = files.hold_file(std::string("C:\\WORK\\") + name, 0666);
     ASSERT_EQ(hold.result, HoldResult::kHeld);
     EXPECT_TRUE(hold.created);
     EXPECT_FALSE(std::filesystem::is_symlink(dir.host(std::string("work/") + name)));
@@ -507,7 +507,7 @@ TEST(LinuxHoldFile, HoldsTheNamesOwnFileAgainstAnotherHolder) {
   dir.make_directory("work/DIR.DXF");
   for (const char* name : {"C:\\WORK\\FIFO.DXF", "C:\\WORK\\DIR.DXF", "C:\\WORK\\NODIR\\X.DXF"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(files.hold_file(name).result, HoldResult::kUnavailable);
+    EXPECT_EQ(files.hold_file(name, 0666).result, HoldResult::kUnavailable);
   }
   EXPECT_TRUE(dir.is_fifo("work/FIFO.DXF"));
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,8 @@
 #include "platform/sjis_char.h"
 #include "platform/stop_signal.h"
 #include "platform/system_calls.h"
+#include "platform/terminal_kind.h"
+#include "platform/terminal_replies.h"
 
 namespace plenta::platform {
 namespace {
@@ -154,8 +157,10 @@ EchoWindow echo_window(const std::vector<int>& widths, std::size_t cursor, int c
 }
 
 Terminal::Terminal()
-    : output_is_screen_(isatty(kScreenFd) == 1),
-      input_is_keyboard_(isatty(kKeyboardFd) == 1),
+    : plain_terminal_(isatty(kScreenFd) == 1 &&
+                      !terminal_addresses_cursor(std::getenv("TERM"), terminfo_directories())),
+      output_is_screen_(isatty(kScreenFd) == 1 && !plain_terminal_),
+      input_is_keyboard_(isatty(kKeyboardFd) == 1 && !plain_terminal_),
       codeset_(locale_codeset()),
       cursor_shapes_(terminal_has_cursor_shapes()),
       rows_(output_is_screen_ ? console_line_count(terminal_rows()) : 25),
@@ -165,6 +170,12 @@ Terminal::Terminal()
                      one_terminal(kKeyboardFd, kScreenFd)),
       decoder_(codeset_) {
   if (!output_is_screen_ && input_is_keyboard_) echo_fd_ = open_echo_terminal(echo_fd_opened_);
+  struct termios modes {};
+  if (plain_terminal_ && tcgetattr(kScreenFd, &modes) == 0) {
+    plain_echoes_ = (modes.c_lflag & ECHO) != 0 && (modes.c_lflag & ICANON) != 0 && isatty(kKeyboardFd) == 1 &&
+                    one_terminal(kKeyboardFd, kScreenFd);
+    plain_adds_cr_ = (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
+  }
 }
 
 Terminal::~Terminal() {
@@ -396,6 +407,34 @@ int Terminal::append_text(std::string& out, std::string_view sjis, int column) c
   return column;
 }
 
+// The Shift_JIS bytes of a redirected output as a terminal that cannot place the
+// cursor shows them: each character in the locale's codeset, line ends and bells as
+// they are, any other control byte "?" so that nothing acts on the terminal.
+std::string Terminal::plain_lines(std::string_view sjis) const {
+  std::string shown;
+  std::size_t i = 0;
+  while (i < sjis.size()) {
+    const unsigned char byte = static_cast<unsigned char>(sjis[i]);
+    if (byte == '\r' && plain_adds_cr_ && i + 1 < sjis.size() && sjis[i + 1] == '\n') {
+      ++i;  // the terminal makes the LF a CR LF itself
+      continue;
+    }
+    if (byte == '\r' || byte == '\n' || byte == '\a') {
+      shown += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const std::size_t width = char_width_at(sjis, i);
+    std::string cell;
+    append_text(cell, sjis.substr(i, width), 1);
+    // A double-byte character's column move is the screen's, not a plain line's.
+    if (const std::size_t move = cell.find('\033'); move != std::string::npos) cell.resize(move);
+    shown += cell;
+    i += width;
+  }
+  return shown;
+}
+
 void Terminal::scroll_window() {
   if (!output_is_screen_) return;
   attend_signals();
@@ -443,7 +482,14 @@ void Terminal::hide_cursor() {
 }
 
 void Terminal::write_redirected(std::string_view bytes) {
-  if (!output_is_screen_) out_ += bytes;
+  if (output_is_screen_) return;
+  // The answer a plain terminal echoed as it was typed, and the line end after it.
+  while (!echoed_.empty() && !bytes.empty() && bytes.front() == echoed_.front()) {
+    bytes.remove_prefix(1);
+    echoed_.erase(0, 1);
+  }
+  if (!bytes.empty()) echoed_.clear();
+  out_ += bytes;
 }
 
 void Terminal::echo_answer(std::string_view prompt, std::string_view answer,
@@ -488,6 +534,7 @@ void Terminal::flush() {
   last_flush_ = Clock::now();
   screen_throttled_ = false;
   if (!out_.empty()) {
+    if (plain_terminal_) out_ = plain_lines(out_);
     if (!output_gone_ && !write_all(kScreenFd, out_)) output_gone_ = true;
     out_.clear();
   }
@@ -679,7 +726,16 @@ int Terminal::read_redirected() {
       input_next_ = 0;
     }
     const unsigned char byte = static_cast<unsigned char>(input_[input_next_++]);
-    if (const std::optional<int> key = line_ends_.key_of(byte)) return *key;
+    const std::optional<int> key = line_ends_.key_of(byte);
+    if (plain_echoes_ && key) {
+      if (*key == '\r') {
+        echoed_ = typed_line_ + "\r\n";
+        typed_line_.clear();
+      } else {
+        typed_line_ += static_cast<char>(byte);
+      }
+    }
+    if (key) return *key;
   }
 }
 

@@ -26,6 +26,12 @@
 // When the keys come from a file and the screen is a terminal, that terminal's echo is
 // off while the program holds it (TerminalOwner::hold_quiet_output).
 //
+// A terminal that cannot place the cursor (TERM unset, "dumb", or unknown: see
+// platform/terminal_kind.h) is written to as a redirected output is, in plain lines with
+// no control sequence (CR LF line ends and the bell only), the text in the locale's
+// codeset; its keys are read as redirected input, line by line as the terminal's own
+// line discipline edits and echoes them, and none of its modes is changed.
+//
 // A standard output that has gone (EPIPE: the pipe's reader ended) gets no more writes;
 // the program goes on without it.
 //
@@ -197,6 +203,7 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   // Appends `sjis` to `out` in the terminal's codeset as drawn from `column` on; gives
   // the column after it.
   int append_text(std::string& out, std::string_view sjis, int column) const;
+  std::string plain_lines(std::string_view sjis) const;
   void append_number(int value);
   // The keys typed so far, read when `now` or when the pump's interval has passed since
   // the last read (`time` is the clock's reading).
@@ -208,6 +215,16 @@ class Terminal final : public ConsoleDevice, public ConsoleControl {
   int read_redirected();
 
   TerminalOwner owner_;
+  // A terminal that cannot place the cursor (terminal_kind.h): it gets the dialogue as
+  // plain lines, as a redirected output does, but in its locale's codeset, and its
+  // keys are read as the terminal's own line discipline delivers them.
+  bool plain_terminal_;
+  // What the plain terminal does itself: it echoes the keys as they are typed (so the
+  // answer and its line end are not written again), and it turns LF into CR LF.
+  bool plain_echoes_ = false;
+  bool plain_adds_cr_ = false;
+  std::string typed_line_;  // the plain terminal's line being typed
+  std::string echoed_;      // what the terminal has shown already and is not written again
   bool output_is_screen_;
   bool input_is_keyboard_;
   TerminalCodeset codeset_;

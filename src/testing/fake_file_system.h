@@ -89,9 +89,12 @@ class FakeFileSystem final : public FileSystem {
   Outcome create_like(const std::string& full_name, Handle model) override;
   // Passed on, neither logged nor failed.
   std::optional<FileIdentity> identity(Handle handle) override { return inner_.identity(handle); }
-  FileHold hold_file(const std::string& full_name) override { return inner_.hold_file(full_name); }
+  FileHold hold_file(const std::string& full_name, unsigned permissions) override {
+    return inner_.hold_file(full_name, permissions);
+  }
   void release_hold(Handle handle) override { inner_.release_hold(handle); }
   Failure creatable(const std::string& full_name) override { return inner_.creatable(full_name); }
+  bool current_directory_gone() override { return inner_.current_directory_gone(); }
   Outcome read(Handle handle, char* buffer, std::size_t size) override;
   Outcome write(Handle handle, const char* bytes, std::size_t size) override;
   Outcome seek(Handle handle, std::int64_t offset, Origin origin) override;

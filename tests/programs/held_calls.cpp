@@ -11,7 +11,11 @@
 //                     holds: it creates DIR/holding, waits until DIR/go exists, and
 //                     meanwhile creates DIR/signalled whenever a signal handler ran in
 //                     the held thread (signals reach it only while it waits); then the
-//                     call goes on. Once a process.
+//                     call goes on. Once a process. For open (open, openat: the path as
+//                     given) and lock (flock, and fcntl's F_SETLK, F_SETLKW,
+//                     F_OFD_SETLK, F_OFD_SETLKW) BYTES is how many matching calls go
+//                     through first: "open:SAGYO.MBY:2" holds the third open of a name
+//                     ending in SAGYO.MBY, before the kernel sees it.
 //   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:BYTES]": CALL on a matching file fails with
 //                     ERRNO (a number). write (write, pwrite, fwrite): once BYTES bytes
 //                     (0 when not given) are written, the write that crosses BYTES writes
@@ -20,7 +24,8 @@
 //                     calls BYTES is how many matching calls go through before every
 //                     later one fails: read; fsync (fsync, fdatasync): nothing synced;
 //                     close (close, fclose): the file is closed all the same, then the
-//                     failure reported; rename: nothing renamed, either name matching.
+//                     failure reported; rename: nothing renamed, either name matching;
+//                     open: nothing opened.
 //
 // Every other call goes straight to the C library's. The library is built without the
 // sanitizers: a sanitized program is run with the sanitizer's runtime preloaded first.
@@ -36,6 +41,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +49,7 @@
 
 namespace {
 
-enum Call { kNone, kRead, kWrite, kFsync, kClose, kRename };
+enum Call { kNone, kRead, kWrite, kFsync, kClose, kRename, kOpen, kLock };
 
 struct Rule {
   Call call = kNone;
@@ -56,6 +62,7 @@ Rule g_hold;
 Rule g_fail;
 char g_dir[3800];
 long long g_held_bytes = 0;    // through the held call so far
+long long g_held_calls = 0;    // matching opens or locks so far
 long long g_failed_bytes = 0;  // written to failing files so far
 long long g_failed_calls = 0;  // other matching calls so far
 bool g_hold_taken = false;
@@ -65,8 +72,8 @@ Call call_named(const char* name, std::size_t length) {
     const char* name;
     Call call;
   };
-  static const Named kCalls[] = {{"read", kRead},   {"write", kWrite},  {"fsync", kFsync},
-                                 {"close", kClose}, {"rename", kRename}};
+  static const Named kCalls[] = {{"read", kRead},     {"write", kWrite}, {"fsync", kFsync}, {"close", kClose},
+                                 {"rename", kRename}, {"open", kOpen},   {"lock", kLock}};
   for (const Named& named : kCalls) {
     if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) return named.call;
   }
@@ -135,11 +142,8 @@ bool go_given() {
   return access(path, F_OK) == 0;
 }
 
-// Holds the call when it is the one picked; `bytes`: how many this call moves.
-void hold_if_picked(Call call, int fd) {
-  if (g_hold.call != call || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
-  if (__atomic_load_n(&g_held_bytes, __ATOMIC_RELAXED) < g_hold.bytes || !picked(g_hold, call, fd)) return;
-  if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
+// Waits here for the go-ahead, announcing the hold.
+void hold_here() {
   const int saved = errno;
   // Polling for the go-ahead with every signal blocked but inside the wait itself, so a
   // handler can run only there, and the wait it cuts short says so. Blocked before the
@@ -156,6 +160,22 @@ void hold_if_picked(Call call, int fd) {
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   errno = saved;
+}
+
+// Holds the call when it is the one picked; `bytes`: how many this call moves.
+void hold_if_picked(Call call, int fd) {
+  if (g_hold.call != call || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
+  if (__atomic_load_n(&g_held_bytes, __ATOMIC_RELAXED) < g_hold.bytes || !picked(g_hold, call, fd)) return;
+  if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
+  hold_here();
+}
+
+// Holds an open or a lock when it is the one picked: the matching calls counted.
+void hold_counted_if_picked(Call call, bool matches) {
+  if (g_hold.call != call || !matches || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
+  if (__atomic_fetch_add(&g_held_calls, 1, __ATOMIC_RELAXED) < g_hold.bytes) return;
+  if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
+  hold_here();
 }
 
 void count_held(Call call, int fd, ssize_t moved) {
@@ -198,6 +218,10 @@ using SyncFunction = int (*)(int);
 using CloseFunction = int (*)(int);
 using FcloseFunction = int (*)(FILE*);
 using RenameFunction = int (*)(const char*, const char*);
+using OpenFunction = int (*)(const char*, int, ...);
+using OpenatFunction = int (*)(int, const char*, int, ...);
+using FcntlFunction = int (*)(int, int, ...);
+using FlockFunction = int (*)(int, int);
 
 ReadFunction g_read;
 ReadCheckFunction g_read_chk;
@@ -212,6 +236,13 @@ SyncFunction g_fdatasync;
 CloseFunction g_close;
 FcloseFunction g_fclose;
 RenameFunction g_rename;
+OpenFunction g_open;
+OpenFunction g_open64;
+OpenatFunction g_openat;
+OpenatFunction g_openat64;
+FcntlFunction g_fcntl;
+FcntlFunction g_fcntl64;
+FlockFunction g_flock;
 
 int failed(int error) {
   errno = error;
@@ -236,6 +267,22 @@ ssize_t write_through(int fd, size_t size, Write real) {
   count_failing(failing, n);
   count_held(kWrite, fd, n);
   return n;
+}
+
+// An open of `path`: held or failed when it is the one picked.
+bool open_fails(const char* path) {
+  hold_counted_if_picked(kOpen, name_matches(path, g_hold));
+  if (g_fail.call != kOpen || !name_matches(path, g_fail)) return false;
+  return __atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED) >= g_fail.bytes;
+}
+
+// The mode argument an open carries when it may create the file.
+mode_t mode_argument(int flags, va_list arguments) {
+  return (flags & (O_CREAT | __O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, unsigned)) : 0;
+}
+
+bool is_lock_command(int command) {
+  return command == F_SETLK || command == F_SETLKW || command == F_OFD_SETLK || command == F_OFD_SETLKW;
 }
 
 int sync_through(int fd, SyncFunction real) {
@@ -311,6 +358,69 @@ int fclose(FILE* stream) {
 int rename(const char* from, const char* to) {
   if (rename_fails_now(from, to)) return failed(g_fail.error);
   return next(g_rename, "rename")(from, to);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_argument(flags, arguments);
+  va_end(arguments);
+  if (open_fails(path)) return failed(g_fail.error);
+  return next(g_open, "open")(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_argument(flags, arguments);
+  va_end(arguments);
+  if (open_fails(path)) return failed(g_fail.error);
+  return next(g_open64, "open64")(path, flags, mode);
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_argument(flags, arguments);
+  va_end(arguments);
+  if (open_fails(path)) return failed(g_fail.error);
+  return next(g_openat, "openat")(directory, path, flags, mode);
+}
+
+int openat64(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = mode_argument(flags, arguments);
+  va_end(arguments);
+  if (open_fails(path)) return failed(g_fail.error);
+  return next(g_openat64, "openat64")(directory, path, flags, mode);
+}
+
+// What a fortified open becomes.
+int __open_2(const char* path, int flags) { return open(path, flags); }
+int __open64_2(const char* path, int flags) { return open64(path, flags); }
+
+int fcntl(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (is_lock_command(command)) hold_counted_if_picked(kLock, picked(g_hold, kLock, fd));
+  return next(g_fcntl, "fcntl")(fd, command, argument);
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  void* argument = va_arg(arguments, void*);
+  va_end(arguments);
+  if (is_lock_command(command)) hold_counted_if_picked(kLock, picked(g_hold, kLock, fd));
+  return next(g_fcntl64, "fcntl64")(fd, command, argument);
+}
+
+int flock(int fd, int operation) {
+  hold_counted_if_picked(kLock, picked(g_hold, kLock, fd));
+  return next(g_flock, "flock")(fd, operation);
 }
 
 }  // extern "C"

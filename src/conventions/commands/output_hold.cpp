@@ -19,20 +19,21 @@ std::optional<OutputHold> output;
 
 }  // namespace
 
-void hold_output(const Text& name, const std::function<void()>& announce_wait) {
-  if (output) return;
+bool hold_output(const Text& name, unsigned permissions, const std::function<void()>& announce_wait) {
+  if (output) return true;
   const std::optional<std::string> full = disk_file_name(name);
-  if (!full) return;
+  if (!full) return true;
   platform::FileSystem& files = platform::file_system();
   bool announced = false;
   for (;;) {
     poll_traps();
-    const platform::FileHold hold = files.hold_file(*full);
+    const platform::FileHold hold = files.hold_file(*full, permissions);
     if (hold.result == platform::HoldResult::kHeld) {
       output = OutputHold{hold, *full};
-      return;
+      return true;
     }
-    if (hold.result == platform::HoldResult::kUnavailable) return;
+    if (hold.result == platform::HoldResult::kForeign) return false;
+    if (hold.result == platform::HoldResult::kUnavailable) return true;
     if (!announced) {
       announced = true;
       announce_wait();

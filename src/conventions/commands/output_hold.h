@@ -11,14 +11,16 @@
 namespace plenta {
 
 // Holds the file the output name leads to, before the job's first write to it: a
-// symbolic link of that name, or a file with other names as well, is first replaced by
-// a new empty file, and a name that leads nowhere gets one; an existing file of its own
-// is left as it is. When another program holds that file, `announce_wait` is called
-// once and the job waits, polling the traps between tries: a STOP press ends the wait
-// as it ends the job. A name nothing can be held by (no such directory, a bad name, a
-// FIFO, a file that cannot be opened) returns at once, holding nothing: the job's next
-// step reports it.
-void hold_output(const Text& name, const std::function<void()>& announce_wait);
+// symbolic link of the user's own of that name, or a file of theirs with other names as
+// well, is first replaced by a new empty file, and a name that leads nowhere gets one
+// with no more than `permissions` (the data file's); an existing file of its own is
+// left as it is. When another program holds that file, `announce_wait` is called once
+// and the job waits, polling the traps between tries: a STOP press ends the wait as it
+// ends the job. False, holding nothing, when another user's file or link has the name:
+// the job must not write it. A name nothing can be held by (no such directory, a bad
+// name, a FIFO, a file that cannot be opened for writing) returns true at once, holding
+// nothing: the job's next step reports it.
+bool hold_output(const Text& name, unsigned permissions, const std::function<void()>& announce_wait);
 
 // The file held; nullopt when none is.
 std::optional<platform::FileIdentity> held_output();

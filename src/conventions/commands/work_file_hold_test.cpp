@@ -18,7 +18,7 @@ class ScriptedLock : public platform::WorkFileLock {
  public:
   explicit ScriptedLock(std::vector<platform::LockAttempt> answers) : answers_(std::move(answers)) {}
 
-  platform::LockAttempt try_hold() override {
+  platform::LockAttempt try_hold(const platform::WorkFileTerms&) override {
     ++tries;
     const platform::LockAttempt answer = answers_.at(next_);
     if (next_ + 1 < answers_.size()) ++next_;
@@ -55,7 +55,7 @@ class WorkFileHoldTest : public ::testing::Test {
 TEST_F(WorkFileHoldTest, FreeWorkFileIsHeldAtOnceWithoutAWord) {
   ScriptedLock lock({LockAttempt::kHeld});
   const platform::ScopedWorkFileLock installed(lock);
-  hold_work_file(announce_);
+  hold_work_file({}, announce_);
   EXPECT_EQ(lock.tries, 1);
   EXPECT_EQ(lock.pauses, 0);
   EXPECT_EQ(announcements_, 0);
@@ -66,7 +66,7 @@ TEST_F(WorkFileHoldTest, FreeWorkFileIsHeldAtOnceWithoutAWord) {
 TEST_F(WorkFileHoldTest, BusyWorkFileIsAnnouncedOnceAndTriedAgainAfterEachPause) {
   ScriptedLock lock({LockAttempt::kBusy, LockAttempt::kBusy, LockAttempt::kBusy, LockAttempt::kHeld});
   const platform::ScopedWorkFileLock installed(lock);
-  hold_work_file(announce_);
+  hold_work_file({}, announce_);
   EXPECT_EQ(lock.tries, 4);
   EXPECT_EQ(lock.pauses, 3);
   EXPECT_EQ(announcements_, 1);
@@ -75,8 +75,19 @@ TEST_F(WorkFileHoldTest, BusyWorkFileIsAnnouncedOnceAndTriedAgainAfterEachPause)
 TEST_F(WorkFileHoldTest, DirectoryWithoutLocksGoesOnAsTheOnlyJob) {
   ScriptedLock lock({LockAttempt::kUnavailable});
   const platform::ScopedWorkFileLock installed(lock);
-  hold_work_file(announce_);
+  EXPECT_EQ(hold_work_file({}, announce_), LockAttempt::kUnavailable);
   EXPECT_EQ(lock.tries, 1);
+  EXPECT_EQ(announcements_, 0);
+}
+
+TEST_F(WorkFileHoldTest, NameThatCannotBeTheJobsIsAnsweredAtOnce) {
+  for (const LockAttempt refusal : {LockAttempt::kForeign, LockAttempt::kDirectory, LockAttempt::kNotAFile}) {
+    ScriptedLock lock({refusal});
+    const platform::ScopedWorkFileLock installed(lock);
+    EXPECT_EQ(hold_work_file({}, announce_), refusal);
+    EXPECT_EQ(lock.tries, 1);
+    EXPECT_EQ(lock.pauses, 0);
+  }
   EXPECT_EQ(announcements_, 0);
 }
 
@@ -92,7 +103,7 @@ TEST_F(WorkFileHoldTest, StopPressWhileWaitingEndsTheWaitThroughTheStopHandler) 
   lock.on_pause = [&] {
     if (lock.pauses == 2) control_.presses = 1;
   };
-  EXPECT_THROW(hold_work_file(announce_), ProgramEnd);
+  EXPECT_THROW(hold_work_file({}, announce_), ProgramEnd);
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(lock.tries, 2);  // no try after the press
   EXPECT_EQ(announcements_, 1);

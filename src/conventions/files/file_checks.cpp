@@ -20,7 +20,7 @@ FileCondition file_condition(const Text& name) {
     case platform::Failure::kPathNotFound:
       return FileCondition::kNoPath;
     case platform::Failure::kAccessDenied:
-      return FileCondition::kUnreadable;
+      return FileCondition::kUnlisted;
     default:
       return FileCondition::kNoName;
   }
@@ -37,6 +37,21 @@ bool names_symbolic_link(const Text& name) {
   const std::optional<std::string> full = disk_file_name(name);
   return full && platform::file_system().entry_status(*full).symbolic_link;
 }
+
+bool names_foreign_file(const Text& name) {
+  const std::optional<std::string> full = disk_file_name(name);
+  return full && platform::file_system().entry_status(*full).foreign;
+}
+
+std::optional<unsigned> file_permissions(const Text& name) {
+  const std::optional<std::string> full = disk_file_name(name);
+  if (!full) return std::nullopt;
+  const platform::EntryStatus status = platform::file_system().entry_status(*full);
+  if (!status.ok() || status.kind != platform::EntryKind::kFile) return std::nullopt;
+  return status.permissions;
+}
+
+bool current_directory_gone() { return platform::file_system().current_directory_gone(); }
 
 bool names_same_file(const Text& a, const Text& b) {
   const std::optional<std::string> first = disk_file_name(a);

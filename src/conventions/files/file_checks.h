@@ -23,12 +23,23 @@ enum class FileCondition : std::uint8_t {
   kNoPath,      // a directory on the way does not exist
   kNoName,      // no valid full name (a bad name, a pattern, a device, no current
                 // directory): nothing can be opened by it
+  kUnlisted,    // a directory on the way may not be read, so no name in it can be found
 };
 
 FileCondition file_condition(const Text& name);
 
 // Whether the name's own directory entry is a symbolic link (to anything, or nothing).
 bool names_symbolic_link(const Text& name);
+
+// Whether another user's file or symbolic link has the name (a link made by another
+// user, a file of theirs under any of its names): not this program's to write.
+bool names_foreign_file(const Text& name);
+
+// The permission bits of the disk file the name leads to; nullopt when it leads to none.
+std::optional<unsigned> file_permissions(const Text& name);
+
+// True when the current directory has been removed or moved away.
+bool current_directory_gone();
 
 // True when both names resolve to the same existing disk file (through links as well).
 bool names_same_file(const Text& a, const Text& b);

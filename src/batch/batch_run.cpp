@@ -19,6 +19,7 @@
 #include "host/host_process.h"
 #include "host/host_threads.h"
 #include "host/message_catalogue.h"
+#include "host/output_placement.h"
 #include "host/termination_signals.h"
 
 namespace plenta::batch {
@@ -48,46 +49,56 @@ class OpenInput {
   platform::Handle handle_ = -1;
 };
 
-// The output under its temporary name: removed on every way out unless committed.
-class TemporaryOutput {
+// The drawing written into a staging directory beside its final name and put in place
+// whole (host/output_placement.h): removed on every way out unless committed.
+class StagedDrawing {
  public:
-  explicit TemporaryOutput(const std::string& directory) {
-    const platform::Outcome created = host_files::create_temporary(directory, path_);
-    if (!created.ok()) {
-      if (created.failure == Failure::kNoFreeHandle) throw OutOfHandles{};
-      if (const int code = fault_code(created.failure)) raise_error(code);
-      if (created.failure == Failure::kPathNotFound) raise_error(kPathNotFound);
-      raise_error(create_code(created.failure));
-    }
+  explicit StagedDrawing(const OutputPlace& place) : placement_(made(place)) {
+    const platform::Outcome created = placement_.create_file(place.name);
+    if (!created.ok()) raise_for_creation(created.failure);
     handle_ = static_cast<platform::Handle>(created.value);
   }
-  ~TemporaryOutput() {
+  ~StagedDrawing() {
     if (handle_ >= 0) host_files::close(handle_);
-    if (!committed_) host_files::remove_quietly(path_);
   }
-  TemporaryOutput(const TemporaryOutput&) = delete;
-  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+  StagedDrawing(const StagedDrawing&) = delete;
+  StagedDrawing& operator=(const StagedDrawing&) = delete;
 
   platform::Handle handle() const { return handle_; }
 
   // The complete file on the disk under its final name, replacing what was there (and
   // keeping that file's owner, group and permissions where they can be kept).
-  void commit(const std::string& final_path) {
-    host_files::keep_owner_and_mode(handle_, final_path);
+  void commit() {
     if (const Failure synced = host_files::sync(handle_); synced != Failure::kNone) raise_for(synced);
     const Failure closed = host_files::close(handle_);
     handle_ = -1;
     if (closed != Failure::kNone) raise_for(closed);
-    if (const Failure renamed = host_files::rename(path_, final_path); renamed != Failure::kNone) {
-      raise_for(renamed);
+    try {
+      placement_.commit(check_cancelled);
+    } catch (const platform::PlacementFailure& failure) {
+      raise_for(failure.failure);
     }
-    committed_ = true;
   }
 
  private:
-  std::string path_;
+  // What a failure to make the drawing's first name raises: no descriptor left, a fault,
+  // a missing directory 76, else what creating a file would.
+  [[noreturn]] static void raise_for_creation(Failure failure) {
+    if (failure == Failure::kNoFreeHandle) throw OutOfHandles{};
+    if (const int code = fault_code(failure)) raise_error(code);
+    if (failure == Failure::kPathNotFound) raise_error(kPathNotFound);
+    raise_error(create_code(failure));
+  }
+  static platform::OutputPlacement made(const OutputPlace& place) {
+    try {
+      return platform::OutputPlacement(place.path, {}, {});
+    } catch (const platform::PlacementFailure& failure) {
+      raise_for_creation(failure.failure);
+    }
+  }
+
+  platform::OutputPlacement placement_;
   platform::Handle handle_ = -1;
-  bool committed_ = false;
 };
 
 // The output path as a key that two spellings of one place share.
@@ -255,12 +266,12 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
     return;
   }
   OpenInput source(input);
-  TemporaryOutput output(place.directory);
+  StagedDrawing output(place);
   InputLines lines(source.handle(), bytes_read);
   OutputLines drawing(output.handle());
   format.convert(lines, drawing);
   drawing.flush();
-  output.commit(place.path);
+  output.commit();
 }
 
 RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {

@@ -125,10 +125,12 @@ void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path
     LayerProvenance provenance = this->provenance();
     provenance.sources.push_back(file_name(input_path));
     provenance.headers.push_back(header_record(input));
-    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path), &provenance);
+    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path), &provenance,
+                   check_cancelled);
   } catch (const GeoDataError& error) {
     throw OutputFailure(error.what());
   } catch (const GeoWriteError& error) {
+    check_cancelled();  // a run ending by a signal fails its writes: that is no failure of the file's
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {
     throw OutputFailure(error.what());
@@ -160,6 +162,7 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
   } catch (const GeoWriteError& error) {
+    check_cancelled();
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {
     throw OutputFailure(error.what());

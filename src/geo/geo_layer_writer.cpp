@@ -1,6 +1,6 @@
 // Boundary lines into a GDAL vector layer: the source system from the datum, the
-// transformation through PROJ, the features and their attributes, and the temporary
-// directory the file is made in.
+// transformation through PROJ, the features and their attributes, written into the
+// staging directory of the output's placement (host/output_placement.h).
 #include "geo/geo_layer_writer.h"
 
 #include <cpl_error.h>
@@ -10,12 +10,9 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
+#include <functional>
 #include <limits>
-#include <system_error>
 #include <vector>
 
 #include "conventions/errors/raised_error.h"
@@ -26,10 +23,10 @@
 #include "platform/encoding.h"
 #include "host/message_catalogue.h"
 #include "host/host_files.h"
+#include "host/output_placement.h"
 
 namespace plenta {
 
-namespace fs = std::filesystem;
 using platform::fill;
 using platform::translated;
 
@@ -167,20 +164,17 @@ Systems systems_of(const GeoLayerSettings& settings) {
   return systems;
 }
 
-// A directory of its own in `directory`, under a short name without the output's
-// extension (".pc-1a2b3c4d5e6f"), and its handle: the output's own name fits inside it
-// wherever it fits beside it, no driver takes the directory for an archive of its kind,
-// and it is removed through the handle even when no descriptor is left. A directory
-// that does not exist raises 76 and one that cannot be written 75, as for a drawing.
-fs::path make_temporary_directory(const fs::path& directory, platform::Handle& handle) {
-  std::string made;
-  const platform::Outcome created = platform::host_files::create_temporary_directory(directory.string(), made);
-  if (created.ok()) {
-    handle = static_cast<platform::Handle>(created.value);
-    return made;
+// The output's placement, its staging directory made beside `path` (".pc-1a2b3c4d5e6f":
+// the output's own name fits inside it wherever it fits beside it, and no driver takes
+// the directory for an archive of its kind). A directory that does not exist raises 76
+// and one that cannot be written 75, as for a drawing.
+std::unique_ptr<platform::OutputPlacement> make_placement(const std::string& path, const VectorFormat& format) {
+  try {
+    return std::make_unique<platform::OutputPlacement>(path, format.sidecars, nullptr);
+  } catch (const platform::PlacementFailure& failure) {
+    if (failure.failure == platform::Failure::kPathNotFound) raise_error(kPathNotFound);
+    raise_error(kPathAccessError);
   }
-  if (created.failure == platform::Failure::kPathNotFound) raise_error(kPathNotFound);
-  raise_error(kPathAccessError);
 }
 
 // The format's options, then the user's (which replace any of the same name).
@@ -239,20 +233,23 @@ void add_geopackage_style(GDALDataset& dataset, OGRLayer& layer, const std::stri
   }
 }
 
-// A shapefile's style beside it, "4934.qml", which QGIS loads with "4934.shp".
-void add_style_sidecar(const fs::path& shapefile, const std::string& path) {
-  fs::path sidecar = shapefile;
-  sidecar.replace_extension(".qml");
-  std::FILE* file = std::fopen(sidecar.c_str(), "wb");
-  if (file == nullptr) throw GeoWriteError(fill(translated("cannot create the style of '%1'"), {path}));
-  const std::string qml = boundary_style_qml();
-  const bool written = std::fwrite(qml.data(), 1, qml.size(), file) == qml.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  // A failed write or close of the sidecar fails the file as one of GDAL's files would:
-  // with the code of what the disk said (61 for a full disk).
-  if (!written || error != 0) {
-    raise_error(output_code(platform::failure_of_errno(error != 0 ? error : ENOSPC, platform::PathPart::kFile)));
+// A shapefile's style beside it, "4934.qml", which QGIS loads with "4934.shp": beside the
+// output, or inside the directory the driver made of a name without ".shp" ("--merge sd"
+// writes "sd/sd.shp", the layer's file, and its style "sd/sd.qml"). A failed write fails
+// the file as one of GDAL's files would: with the code of what the disk said (61 for a
+// full disk).
+void add_style_sidecar(platform::OutputPlacement& placement, OGRLayer& layer) {
+  std::string name = placement.path().substr(placement.path().rfind('/') + 1);
+  if (platform::host_files::is_directory(placement.staged_output())) {
+    name += std::string("/") + layer.GetName() + ".qml";
+  } else {
+    const std::size_t dot = name.rfind('.');
+    name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + ".qml";
+  }
+  try {
+    placement.write_file(name, boundary_style_qml());
+  } catch (const platform::PlacementFailure& failure) {
+    raise_error(output_code(failure.failure));
   }
 }
 
@@ -293,17 +290,14 @@ std::string check_geo_settings(GeoLayerSettings& settings, std::string* note) {
 struct GeoLayerWriter::Open {
   Systems systems;
   std::unique_ptr<DatumShift::Applied> shift;  // this writer's own PROJ objects
-  fs::path directory;   // where the file goes
-  fs::path final_name;  // its name there: "4934.gpkg"
-  fs::path temporary;   // the directory it is made in
-  platform::Handle temporary_handle = -1;  // and that directory, open
+  std::string path;  // the output as the user named it: "out/4934.gpkg"
+  std::unique_ptr<platform::OutputPlacement> placement;  // its staging directory until commit
   GDALDataset* dataset = nullptr;
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
   bool with_source = false;
   bool geometry_as_text = false;
-  std::string driver;           // GDAL's name of the format
-  std::vector<fs::path> moved;  // files already in place while commit runs
+  std::string driver;  // GDAL's name of the format
 
   // Everything made so far goes: the dataset closed, its files removed.
   void abandon() {
@@ -316,36 +310,31 @@ struct GeoLayerWriter::Open {
       GDALClose(dataset);
       dataset = nullptr;
     }
-    std::error_code ignored;
-    for (const fs::path& file : moved) fs::remove_all(file, ignored);
-    moved.clear();
-    if (!temporary.empty()) take_write_failure(temporary.string());
-    if (temporary_handle >= 0) platform::host_files::remove_directory_quietly(temporary_handle, temporary.string());
-    temporary_handle = -1;
+    if (placement) {
+      take_write_failure(placement->staging());
+      placement.reset();
+    }
+  }
+
+  // GDAL's message with the staging directory's names (and the watched name of its
+  // files) said as the user named the output: "cannot create 'out/4934.gpkg': ...".
+  std::string as_given(std::string message) const {
+    if (!placement) return message;
+    const std::string staged = placement->staged_output();
+    const std::string slash = path.rfind('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
+    for (const auto& [internal, user] : {std::pair{watched_name(staged), path}, std::pair{staged, path},
+                                         std::pair{watched_name(placement->staging() + "/"), slash},
+                                         std::pair{placement->staging() + "/", slash}}) {
+      for (std::size_t at = message.find(internal); at != std::string::npos; at = message.find(internal, at + user.size())) {
+        message.replace(at, internal.size(), user);
+      }
+    }
+    return message;
   }
 };
 
 // The failure of a step of the output as its numbered code.
 [[noreturn]] void raise_output_failure(platform::Failure failure) { raise_error(output_code(failure)); }
-
-// The file's data on the disk before its name appears, as for a drawing: GDAL closes its
-// files without asking the disk for them.
-void sync_to_disk(const fs::path& file) {
-  namespace host_files = platform::host_files;
-  // A format that is a folder of files (OpenFileGDB's .gdb): each file in it.
-  std::error_code ignored;
-  if (fs::is_directory(fs::symlink_status(file, ignored))) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(file, ignored)) sync_to_disk(entry.path());
-    return;
-  }
-  const platform::Outcome opened = host_files::open_for_reading(file.string());
-  if (!opened.ok()) raise_output_failure(opened.failure);
-  const auto handle = static_cast<platform::Handle>(opened.value);
-  const platform::Failure synced = host_files::sync(handle);
-  const platform::Failure closed = host_files::close(handle);
-  if (synced != platform::Failure::kNone) raise_output_failure(synced);
-  if (closed != platform::Failure::kNone) raise_output_failure(closed);
-}
 
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
                                const std::string& layer_name, bool with_source, const LayerProvenance* provenance)
@@ -355,18 +344,16 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
   open.driver = settings.format.driver;
-  const fs::path target(path);
-  open.directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  open.final_name = target.filename();
+  open.path = path;
 
   ErrorCapture errors;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
   if (driver == nullptr) throw GeoSettingError(fill(translated("unknown format '%1'"), {settings.format.driver}));
-  open.temporary = make_temporary_directory(open.directory, open.temporary_handle);
+  open.placement = make_placement(path, settings.format);
   try {
     // Where the driver writes through GDAL's virtual files, its failed writes and closes
     // are watched: some formats look at neither.
-    const std::string file = (open.temporary / open.final_name).string();
+    const std::string file = open.placement->staged_output();
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
     // Written through a name that notes every failed write, flush and close of GDAL's
     // files, where the driver writes through GDAL's virtual files. netCDF says it does,
@@ -428,6 +415,10 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     // One transaction for the whole file where the format has them (a GeoPackage would
     // otherwise commit each feature on its own).
     open.in_transaction = open.dataset->StartTransaction(FALSE) == OGRERR_NONE;
+  } catch (const GeoWriteError& error) {
+    const std::string message = open.as_given(error.what());
+    open.abandon();
+    throw GeoWriteError(message);
   } catch (...) {
     open.abandon();
     throw;
@@ -439,6 +430,14 @@ GeoLayerWriter::~GeoLayerWriter() {
 }
 
 bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
+  try {
+    return add_feature(polyline, source);
+  } catch (const GeoWriteError& error) {
+    throw GeoWriteError(open_->as_given(error.what()));
+  }
+}
+
+bool GeoLayerWriter::add_feature(const GeoPolyline& polyline, std::string_view source) {
   Open& open = *open_;
   const std::size_t count = polyline.vertices.size();
   if (count < 2) return false;
@@ -482,53 +481,41 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
   return true;
 }
 
-void GeoLayerWriter::commit() {
+void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
   Open& open = *open_;
-  const std::string path = (open.directory / open.final_name).string();
+  const std::string& path = open.path;
   try {
     ErrorCapture errors;
     if (open.in_transaction && open.dataset->CommitTransaction() != OGRERR_NONE) {
       throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
     }
     if (open.driver == "GPKG") add_geopackage_style(*open.dataset, *open.layer, path);
-    if (open.driver == "ESRI Shapefile") add_style_sidecar(open.temporary / open.final_name, path);
+    if (open.driver == "ESRI Shapefile") add_style_sidecar(*open.placement, *open.layer);
     open.dataset->FlushCache();
     GDALClose(open.dataset);
     open.dataset = nullptr;
     if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
-    if (const int error = take_write_failure(open.temporary.string())) {
+    if (const int error = take_write_failure(open.placement->staging())) {
       raise_output_failure(platform::failure_of_errno(error, platform::PathPart::kFile));
     }
-
-    // The sidecar files first and the file named last, so that the name appears only
-    // when everything it needs is there.
-    const std::optional<std::vector<std::string>> names = platform::host_files::directory_entries(open.temporary_handle);
-    if (!names) throw GeoWriteError("cannot complete '" + path + "': its temporary directory cannot be read");
-    std::vector<fs::path> made;
-    for (const std::string& name : *names) {
-      if (name != open.final_name) made.push_back(open.temporary / name);
+    try {
+      open.placement->commit(keep_going);
+    } catch (const platform::PlacementFailure& failure) {
+      raise_output_failure(failure.failure);
     }
-    made.push_back(open.temporary / open.final_name);
-    for (const fs::path& file : made) sync_to_disk(file);
-    for (const fs::path& file : made) {
-      const fs::path into = open.directory / file.filename();
-      // A replaced file keeps its owner, group and permissions where they can be kept.
-      platform::host_files::keep_owner_and_mode(file.string(), into.string());
-      std::error_code error;
-      fs::rename(file, into, error);
-      if (error) {
-        throw GeoWriteError(fill(translated("cannot move '%1' into place: %2"), {file.string(), error.message()}));
-      }
-      open.moved.push_back(into);
-    }
-    open.moved.clear();
-    platform::host_files::remove_directory_quietly(open.temporary_handle, open.temporary.string());
-    open.temporary_handle = -1;
+    open.placement.reset();
     open_.reset();
-  } catch (const fs::filesystem_error& error) {
+  } catch (const GeoWriteError& error) {
+    const std::string message = open.as_given(error.what());
     open.abandon();
     open_.reset();
-    throw GeoWriteError(fill(translated("cannot complete '%1'"), {path}) + ": " + error.what());
+    keep_going();  // a run ending by a signal fails the writes it stops: it ends, the file unreported
+    throw GeoWriteError(message);
+  } catch (const RaisedError&) {
+    open.abandon();
+    open_.reset();
+    keep_going();
+    throw;
   } catch (...) {
     open.abandon();
     open_.reset();

@@ -6,14 +6,16 @@
 //   writer.commit();        // out/4934.gpkg appears complete; until then nothing is there
 //
 // The file (and whatever sidecar files its driver makes, a shapefile's .shx, .dbf, .prj
-// and .cpg, and the .qml of its style) is written into a temporary directory made beside
-// the target and moved into place by commit; a GeoPackage gets the style in its
+// and .cpg, and the .qml of its style) is written into the staging directory of the
+// output's placement and put in place whole by commit (host/output_placement.h), which
+// removes the sidecars of an older output that this one does not have; a GeoPackage gets the style in its
 // layer_styles table (layer_style.h). Any GDAL warning while the file is written fails
 // it, but for a few that lose nothing. A writer destroyed before commit, or a commit
 // that fails, removes it all. A writer is used from one thread, any thread; writers on
 // other threads are independent of it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,11 +90,16 @@ class GeoLayerWriter {
   // source field of a merged layer. GeoWriteError when GDAL refuses.
   bool add(const GeoPolyline& polyline, std::string_view source = {});
 
-  // Completes the file and moves it into place; GeoWriteError (and nothing left) when
-  // that fails.
-  void commit();
+  // Completes the file and puts it in place whole; GeoWriteError, or the system's code
+  // of what the disk said (61 for a full disk, 75 for a name held by a directory), when
+  // that fails: nothing left, an older output whole. `keep_going` is called before the
+  // older output is touched: what it throws (the run stopped by a signal) abandons the
+  // file, which is then not committed.
+  void commit(const std::function<void()>& keep_going = [] {});
 
  private:
+  bool add_feature(const GeoPolyline& polyline, std::string_view source);
+
   struct Open;
   std::unique_ptr<Open> open_;
 };

@@ -128,7 +128,7 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
     }
   }
   keep_going();
-  writer.commit();
+  writer.commit(keep_going);
   return features;
 }
 

@@ -69,6 +69,29 @@ const std::vector<Accepted>& accepted_drivers() {
   return drivers;
 }
 
+// The output as files on the disk, by driver: the sidecars GDAL writes beside the file
+// named, or reads with it when an older output left them (a stale .xsd makes GDAL read a
+// new GML through the old schema, a stale .qix a new shapefile through the old index), and
+// whether the output is a directory. A driver not listed writes one file.
+struct OnDisk {
+  std::string_view driver;
+  std::vector<std::string> sidecars;
+  VectorFormat::Shape shape;
+};
+
+const std::vector<OnDisk>& on_disk() {
+  using Shape = VectorFormat::Shape;
+  static const std::vector<OnDisk> drivers = {
+      {"ESRI Shapefile", {".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx", ".qml"},
+       Shape::kDirectoryWithoutExtension},
+      {"MapInfo File", {".dat", ".map", ".id", ".ind"}, Shape::kDirectoryWithoutExtension},
+      {"GML", {".xsd", ".gfs"}, Shape::kFile},
+      {"CSV", {".csvt", ".prj"}, Shape::kFile},
+      {"OpenFileGDB", {}, Shape::kDirectory},
+  };
+  return drivers;
+}
+
 // Why a driver that creates vector files is not used: what its files would lose.
 struct Refused {
   std::string_view driver;
@@ -181,6 +204,11 @@ VectorFormat find_vector_format(std::string_view name) {
   format.wgs84_only = accepted->wgs84_only;
   format.geometry_as_text = accepted->geometry_as_text;
   format.layer_options = accepted->layer_options;
+  for (const OnDisk& files : on_disk()) {
+    if (files.driver != format.driver) continue;
+    format.sidecars = files.sidecars;
+    format.shape = files.shape;
+  }
   return format;
 }
 

@@ -18,6 +18,15 @@ struct VectorFormat {
   bool geometry_as_text = false;  // a spreadsheet: the line as WKT in a text field "WKT"
   CreationOptions layer_options;    // what the output needs of the driver (the user's come after)
   CreationOptions dataset_options;
+  // The output as files on the disk, for putting it in place whole (host/output_placement.h).
+  // The files that belong to the output's name besides the one named: an entry beginning
+  // with "." replaces the name's extension (".shx" for "4934.shp"); one this run does not
+  // write is an older output's, removed when the new one is put in place.
+  std::vector<std::string> sidecars;
+  // Whether the output is a directory of files: always (a file geodatabase's .gdb), or
+  // when its name lacks the format's extension (a shapefile or MapInfo set: "--merge sd"
+  // makes "sd/sd.shp").
+  enum class Shape { kFile, kDirectory, kDirectoryWithoutExtension } shape = Shape::kFile;
 };
 
 // The name of the text field that carries the geometry where the format has none.

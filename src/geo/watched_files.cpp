@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "host/termination_signals.h"
+
 namespace plenta {
 namespace {
 
@@ -66,6 +68,14 @@ size_t read_file(void* handle, void* buffer, size_t size, size_t count) {
 int at_end(void* handle) { return VSIFEofL(watched(handle).file); }
 
 size_t write_file(void* handle, const void* bytes, size_t size, size_t count) {
+  if (platform::termination_signal() != 0) {
+    // The run is ending: what is written now is abandoned anyway, and a driver that is
+    // completing a large file (a GeoPackage building its index) stops at its next write
+    // instead of finishing first.
+    errno = EINTR;
+    note_failure(watched(handle).path);
+    return 0;
+  }
   errno = 0;
   const size_t written = VSIFWriteL(bytes, size, count, watched(handle).file);
   if (written != count) note_failure(watched(handle).path);

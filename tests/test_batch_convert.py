@@ -411,7 +411,7 @@ class ProgressAndSignalTest(unittest.TestCase):
             scratch.write("BIG.DXF", b"the older drawing")
             calls = HeldCalls(self)
             process = subprocess.Popen([str(CONVERT), "-q", "BIG.MBY"], cwd=scratch.path,
-                                       env=dict(ENV, **calls.hold("write", ".pc-*", 64 * 1024)),
+                                       env=dict(ENV, **calls.hold("write", "BIG.DXF", 64 * 1024)),
                                        stderr=subprocess.PIPE)
             calls.wait_holding(process)
             self.assertEqual(len(leftovers(scratch.path)), 1)

@@ -97,7 +97,7 @@ class BatchOutputs(unittest.TestCase):
             with self.subTest(call=call, error=errno.errorcode[error]), \
                     Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
                 scratch.write("4934.DXF", OLD)
-                pattern = "4934.DXF" if call == "rename" else ".pc-*"
+                pattern = "4934.DXF"
                 done = self.convert(scratch, [], failing(call, pattern, error, after))
                 self.check_failed(scratch, done, "4934.DXF", code)
 

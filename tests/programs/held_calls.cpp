@@ -8,11 +8,12 @@
 //   PLENTA_CALLS_DIR  the directory of the announcements and the go-ahead (for a hold)
 //   PLENTA_HOLD       "CALL:PATTERN:BYTES": the first CALL (read or write) on a matching
 //                     file once BYTES bytes have gone through CALL on matching files
-//                     holds: it creates DIR/holding, waits until DIR/go exists, and
+//                     (fsync, rename: once BYTES matching calls have gone through; a
+//                     rename matches by either name) holds: it creates DIR/holding, waits until DIR/go exists, and
 //                     meanwhile creates DIR/signalled whenever a signal handler ran in
 //                     the held thread (signals reach it only while it waits); then the
 //                     call goes on. Once a process.
-//   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:BYTES]": CALL on a matching file fails with
+//   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:BYTES[:TIMES]]": CALL on a matching file fails with
 //                     ERRNO (a number). write (write, pwrite, fwrite): once BYTES bytes
 //                     (0 when not given) are written, the write that crosses BYTES writes
 //                     what fits and ends short and every later one fails, as on a disk
@@ -20,7 +21,9 @@
 //                     calls BYTES is how many matching calls go through before every
 //                     later one fails: read; fsync (fsync, fdatasync): nothing synced;
 //                     close (close, fclose): the file is closed all the same, then the
-//                     failure reported; rename: nothing renamed, either name matching.
+//                     failure reported; rename (rename, renameat2): nothing renamed,
+//                     either name matching. TIMES (not for write): only that many calls
+//                     fail, the later ones go through again (a rename refused once).
 //
 // Every other call goes straight to the C library's. The library is built without the
 // sanitizers: a sanitized program is run with the sanitizer's runtime preloaded first.
@@ -49,6 +52,7 @@ struct Rule {
   Call call = kNone;
   char pattern[256] = {};
   long long bytes = 0;
+  long long times = 0;  // 0: every call from the first failing one on
   int error = 0;
 };
 
@@ -73,8 +77,9 @@ Call call_named(const char* name, std::size_t length) {
   return kNone;
 }
 
-// "CALL:PATTERN:N[:M]": the call and pattern into `rule`, N into `first`, M into `second`.
-void parse(const char* text, Rule& rule, long long& first, long long& second) {
+// "CALL:PATTERN:N[:M[:K]]": the call and pattern into `rule`, N into `first`, M into
+// `second`, K into `third`.
+void parse(const char* text, Rule& rule, long long& first, long long& second, long long& third) {
   if (text == nullptr) return;
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr) return;
@@ -85,14 +90,15 @@ void parse(const char* text, Rule& rule, long long& first, long long& second) {
   std::memcpy(rule.pattern, pattern, static_cast<std::size_t>(end - pattern));
   char* rest = nullptr;
   first = std::strtoll(end + 1, &rest, 10);
-  if (*rest == ':') second = std::strtoll(rest + 1, nullptr, 10);
+  if (*rest == ':') second = std::strtoll(rest + 1, &rest, 10);
+  if (*rest == ':') third = std::strtoll(rest + 1, nullptr, 10);
 }
 
 __attribute__((constructor)) void set_up() {
   long long unused = 0;
-  parse(std::getenv("PLENTA_HOLD"), g_hold, g_hold.bytes, unused);
+  parse(std::getenv("PLENTA_HOLD"), g_hold, g_hold.bytes, unused, unused);
   long long error = 0;
-  parse(std::getenv("PLENTA_FAIL"), g_fail, error, g_fail.bytes);
+  parse(std::getenv("PLENTA_FAIL"), g_fail, error, g_fail.bytes, g_fail.times);
   g_fail.error = static_cast<int>(error);
   if (const char* dir = std::getenv("PLENTA_CALLS_DIR")) std::snprintf(g_dir, sizeof g_dir, "%s", dir);
 }
@@ -135,10 +141,24 @@ bool go_given() {
   return access(path, F_OK) == 0;
 }
 
-// Holds the call when it is the one picked; `bytes`: how many this call moves.
+void hold_now();
+
+// Holds the call when it is the one picked.
 void hold_if_picked(Call call, int fd) {
   if (g_hold.call != call || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
   if (__atomic_load_n(&g_held_bytes, __ATOMIC_RELAXED) < g_hold.bytes || !picked(g_hold, call, fd)) return;
+  hold_now();
+}
+
+// For the calls counted by the call (fsync, rename): holds the matching call once
+// g_hold.bytes matching calls went through.
+void hold_counted(Call call, bool matches) {
+  if (g_hold.call != call || !matches || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
+  if (__atomic_fetch_add(&g_held_bytes, 1, __ATOMIC_RELAXED) < g_hold.bytes) return;
+  hold_now();
+}
+
+void hold_now() {
   if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
   const int saved = errno;
   // Polling for the go-ahead with every signal blocked but inside the wait itself, so a
@@ -177,15 +197,24 @@ void count_failing(bool failing, long long written) {
   if (failing && written > 0) __atomic_fetch_add(&g_failed_bytes, written, __ATOMIC_RELAXED);
 }
 
+// True when the matching call numbered `number` (from 0) is one that fails.
+bool failing_number(long long number) {
+  return number >= g_fail.bytes && (g_fail.times == 0 || number < g_fail.bytes + g_fail.times);
+}
+
 // True when this matching call of a call other than write is one that fails.
 bool fails_now(Call call, int fd) {
   if (!picked(g_fail, call, fd)) return false;
-  return __atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED) >= g_fail.bytes;
+  return failing_number(__atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED));
+}
+
+bool renamed_names_match(const Rule& rule, const char* from, const char* to) {
+  return rule.call == kRename && (name_matches(from, rule) || name_matches(to, rule));
 }
 
 bool rename_fails_now(const char* from, const char* to) {
-  if (g_fail.call != kRename || !(name_matches(from, g_fail) || name_matches(to, g_fail))) return false;
-  return __atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED) >= g_fail.bytes;
+  if (!renamed_names_match(g_fail, from, to)) return false;
+  return failing_number(__atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED));
 }
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
@@ -198,6 +227,7 @@ using SyncFunction = int (*)(int);
 using CloseFunction = int (*)(int);
 using FcloseFunction = int (*)(FILE*);
 using RenameFunction = int (*)(const char*, const char*);
+using Renameat2Function = int (*)(int, const char*, int, const char*, unsigned);
 
 ReadFunction g_read;
 ReadCheckFunction g_read_chk;
@@ -212,6 +242,7 @@ SyncFunction g_fdatasync;
 CloseFunction g_close;
 FcloseFunction g_fclose;
 RenameFunction g_rename;
+Renameat2Function g_renameat2;
 
 int failed(int error) {
   errno = error;
@@ -239,6 +270,7 @@ ssize_t write_through(int fd, size_t size, Write real) {
 }
 
 int sync_through(int fd, SyncFunction real) {
+  if (g_hold.call == kFsync) hold_counted(kFsync, picked(g_hold, kFsync, fd));
   if (fails_now(kFsync, fd)) return failed(g_fail.error);
   return real(fd);
 }
@@ -309,8 +341,17 @@ int fclose(FILE* stream) {
 }
 
 int rename(const char* from, const char* to) {
+  hold_counted(kRename, renamed_names_match(g_hold, from, to));
   if (rename_fails_now(from, to)) return failed(g_fail.error);
   return next(g_rename, "rename")(from, to);
+}
+
+// The exchanges and no-replace renames of an output put in place (paths relative to
+// the current directory or absolute: the names are matched as given).
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  hold_counted(kRename, renamed_names_match(g_hold, from, to));
+  if (rename_fails_now(from, to)) return failed(g_fail.error);
+  return next(g_renameat2, "renameat2")(from_dir, from, to_dir, to, flags);
 }
 
 }  // extern "C"

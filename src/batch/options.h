@@ -38,8 +38,9 @@ struct Options {
 // --formats). The messages are in the user's language.
 Options parse_options(int argc, char** argv);
 
-// -o DIR names an existing directory: UsageError before any file is read, rather than
-// one failure per input.
+// -o DIR names an existing directory, and so does the directory part of --merge FILE:
+// UsageError before any file is read, rather than one failure per input or a failure
+// after all the work.
 void check_output_directory(const Options& options);
 
 // The text of --help.

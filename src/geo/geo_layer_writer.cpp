@@ -350,6 +350,12 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(settings.format.driver.c_str());
   if (driver == nullptr) throw GeoSettingError(fill(translated("unknown format '%1'"), {settings.format.driver}));
   open.placement = make_placement(path, settings.format);
+  // A directory where the output is one file can never be replaced by it: refused
+  // before any feature is written, with the code its commit would give (75).
+  if (platform::host_files::is_directory(path) && !output_is_directory(settings.format, path)) {
+    open.abandon();
+    raise_error(kPathAccessError);
+  }
   try {
     // Where the driver writes through GDAL's virtual files, its failed writes and closes
     // are watched: some formats look at neither.

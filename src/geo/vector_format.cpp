@@ -180,6 +180,17 @@ std::vector<FormatListing> accepted_vector_formats() {
   return formats;
 }
 
+bool output_is_directory(const VectorFormat& format, const std::string& path) {
+  switch (format.shape) {
+    case VectorFormat::Shape::kFile: return false;
+    case VectorFormat::Shape::kDirectory: return true;
+    case VectorFormat::Shape::kDirectoryWithoutExtension: break;
+  }
+  const std::string name = lower_case(path.substr(path.rfind('/') + 1));
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 || name.compare(dot + 1, std::string::npos, lower_case(format.extension)) != 0;
+}
+
 VectorFormat find_vector_format(std::string_view name) {
   register_gdal_drivers();
   std::string wanted(name);

@@ -42,6 +42,10 @@ inline constexpr const char* kWktField = "WKT";
 // lists the accepted names.
 VectorFormat find_vector_format(std::string_view name);
 
+// Whether `format` makes a directory of the output `path`: "x.gdb" for OpenFileGDB, "sd"
+// for a shapefile (but "sd.shp" a file).
+bool output_is_directory(const VectorFormat& format, const std::string& path);
+
 // The formats the output writes with on this machine, in GDAL's order, for --formats.
 struct FormatListing {
   std::string driver;

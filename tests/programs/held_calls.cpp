@@ -312,8 +312,15 @@ ssize_t sendfile64(int to, int from, off_t* offset, size_t size) {
 
 size_t fwrite(const void* items, size_t size, size_t count, FILE* stream) {
   const FwriteFunction real = next(g_fwrite, "fwrite");
+  // Held and counted as a write of the bytes given (what the stream's buffer does with
+  // them is the C library's).
+  hold_if_picked(kWrite, fileno(stream));
   const bool failing = size != 0 && picked(g_fail, kWrite, fileno(stream));
-  if (!failing) return real(items, size, count, stream);
+  if (!failing) {
+    const size_t written = real(items, size, count, stream);
+    count_held(kWrite, fileno(stream), static_cast<ssize_t>(written * size));
+    return written;
+  }
   const long long allowed = write_allowance(true, size * count);
   if (allowed < 0) {
     errno = g_fail.error;

@@ -571,13 +571,29 @@ class DriverMatrixTest(unittest.TestCase):
                     layer = dataset.GetLayer(0)
                     self.assertIn(layer.GetName(), names)
                     self.assertEqual(len(list(layer)), len(expected_features(SAMPLE)))
-        for driver, layer_name, text in [("OpenFileGDB", "4934", b"'4934' to '_4934'"),
-                                         ("GML", "4934-2", b"'4934-2' adjusted to '4934_2'")]:
+        for driver, layer_name, status, text in [
+                ("OpenFileGDB", "4934", 1, b"'4934' to '_4934'"),
+                # GML's rule is known before any file is read.
+                ("GML", "4934-2", 2, b"the GML format cannot name a layer '4934-2' (an XML name: ")]:
             with self.subTest(driver=driver, layer_name=layer_name), Scratch("4934.MBY") as scratch:
                 done = convert(scratch.path, "--format", driver, "--nln", layer_name, "4934.MBY")
-                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.returncode, status)
                 self.assertIn(text, done.stderr)
                 self.assertEqual(scratch.names(), ["4934.MBY"])
+
+    def test_gml_of_a_file_named_by_its_digits_is_xml(self):
+        """<ogr:4934> is no XML: the layer of the program's naming takes a name GML can be, "_4934"; a name that is
+        one already is kept."""
+        for stem, layer_name in [("4934", "_4934"), ("4934 copy", "_4934_copy"), ("coast", "coast")]:
+            with self.subTest(stem=stem), Scratch("4934.MBY") as scratch:
+                scratch.write(stem + ".MBY", SAMPLE)
+                done = convert(scratch.path, "--format", "GML", stem + ".MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                root = ElementTree.parse(scratch.path / (stem + ".gml")).getroot()
+                members = [member[0].tag for member in root if member.tag.endswith("featureMember")]
+                self.assertEqual(len(members), len(expected_features(SAMPLE)))
+                self.assertTrue(all(tag.endswith("}" + layer_name) for tag in members), members[:1])
+                ElementTree.parse(scratch.path / (stem + ".xsd"))
 
 
 # The drawing's look by class: linetype, colour (AutoCAD's 1, 6, 5, 7 as RGB, 7 black on a
@@ -679,14 +695,18 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             # A user's option replaces the format's own: FlatGeobuf's index when asked for.
             done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "SPATIAL_INDEX=YES", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # The driver's options in any case, as GDAL takes them.
+            done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "spatial_index=yes", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
             # A GeoPackage under another name is complete: GDAL's warning of the name is
             # one of the harmless ones.
             done = convert(scratch.path, "-f", "GPKG", "--merge", "coast.db", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
             self.assertEqual(len(layer_features(scratch.path / "coast.db")[2]), 90)
-            # An option the driver does not know is GDAL's warning, which fails the file.
+            # An option the driver does not know would be GDAL's warning, which fails every
+            # file late: refused before any work, as GDAL's own check of the option list.
             done = convert(scratch.path, "-f", "GeoJSON", "--lco", "NO_SUCH_OPTION=1", "4934.MBY")
-            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.returncode, 2)
             self.assertIn(b"NO_SUCH_OPTION", done.stderr)
             self.assertFalse((scratch.path / "4934.geojson").exists())
 
@@ -727,7 +747,15 @@ class FilesTest(unittest.TestCase):
                                (["-f", "PDF"], b"format 'PDF' is not written: it draws the lines"),
                                (["--format", "GPKG", "--t-srs", "EPSG:99999"], b"EPSG:99999"),
                                (["--format", "GPKG", "-t", "DXFHEAD.TXT"], b"-t"),
-                               (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o")]:
+                               (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o"),
+                               # An empty layer name, one the format cannot take, an option
+                               # the driver does not list: known before any file is read.
+                               (["--format", "GPKG", "--nln", ""], b"--nln takes a layer name, not ''"),
+                               (["--format", "GML", "--nln", "4934"], b"cannot name a layer '4934'"),
+                               (["--format", "GPKG", "--dsco", "VERSIN=1.3"],
+                                b"--dsco 'VERSIN' is not an option of the GPKG driver (its options: "),
+                               (["--format", "GML", "--lco", "FID=id"],
+                                b"--lco 'FID' is not an option of the GML driver (it has none)")]:
                 with self.subTest(args=args):
                     done = convert(scratch.path, *args, "4934.MBY")
                     self.assertEqual(done.returncode, 2)

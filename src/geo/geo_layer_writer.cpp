@@ -83,9 +83,14 @@ struct GeoLayerWriter::Open {
       GdalErrors quiet = GdalErrors::failures_only();
       // The features go unwritten: closing costs nothing then (a GeoPackage would index
       // them all first), and a run stopped by a signal ends at once.
-      if (in_transaction) dataset->RollbackTransaction();
-      in_transaction = false;
-      GDALClose(dataset);
+      // A driver that throws its own exceptions (PCIDSK on a full disk) may throw again
+      // here, while the first is on its way: what it says then changes nothing.
+      try {
+        if (in_transaction) dataset->RollbackTransaction();
+        in_transaction = false;
+        GDALClose(dataset);
+      } catch (...) {
+      }
       dataset = nullptr;
     }
     std::error_code ignored;

@@ -12,6 +12,7 @@ these very numbers. The shift from the Tokyo datum to WGS 84 is checked against 
 own transformation of the GeoPackage's points and against the Helmert shift of EPSG's
 "Tokyo to WGS 84 (108)" (EPSG:15484) worked out here by hand.
 """
+import contextlib
 import json
 import math
 import os
@@ -650,6 +651,45 @@ class StyleTest(unittest.TestCase):
                                                                       parameters.get("stroke-dasharray"))
         self.assertEqual(strokes, {"1": ("#ff0000", "8 2 1 2 1 2"), "2": ("#ff00ff", "1 2"), "3": ("#0000ff", "8 2 1 2"),
                                    "4": ("#000000", "8 2 8 2 1 2"), None: ("#000000", None)})
+
+
+class ShiftJisNamesTest(unittest.TestCase):
+    """A data file named in Shift_JIS, as copied from a PC-9800 disk, on a UTF-8 system: its name reaches the formats
+    as UTF-8 (a GeoJSON's name and description, a GeoPackage's table, a merge's source values), never as raw bytes
+    that no JSON or SQLite reader decodes."""
+
+    NAME = "東京".encode("cp932") + b".MBY"
+
+    def run_convert(self, scratch, *args):
+        return subprocess.run([os.fsencode(CONVERT), b"-q", *[a if isinstance(a, bytes) else a.encode() for a in args]],
+                              cwd=scratch.path, capture_output=True, timeout=TIMEOUT, env=ENV)
+
+    def test_names_in_shift_jis_become_utf8(self):
+        with Scratch("4934.MBY") as scratch:
+            directory = os.fsencode(scratch.path)
+            with open(os.path.join(directory, self.NAME), "wb") as file:
+                file.write(KANA)
+            done = self.run_convert(scratch, "-f", "GeoJSON", self.NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(os.path.join(directory, "東京".encode("cp932") + b".geojson"), "rb") as file:
+                geojson = json.loads(file.read())
+            self.assertEqual(geojson["name"], "東京")
+            self.assertIn("Boundary lines of 東京.MBY ", geojson["description"])
+
+            done = self.run_convert(scratch, "-f", "GPKG", self.NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            done = self.run_convert(scratch, "-f", "GPKG", "--merge", "m.gpkg", "4934.MBY", self.NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            for name, table, sources in [("東京".encode("cp932") + b".gpkg", "東京", set()),
+                                         (b"m.gpkg", "m", {"4934.MBY", "東京.MBY"})]:
+                with contextlib.closing(sqlite3.connect(os.path.join(directory, name))) as db:
+                    db.text_factory = bytes
+                    tables = [t.decode() for (t,) in db.execute("SELECT table_name FROM gpkg_contents "
+                                                                "WHERE data_type = 'features'")]
+                    self.assertEqual(tables, [table])
+                    if sources:
+                        got = {s.decode() for (s,) in db.execute(f'SELECT DISTINCT source FROM "{table}"')}
+                        self.assertEqual(got, sources)
 
 
 class ProvenanceTest(unittest.TestCase):

@@ -13,6 +13,7 @@
 #include "geo/geo_merge.h"
 #include "geo/vector_format.h"
 #include "mapdata/record_fields.h"
+#include "host/locale_text.h"
 #include "host/message_catalogue.h"
 
 namespace plenta::batch {
@@ -32,10 +33,16 @@ Text header_record(InputLines& lines) {
   return record_kind(first) == RecordKind::kHeader ? first : Text();
 }
 
-std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+// A file's name as the formats hold texts, UTF-8 (a name of the PC-9800 era is in
+// Shift_JIS): "maps/4934.MBY" -> "4934.MBY".
+std::string file_name(const std::string& path) {
+  return platform::name_as_utf8(std::filesystem::path(path).filename().string());
+}
 
 // The layer of one data file is named for it: "maps/4934.MBY" -> "4934".
-std::string layer_name_of(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string layer_name_of(const std::string& path) {
+  return platform::name_as_utf8(std::filesystem::path(path).stem().string());
+}
 
 }  // namespace
 

@@ -345,6 +345,23 @@ class DatumShiftTest(unittest.TestCase):
                 self.assertAlmostEqual(rounded[0], shifted[0], delta=5e-8 + 1e-11)
                 self.assertAlmostEqual(rounded[1], shifted[1], delta=5e-8 + 1e-11)
 
+    def test_a_vertex_the_shift_cannot_transform_fails_its_file(self):
+        """A square north of the grid PROJ shifts through: its vertices have no place in the target system. The file
+        fails at the line record, naming the input, also in a merge; no format is written with infinite coordinates
+        (FlatGeobuf would take them)."""
+        far = b"\r\n".join([b"H 9934", b"M 993425", b"L  1" + b" " * 45 + b"     2", b" 1000 2000 3000 4000"]) + b"\r\n"
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("FAR.MBY", far)
+            env = self.proj_data(scratch.path / "proj", grid=True)
+            for driver, args, subject in [("FlatGeobuf", ["FAR.MBY"], "FAR.MBY"), ("GPKG", ["FAR.MBY"], "FAR.MBY"),
+                                          ("FlatGeobuf", ["--merge", "m.fgb", "4934.MBY", "FAR.MBY"], "FAR.MBY")]:
+                with self.subTest(driver=driver, args=args):
+                    done = self.run_with(env, scratch.path, "-q", "-f", driver, "--t-srs", "EPSG:4612", *args)
+                    self.assertEqual(done.returncode, 1)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertEqual(lines[0], f"plenta-convert: {subject}: line 3: vertex 1 cannot be transformed")
+                    self.assertEqual(sorted(p.name for p in scratch.path.iterdir()), ["4934.MBY", "FAR.MBY", "proj"])
+
     def test_jgd2011_is_its_own_system(self):
         with Scratch("4934.MBY") as scratch:
             done = convert(scratch.path, "-f", "GPKG", "--datum", "jgd2011", "4934.MBY")

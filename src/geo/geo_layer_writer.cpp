@@ -205,7 +205,7 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
   if (open.shift && !open.shift->transform(xs, ys)) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
-        throw GeoWriteError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
+        throw GeoTransformError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
                                                 {std::to_string(polyline.line_number), std::to_string(i + 1)})));
       }
     }

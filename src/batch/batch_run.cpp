@@ -322,6 +322,16 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
         code = kOutOfMemory;
       } catch (const Cancelled&) {
         return Attempt::kCancelled;
+      } catch (const std::exception& error) {
+        // A library's own exception (PCIDSK's on a full disk): the file fails in its words,
+        // and the run goes on with the others.
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(error.what()));
+        return Attempt::kFinished;
+      } catch (...) {
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(unknown_failure_text()));
+        return Attempt::kFinished;
       }
     }
     if (code != 0) {
@@ -410,6 +420,8 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
       line = failure_message_line(input, too_many_open_files_text());
     } catch (const std::exception& error) {
       line = failure_message_line(input, error.what());
+    } catch (...) {
+      line = failure_message_line(input, unknown_failure_text());
     }
   } catch (const OutputFailure& error) {
     line = failure_message_line(merge_file, error.what());
@@ -418,6 +430,13 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
     line = failure_line(merge_file, error.code());
   } catch (const Cancelled&) {
     return {1, platform::termination_signal()};
+  } catch (const std::bad_alloc&) {
+    line = failure_line(merge_file, kOutOfMemory);
+  } catch (const std::exception& error) {
+    // A library's own exception while the output is written.
+    line = failure_message_line(merge_file, error.what());
+  } catch (...) {
+    line = failure_message_line(merge_file, unknown_failure_text());
   }
   platform::host_process::write_standard_error(line + command_line_message(platform::fill(platform::translated("%1: not written"), {merge_file})));
   return {1, platform::termination_signal()};

@@ -13,6 +13,7 @@
 #include "geo/geo_merge.h"
 #include "geo/vector_format.h"
 #include "mapdata/record_fields.h"
+#include "host/locale_text.h"
 #include "host/message_catalogue.h"
 
 namespace plenta::batch {
@@ -32,10 +33,16 @@ Text header_record(InputLines& lines) {
   return record_kind(first) == RecordKind::kHeader ? first : Text();
 }
 
-std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+// A file's name as the formats hold texts, UTF-8 (a name of the PC-9800 era is in
+// Shift_JIS): "maps/4934.MBY" -> "4934.MBY".
+std::string file_name(const std::string& path) {
+  return platform::name_as_utf8(std::filesystem::path(path).filename().string());
+}
 
 // The layer of one data file is named for it: "maps/4934.MBY" -> "4934".
-std::string layer_name_of(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string layer_name_of(const std::string& path) {
+  return platform::name_as_utf8(std::filesystem::path(path).stem().string());
+}
 
 }  // namespace
 
@@ -81,24 +88,33 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   settings.target_srs = options.target_srs;
   settings.layer_options = options.layer_options;
   settings.dataset_options = options.dataset_options;
-  settings.layer_name_given = options.layer_name.has_value();
+  settings.datum_given = options.datum.has_value();
+  settings.layer_name = options.layer_name;
+  // A name the format cannot take would fail every file, after all of its work: refused
+  // before any. An empty one names no layer at all (a GeoPackage would make a table "").
+  if (settings.layer_name && !layer_name_valid(settings.format, *settings.layer_name)) {
+    throw UsageError(settings.layer_name->empty()
+                         ? platform::translated("--nln takes a layer name, not ''")
+                         : platform::fill(platform::translated("the %1 format cannot name a layer '%2' (%3)"),
+                                          {settings.format.driver, *settings.layer_name,
+                                           layer_name_rule_text(settings.format)}));
+  }
   std::string note;
   try {
+    check_creation_options(settings.format, settings.layer_options, settings.dataset_options);
     check_geo_settings(settings, &note);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
-  auto format = std::make_unique<GeoFormat>(std::move(settings), options.layer_name);
+  auto format = std::make_unique<GeoFormat>(std::move(settings));
   format->note_ = std::move(note);
-  format->datum_given_ = options.datum.has_value();
   return format;
 }
 
-GeoFormat::GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name)
-    : settings_(std::move(settings)), layer_name_(std::move(layer_name)) {}
+GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings)) {}
 
 std::string GeoFormat::layer_name_for(const std::string& output_path) const {
-  return layer_name_ ? *layer_name_ : layer_name_of(output_path);
+  return settings_.layer_name ? *settings_.layer_name : default_layer_name(settings_.format, layer_name_of(output_path));
 }
 
 std::string GeoFormat::output_extension(bool) const { return "." + settings_.format.extension; }
@@ -114,7 +130,6 @@ void GeoFormat::convert(InputLines&, OutputLines&) const {
 
 LayerProvenance GeoFormat::provenance() const {
   LayerProvenance provenance;
-  provenance.datum_given = datum_given_;
   provenance.program = std::string("plenta-convert ") + PROJECT_VERSION;
   return provenance;
 }

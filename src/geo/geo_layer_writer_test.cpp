@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geo/boundary_feature.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_merge.h"
 #include "testing/raised_code.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "geo/geo_failure.h"
 #include "host/host_threads.h"
 
 namespace plenta {
@@ -124,7 +125,12 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
     const std::string source = source_name(index);
     for (const GeoPolyline& polyline : result.polylines) {
       keep_going();
-      if (writer.add(polyline, source)) ++features;
+      try {
+        if (writer.add(polyline, source)) ++features;
+      } catch (const GeoTransformError&) {
+        // The input's vertex, not the output's failure.
+        throw MergeInputFailure(index, std::current_exception());
+      }
     }
   }
   keep_going();

@@ -1,6 +1,6 @@
 // The batch run: every data file converted by a pool of worker threads, each output
-// written under a temporary name and renamed into place when complete, each failure one
-// line on standard error while the other files go on.
+// put in place whole when complete (host/output_placement.h), each failure one line on
+// standard error while the other files go on.
 #pragma once
 
 #include <atomic>

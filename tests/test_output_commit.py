@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
 from held_calls import HeldCalls, failing, wait_until  # noqa: E402
 from test_batch_convert import generated  # noqa: E402
+from two_users import TwoUsers  # noqa: E402
 
 gdal.UseExceptions()
 CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
@@ -293,6 +294,81 @@ class LargeGeoPackageTest(unittest.TestCase):
             self.assertEqual((process.returncode, stderr), (-signal.SIGTERM, b""))
             self.assertEqual(sorted(os.listdir(scratch.path)), ["BIG.MBY", "BIG.gpkg"])
             self.assertEqual(scratch.read("BIG.gpkg"), b"an older output")
+
+
+class SharedDirectoryTest(unittest.TestCase):
+    """Two real users (tests/two_users.py): a victim converting into a shared directory
+    and an attacker who holds a name of the victim's output set there."""
+
+    def victim_converts(self, users, program, shared, *args):
+        return users.victim.run([program, "-q", *args], cwd=shared, check=False,
+                                env=dict(ENV, HOME="/"), timeout=TIMEOUT)
+
+    def test_another_users_link_or_directory_at_a_sidecar_name(self):
+        # In a sticky directory the victim can neither replace nor move the attacker's
+        # entry: the commit fails whole, the victim's older set stays byte for byte, the
+        # attacker's entry stays as it is and nothing is written through its link. In a
+        # directory without the sticky bit the victim's set replaces the link itself.
+        held = [("4934.qml", "link"), ("4934.qix", "link"), ("4934.dbf", "directory")]
+        with TwoUsers(self) as users:
+            program = users.reachable(CONVERT)
+            for mode in (0o1777, 0o777):
+                for name, kind in held:
+                    with self.subTest(mode=oct(mode), name=name, kind=kind):
+                        shared = users.shared_directory(mode)
+                        target = users.shared_directory(0o755) / "victims-file"
+                        target.write_bytes(b"never written through")
+                        os.chown(target, users.victim.uid, users.victim.gid)
+                        data = shared / "4934.MBY"
+                        data.write_bytes(generated(31, 8))
+                        os.chown(data, users.victim.uid, users.victim.gid)
+                        first = self.victim_converts(users, program, shared, "-f", "Shapefile", "4934.MBY")
+                        self.assertEqual(first.returncode, 0, first.stderr)
+                        data.write_bytes((EXAMPLES / "4934.MBY").read_bytes())
+                        if kind == "link":
+                            if (shared / name).exists():
+                                users.victim.run(["rm", str(shared / name)])
+                            users.attacker.run(["ln", "-s", str(target), str(shared / name)])
+                        else:
+                            users.victim.run(["rm", str(shared / name)])
+                            users.attacker.run(["mkdir", str(shared / name)])
+                        before = tree(shared)
+                        done = self.victim_converts(users, program, shared, "-f", "Shapefile", "4934.MBY")
+                        self.assertEqual(target.read_bytes(), b"never written through")
+                        no_internal_names(self, done.stderr)
+                        if mode == 0o1777 or kind == "directory":
+                            self.assertEqual(done.returncode, 1, done.stderr)
+                            self.assertEqual(done.stderr.splitlines()[0],
+                                             b"plenta-convert: 4934.MBY: error 75: path/file access error")
+                            self.assertEqual(tree(shared), before)
+                            self.assertEqual(os.lstat(shared / name).st_uid, users.attacker.uid)
+                        else:
+                            self.assertEqual((done.returncode, done.stderr), (0, b""))
+                            self.assertFalse((shared / name).is_symlink())
+                            self.assertEqual([p for p in os.listdir(shared) if p.startswith(".")], [])
+
+    def test_a_replaced_output_of_another_user_keeps_its_group(self):
+        # The victim's output, readable by a group both users are in, replaced by the
+        # other user: who is not root cannot give the file to its owner, and gives it the
+        # group instead, as it gives the mode.
+        with TwoUsers(self) as users:
+            group = users.shared_group()
+            program = users.reachable(CONVERT)
+            for args, output in ((["-t", "DXFHEAD.TXT"], "4934.DXF"), (["-f", "Shapefile"], "4934.shp")):
+                with self.subTest(output=output):
+                    shared = users.shared_directory(0o777)
+                    (shared / "DXFHEAD.TXT").write_bytes((EXAMPLES / "DXFHEAD.TXT").read_bytes())
+                    (shared / "4934.MBY").write_bytes((EXAMPLES / "4934.MBY").read_bytes())
+                    (shared / output).write_bytes(b"the victim's older output")
+                    os.chown(shared / output, users.victim.uid, group)
+                    os.chmod(shared / output, 0o664)
+                    done = users.attacker.run([program, "-q", *args, "4934.MBY"], cwd=shared, check=False,
+                                              env=dict(ENV, HOME="/"), timeout=TIMEOUT)
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    made = os.stat(shared / output)
+                    self.assertNotEqual((shared / output).read_bytes(), b"the victim's older output")
+                    self.assertEqual((made.st_uid, made.st_gid, made.st_mode & 0o7777),
+                                     (users.attacker.uid, group, 0o664))
 
 
 def pending(pid) -> bool:

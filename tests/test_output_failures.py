@@ -76,6 +76,9 @@ class BatchOutputs(unittest.TestCase):
         self.assertTrue(done.stderr.startswith(b"plenta-convert: 4934.MBY: "), done.stderr)
         if code is not None:
             self.assertIn(b": error %d: " % code, done.stderr)
+        # Named as the user gave it, never under the staging directory's or a watched name.
+        self.assertNotIn(b".pc-", done.stderr)
+        self.assertNotIn(b"vsiplenta", done.stderr)
         self.assertEqual(sorted(p.name for p in scratch.path.iterdir()),
                          sorted(["4934.MBY", "DXFHEAD.TXT", output]))
         self.assertEqual(scratch.read(output), OLD)
@@ -121,7 +124,7 @@ class BatchOutputs(unittest.TestCase):
             cases = [("fsync", errno.EIO, 0, 57), ("fsync", errno.ENOSPC, 0, 61),
                      ("close", errno.EIO, 0, 57), ("close", errno.ENOSPC, 0, 61),
                      ("rename", errno.EACCES, 0, None),
-                     ("write", errno.EIO, 0, None), ("write", errno.ENOSPC, 20000, None)]
+                     ("write", errno.EIO, 0, 57), ("write", errno.ENOSPC, 20000, 61)]
             for call, error, after, code in cases:
                 with self.subTest(format=driver, call=call, error=errno.errorcode[error]), \
                         Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "batch/batch_run.h"
+#include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_file.h"
@@ -144,8 +145,11 @@ void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path
                    check_cancelled);
   } catch (const GeoDataError& error) {
     throw OutputFailure(error.what());
-  } catch (const GeoWriteError& error) {
+  } catch (const RaisedError&) {
     check_cancelled();  // a run ending by a signal fails its writes: that is no failure of the file's
+    throw;
+  } catch (const GeoWriteError& error) {
+    check_cancelled();
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {
     throw OutputFailure(error.what());
@@ -176,6 +180,9 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
                     &provenance, check_cancelled);
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
+  } catch (const RaisedError&) {
+    check_cancelled();
+    throw;
   } catch (const GeoWriteError& error) {
     check_cancelled();
     throw OutputFailure(error.what());

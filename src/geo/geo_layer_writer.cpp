@@ -90,6 +90,17 @@ struct GeoLayerWriter::Open {
     }
   }
 
+  // A write, flush or close of GDAL's files that the disk refused (noted by the watched
+  // name) raises the system's code of what the disk said, so that a full disk reads
+  // "error 61" whatever the driver made of it ("Unexpected I/O failure: writing
+  // feature", "sqlite3_exec(COMMIT) failed: disk I/O error").
+  void raise_if_the_disk_refused() const {
+    if (!placement) return;
+    if (const int error = take_write_failure(placement->staging())) {
+      raise_error(output_code(platform::failure_of_errno(error, platform::PathPart::kFile)));
+    }
+  }
+
   // GDAL's message with the staging directory's names (and the watched name of its
   // files) said as the user named the output: "cannot create 'out/4934.gpkg': ...".
   std::string as_given(std::string message) const {
@@ -173,6 +184,12 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     open.in_transaction = open.dataset->StartTransaction(FALSE) == OGRERR_NONE;
   } catch (const GeoWriteError& error) {
     const std::string message = open.as_given(error.what());
+    try {
+      open.raise_if_the_disk_refused();
+    } catch (...) {
+      open.abandon();
+      throw;
+    }
     open.abandon();
     throw GeoWriteError(message);
   } catch (...) {
@@ -191,6 +208,7 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
   } catch (const GeoTransformError&) {
     throw;
   } catch (const GeoWriteError& error) {
+    open_->raise_if_the_disk_refused();
     throw GeoWriteError(open_->as_given(error.what()));
   }
 }
@@ -251,10 +269,8 @@ void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
     open.dataset->FlushCache();
     GDALClose(open.dataset);
     open.dataset = nullptr;
+    open.raise_if_the_disk_refused();
     if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
-    if (const int error = take_write_failure(open.placement->staging())) {
-      raise_output_failure(platform::failure_of_errno(error, platform::PathPart::kFile));
-    }
     try {
       open.placement->commit(keep_going);
     } catch (const platform::PlacementFailure& failure) {
@@ -264,6 +280,14 @@ void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
     open_.reset();
   } catch (const GeoWriteError& error) {
     const std::string message = open.as_given(error.what());
+    try {
+      open.raise_if_the_disk_refused();
+    } catch (...) {
+      open.abandon();
+      open_.reset();
+      keep_going();
+      throw;
+    }
     open.abandon();
     open_.reset();
     keep_going();  // a run ending by a signal fails the writes it stops: it ends, the file unreported

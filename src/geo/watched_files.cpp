@@ -23,8 +23,10 @@ std::map<std::string, int>& failures() {
   return noted;
 }
 
-void note_failure(const std::string& path) {
-  const int error = errno != 0 ? errno : EIO;
+// `otherwise`: what a failure that left no errno is taken for (a write that wrote fewer
+// bytes than asked: the disk is full).
+void note_failure(const std::string& path, int otherwise = EIO) {
+  const int error = errno != 0 ? errno : otherwise;
   std::lock_guard<std::mutex> lock(g_mutex);
   failures().emplace(path, error);  // the first one stays
 }
@@ -78,7 +80,7 @@ size_t write_file(void* handle, const void* bytes, size_t size, size_t count) {
   }
   errno = 0;
   const size_t written = VSIFWriteL(bytes, size, count, watched(handle).file);
-  if (written != count) note_failure(watched(handle).path);
+  if (written != count) note_failure(watched(handle).path, ENOSPC);
   return written;
 }
 

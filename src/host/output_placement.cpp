@@ -153,6 +153,9 @@ class NameHold {
         try {
           keep_going();
         } catch (...) {
+          // The file made for this hold goes with it, unless the name leads elsewhere now.
+          const Entry now = entry_at(path);
+          if (made && now.exists && now.device == held.st_dev && now.inode == held.st_ino) ::unlink(path.c_str());
           ::close(fd);
           throw;
         }

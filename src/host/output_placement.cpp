@@ -154,7 +154,7 @@ class NameHold {
           keep_going();
         } catch (...) {
           // The file made for this hold goes with it, unless the name leads elsewhere now.
-          const Entry now = entry_at(path);
+          const Entry now = entry_at_quietly();
           if (made && now.exists && now.device == held.st_dev && now.inode == held.st_ino) ::unlink(path.c_str());
           ::close(fd);
           throw;

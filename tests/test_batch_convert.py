@@ -318,14 +318,23 @@ class NamesTest(unittest.TestCase):
             done = convert(scratch.path, "-q", "GEN1.MBY")
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertTrue(scratch.read("GEN1.DXF").startswith(b"  0\r\nSECTION\r\n"))
-            done = convert(scratch.path, "-q", "-t", "missing.txt", "GEN1.MBY")
-            self.assertEqual((done.returncode, done.stderr.decode()),
-                             (1, f"plenta-convert: missing.txt: error 53: {message(53)}\n"))
-            # Without one here, the installed template; on a machine without it, 53 for it.
+            # A template that is not there is a usage error before any file is read.
+            (scratch.path / "GEN1.DXF").unlink()
+            for template in ("missing.txt", "nodir/missing.txt"):
+                done = convert(scratch.path, "-q", "-t", template, "GEN1.MBY")
+                self.assertEqual((done.returncode, done.stderr.decode()),
+                                 (2, f"plenta-convert: the DXF header template '{template}' does not exist\n"
+                                     "Try 'plenta-convert --help' for more information.\n"))
+                self.assertEqual(scratch.names(), ["GEN1.MBY", "dxfhead.txt"])
+            # Without one here, the installed template; where none is installed (the build
+            # tree), a usage error that says so and asks for -t.
             (scratch.path / "dxfhead.txt").unlink()
             done = convert(scratch.path, "-q", "GEN1.MBY")
             if done.returncode != 0:
-                self.assertRegex(done.stderr.decode(), r"^plenta-convert: /.*/plenta/DXFHEAD.TXT: error 53: ")
+                self.assertEqual(done.returncode, 2)
+                self.assertRegex(done.stderr.decode(), r"^plenta-convert: no DXF header template: no DXFHEAD.TXT in the "
+                                                       r"current directory, and none installed \('/.*/plenta/DXFHEAD.TXT'"
+                                                       r"\); give one with -t FILE\n")
 
 
 class UsageTest(unittest.TestCase):

@@ -13,11 +13,13 @@ own transformation of the GeoPackage's points and against the Helmert shift of E
 "Tokyo to WGS 84 (108)" (EPSG:15484) worked out here by hand.
 """
 import contextlib
+import errno
 import json
 import math
 import os
 import pathlib
 import re
+import signal
 import sqlite3
 import struct
 import subprocess
@@ -29,7 +31,8 @@ from osgeo import gdal, ogr, osr
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from test_batch_convert import EDGY_FILES, FAILING, generated, message  # noqa: E402
+from held_calls import HeldCalls, failing, wait_until  # noqa: E402
+from test_batch_convert import EDGY_FILES, FAILING, generated, message, pending  # noqa: E402
 
 gdal.UseExceptions()
 CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
@@ -451,6 +454,41 @@ class MergeTest(unittest.TestCase):
         self.assertEqual(without_source(features), [tuple(e[:5]) + ([*e[5]],) for e in sample + generated_])
         self.assertEqual([f[6] for f in features], ["4934.MBY"] * len(sample) + ["GEN5.MBY"] * len(generated_))
 
+    def test_a_merge_onto_one_of_its_inputs_is_refused(self):
+        """--merge A.MBY A.MBY B.MBY would write the layer over an input: 55, and the input as it was, however the
+        merge names it."""
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("B.MBY", generated(5, 3))
+            os.symlink("4934.MBY", scratch.path / "LINK.MBY")
+            for merge in ("4934.MBY", "./4934.MBY", "LINK.MBY"):
+                with self.subTest(merge=merge):
+                    done = convert(scratch.path, "--format", "GPKG", "--merge", merge, "4934.MBY", "B.MBY")
+                    self.assertEqual((done.returncode, done.stderr.decode()),
+                                     (1, f"plenta-convert: {merge}: error 55: {message(55)}\n"))
+                    self.assertEqual(scratch.read("4934.MBY"), SAMPLE)
+                    self.assertEqual(scratch.names(), ["4934.MBY", "B.MBY", "LINK.MBY"])
+
+    def test_a_signal_ends_the_merge_of_one_large_input_before_its_next_feature(self):
+        """The input's read is held (the preload library) while the signal comes; once let go, the merge writes no
+        further feature: every write of the merged file past its header would fail and be reported, yet none is, the
+        run ends by the signal and nothing is left."""
+        with Scratch() as scratch:
+            chunk = generated(7, 400)
+            scratch.write("BIG.MBY", chunk + chunk.split(b"\r\n", 1)[1] * 20)
+            calls = HeldCalls(self)
+            env = dict(ENV, **calls.hold("read", "BIG.MBY", 256 * 1024))
+            env["PLENTA_FAIL"] = failing("write", "m.fgb", errno.EIO, 4096)["PLENTA_FAIL"]
+            process = subprocess.Popen([str(CONVERT), "-q", "-f", "FlatGeobuf", "--merge", "m.fgb", "BIG.MBY"],
+                                       cwd=scratch.path, env=env, stderr=subprocess.PIPE)
+            calls.wait_holding(process)
+            process.send_signal(signal.SIGTERM)
+            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
+                       "the signal taken")
+            calls.release()
+            _, stderr = process.communicate(timeout=TIMEOUT)
+            self.assertEqual((process.returncode, stderr), (-signal.SIGTERM, b""))
+            self.assertEqual(scratch.names(), ["BIG.MBY"])
+
     def test_a_failing_input_leaves_no_merged_file(self):
         data, code = FAILING["OVER.MBY"]
         with Scratch("4934.MBY") as scratch:
@@ -802,6 +840,8 @@ class FilesTest(unittest.TestCase):
         with Scratch("4934.MBY") as scratch:
             for args, text in [(["--format", "NOSUCH"], b"unknown format 'NOSUCH' (accepted: DXF, "),
                                (["-f", "PDF"], b"format 'PDF' is not written: it draws the lines"),
+                               # A driver that reads such files but cannot create them.
+                               (["-f", "ESRIJSON"], b"unknown format 'ESRIJSON' (accepted: DXF, "),
                                (["--format", "GPKG", "--t-srs", "EPSG:99999"], b"EPSG:99999"),
                                (["--format", "GPKG", "-t", "DXFHEAD.TXT"], b"-t"),
                                (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o"),

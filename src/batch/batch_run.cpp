@@ -151,15 +151,9 @@ class Reporter {
   bool bar_shown_ = false;
 };
 
-// `wanted` files at once, or as many as the free descriptors allow at `each` apiece
-// besides `held` for the run's own (and a few kept for the libraries'); at least one.
-std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held = 0) {
-  constexpr unsigned kKeptFree = 4;
-  if (const std::optional<unsigned> free = platform::host_process::free_descriptors()) {
-    const unsigned spare = *free > kKeptFree + held ? *free - kKeptFree - held : 0;
-    wanted = std::min<std::size_t>(wanted, spare / each);
-  }
-  return std::max<std::size_t>(1, wanted);
+// within_descriptors with the descriptors free now.
+std::size_t within_free_descriptors(std::size_t wanted, unsigned each) {
+  return within_descriptors(wanted, each, 0, platform::host_process::free_descriptors());
 }
 
 struct Job {
@@ -244,6 +238,20 @@ class JobQueue {
 };
 
 }  // namespace
+
+std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held, std::optional<unsigned> free) {
+  constexpr unsigned kKeptFree = 4;
+  if (free) {
+    const unsigned spare = *free > kKeptFree + held ? *free - kKeptFree - held : 0;
+    wanted = std::min<std::size_t>(wanted, spare / each);
+  }
+  return std::max<std::size_t>(1, wanted);
+}
+
+unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<unsigned> free) {
+  // Each reader holds its input; the writer holds the files of the format's.
+  return static_cast<unsigned>(within_descriptors(std::max(1u, jobs), 1, format.descriptors_per_file(), free));
+}
 
 OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read) {
   const platform::Outcome opened = host_files::open_for_reading(path);
@@ -361,7 +369,7 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   // descriptors allow (less a few for the libraries' own); when no thread can be made (a
   // process limit), the calling thread does the work itself.
   const std::size_t thread_count =
-      within_descriptors(std::min<std::size_t>(settings.jobs, jobs.size()), format.descriptors_per_file());
+      within_free_descriptors(std::min<std::size_t>(settings.jobs, jobs.size()), format.descriptors_per_file());
   platform::ThreadGroup threads;
   queue.enter();  // the starting thread's place
   const auto start = std::chrono::steady_clock::now();
@@ -401,9 +409,7 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
   }
   std::string line;
   try {
-    // Each reader holds its input; the writer holds a file of the format's.
-    const auto readers = static_cast<unsigned>(within_descriptors(std::max(1u, settings.jobs), 1,
-                                                                  format.descriptors_per_file()));
+    const unsigned readers = merge_readers(settings.jobs, format, platform::host_process::free_descriptors());
     format.merge(settings.files, readers, merge_file);
     return {0, platform::termination_signal()};
   } catch (const MergedInputFailed& failed) {

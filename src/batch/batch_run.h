@@ -57,6 +57,15 @@ class OpenInputLines {
   std::unique_ptr<InputLines> lines_;
 };
 
+// `wanted` files at once, or as many as `free` descriptors allow at `each` apiece besides
+// `held` for the run's own (and a few kept for the libraries'); at least one. Nothing
+// free known: `wanted`.
+std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held, std::optional<unsigned> free);
+
+// The merge's readers for `jobs` (-j) with `free` descriptors: one descriptor each, after
+// those the writer of `format` holds.
+unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<unsigned> free);
+
 // --merge: every file into `merge_file` with `format` (which merges()). A failing input
 // is reported as a failed file would be and leaves no output; so does the library's
 // refusal. The merge file may not be one of the inputs (55). 0 files failed or 1.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,29 @@ TEST(BatchRun, AnExceptionOfTheLibraryFailsItsFileAndTheRunGoesOn) {
   }
   const ThrowingFormat format;
   EXPECT_EQ(run_merge(settings, format, directory.host("m.out")).failed, 1u);
+}
+
+// The merge's readers leave the writer its descriptors: a format's file takes 7 of
+// GDAL's, and 4 are kept for the libraries, at the margin as far from it.
+TEST(BatchRun, TheMergeReadersLeaveTheWriterItsDescriptors) {
+  const ThrowingFormat format;  // a GIS format: descriptors_per_file() of the base, 2
+  struct Case {
+    unsigned jobs;
+    std::optional<unsigned> free;
+    unsigned readers;
+  };
+  const Case cases[] = {
+      {16, std::nullopt, 16},  // no limit known
+      {16, 100, 16},
+      {16, 20, 14},            // 20 - 4 - 2
+      {16, 7, 1},              // 7 - 4 - 2 = 1
+      {16, 6, 1},              // none to spare: still one
+      {0, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free.value_or(0));
+    EXPECT_EQ(merge_readers(c.jobs, format, c.free), c.readers);
+  }
 }
 
 }  // namespace

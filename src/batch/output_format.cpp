@@ -7,6 +7,7 @@
 #include "batch/failure_report.h"
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
+#include "conventions/errors/error_codes.h"
 #include "conventions/errors/raised_error.h"
 #include "host/message_catalogue.h"
 
@@ -27,6 +28,16 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   try {
     return std::make_unique<DxfFormat>(HeaderTemplate::open(path));
   } catch (const RaisedError& error) {
+    // No template where it was looked for: nothing can be converted, and what the user
+    // must do is give one (a build tree has none installed).
+    if (error.code() == kFileNotFound || error.code() == kPathNotFound) {
+      if (options.template_file) {
+        throw UsageError(platform::fill(platform::translated("the DXF header template '%1' does not exist"), {path}));
+      }
+      throw UsageError(platform::fill(platform::translated("no DXF header template: no DXFHEAD.TXT in the current "
+                                                           "directory, and none installed ('%1'); give one with -t FILE"),
+                                      {path}));
+    }
     throw FormatSetupError{path, error.code(), {}};
   } catch (const CommandFailure& error) {
     throw FormatSetupError{path, 0, error.what()};

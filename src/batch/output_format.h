@@ -97,8 +97,10 @@ struct FormatSetupError {
 
 // The format called `name` with `options`: DXF (without regard to case), else the GDAL
 // vector driver of that name (batch/geo_format.h). UsageError for a name that is
-// neither, and the format's own UsageError for options it cannot take; FormatSetupError
-// when what it needs cannot be read (the DXF header template).
+// neither, and the format's own UsageError for options it cannot take, or a DXF header
+// template that is not there (given with -t, or none here and none installed);
+// FormatSetupError when what it needs cannot be read (a template that is no file, or
+// that may not be read).
 std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
 
 }  // namespace plenta::batch

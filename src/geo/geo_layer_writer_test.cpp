@@ -128,21 +128,31 @@ TEST(GeoLayerWriter, AWriterGivenUpLeavesNothing) {
 TEST(GeoLayerWriter, ClassCodesInShiftJisBecomeUtf8) {
   ScratchDirectory scratch;
   const fs::path path = scratch.path() / "k.gpkg";
+  // The class code's bytes and the text the layer keeps: never a byte that is no UTF-8.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x82\xA0", "\xE3\x81\x82"},  // a hiragana A
+      {"\x82", "\xEF\xBF\xBD"},       // a lead byte alone: no character
+      {"\x80", "\xEF\xBF\xBD"},       // the first byte beyond ASCII, no Shift_JIS character
+      {"1\x80", "1\xEF\xBF\xBD"},
+      {"\x7F", "\x7F"},               // the last byte of ASCII stays as it is
+  };
   {
     GeoLayerWriter writer(settings_for("GPKG"), path.string(), "k", false);
-    GeoPolyline kana = polyline(1, 2);
-    kana.class_code = "\x82\xA0";  // a hiragana A
-    GeoPolyline broken = polyline(2, 2);
-    broken.class_code = "\x82";  // a lead byte alone: no character
-    writer.add(kana);
-    writer.add(broken);
+    std::int64_t line = 1;
+    for (const auto& [bytes, text] : cases) {
+      GeoPolyline classed = polyline(line++, 2);
+      classed.class_code = Text(bytes);
+      writer.add(classed);
+    }
     writer.commit();
   }
   GDALDatasetUniquePtr dataset(GDALDataset::Open(path.string().c_str(), GDAL_OF_VECTOR));
   ASSERT_NE(dataset, nullptr);
   std::vector<std::string> classes;
   for (const auto& feature : *dataset->GetLayer(0)) classes.emplace_back(feature->GetFieldAsString(kClassField));
-  EXPECT_EQ(classes, (std::vector<std::string>{"\xE3\x81\x82", "\xEF\xBF\xBD"}));
+  std::vector<std::string> expected;
+  for (const auto& [bytes, text] : cases) expected.push_back(text);
+  EXPECT_EQ(classes, expected);
 }
 
 TEST(GeoLayerWriter, AMissingDirectoryRaisesAsForADrawing) {

@@ -56,9 +56,9 @@ class OutputFormat {
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 
   // The descriptors one file's conversion holds at once: the run converts no more files
-  // at once than the process has descriptors for. A drawing takes its input, its
-  // staging directory and the drawing in it.
-  virtual unsigned descriptors_per_file() const { return 3; }
+  // at once than the process has descriptors for. A format takes at least its input
+  // and its output.
+  virtual unsigned descriptors_per_file() const { return 2; }
 
   // A format whose library makes the output file itself from its path (GDAL's vector
   // formats): the run hands it the input and the output's final path instead of a

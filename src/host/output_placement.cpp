@@ -315,7 +315,8 @@ void OutputPlacement::commit(const std::function<void()>& keep_going) {
       }
       bool written = false;
       for (const std::string& mine : staged) written = written || mine == name;
-      if (sidecar && !written) stale.push_back(name);
+      // A directory of such a name is no sidecar of any output: it is left alone.
+      if (sidecar && !written && !entry_at(directory_ + "/" + name).directory) stale.push_back(name);
     }
   }
 

@@ -30,14 +30,16 @@ TEST(OutputPlacement, NewSetReplacesTheOldAndItsStaleSidecarsGo) {
   for (const char* name : {"o.shp", "o.shx", "o.dbf", "o.QIX", "o.txt", "other.qix"}) {
     dir.write_file(name, std::string("old ") + name);
   }
+  dir.make_directory("o.qml");
   {
     OutputPlacement placement(dir.host("o.shp"), kShapefile, [] { FAIL() << "nobody holds the name"; });
     stage(placement, {"o.shp", "o.shx", "o.dbf", "o.prj"});
     placement.commit();
   }
   // o.QIX was the old set's (an extension without regard to case); o.txt and other.qix
-  // belong to no output of this name.
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"o.shp", "o.shx", "o.dbf", "o.prj", "o.txt", "other.qix"}));
+  // belong to no output of this name, nor a directory o.qml.
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"o.shp", "o.shx", "o.dbf", "o.prj", "o.qml", "o.txt", "other.qix"}));
   EXPECT_EQ(dir.read_file("o.shx"), "new o.shx");
   EXPECT_EQ(dir.read_file("o.txt"), "old o.txt");
 }

@@ -227,5 +227,27 @@ TEST(GeoMerge, TheFirstFailingInputFailsTheMergeAndNothingIsLeft) {
   }
 }
 
+// A signal is seen before each feature (keep_going throws once it has come): in the merge
+// of one large input the writer stops at the next feature, not at the end of the input.
+TEST(GeoMerge, StopsBeforeTheNextFeatureOnceTold) {
+  struct Stopped {};
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    ScratchDirectory scratch;
+    std::size_t asked = 0;
+    const ReadGeoInput one_large = [](std::size_t, const std::function<void(GeoPolyline&&)>& take) {
+      for (std::int64_t k = 0; k < 500; ++k) take(polyline(k, 2));
+    };
+    EXPECT_THROW(write_geo_merge(1, jobs, one_large, source_of, settings_for("GPKG"),
+                                 (scratch.path() / "coast.gpkg").string(), "coast", nullptr,
+                                 [&] {
+                                   if (++asked == 3) throw Stopped{};
+                                 }),
+                 Stopped);
+    EXPECT_EQ(asked, 3u);  // two features written, the third never
+    EXPECT_TRUE(scratch.names().empty());
+  }
+}
+
 }  // namespace
 }  // namespace plenta

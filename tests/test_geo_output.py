@@ -468,10 +468,10 @@ class MergeTest(unittest.TestCase):
                     self.assertEqual(scratch.read("4934.MBY"), SAMPLE)
                     self.assertEqual(scratch.names(), ["4934.MBY", "B.MBY", "LINK.MBY"])
 
-    def test_a_signal_ends_the_merge_of_one_large_input_before_its_next_feature(self):
-        """The input's read is held (the preload library) while the signal comes; once let go, the merge writes no
-        further feature: every write of the merged file past its header would fail and be reported, yet none is, the
-        run ends by the signal and nothing is left."""
+    def test_a_signal_while_one_large_input_is_read_ends_the_merge(self):
+        """The input's read is held (the preload library) while the signal comes; once let go, the merge ends: the
+        writes of the merged file past its header would fail and be reported, yet none is, the run ends by the signal
+        and nothing is left. (That the writer stops at its next feature is GeoMerge.StopsBeforeTheNextFeatureOnceTold.)"""
         with Scratch() as scratch:
             chunk = generated(7, 400)
             scratch.write("BIG.MBY", chunk + chunk.split(b"\r\n", 1)[1] * 20)

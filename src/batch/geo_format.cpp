@@ -74,7 +74,7 @@ std::string formats_table() {
 }
 
 std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options) {
-  GeoLayerSettings settings;
+  GeoLayerSettings settings = options.geo;
   try {
     settings.format = find_vector_format(name);
   } catch (const GeoSettingError& error) {
@@ -85,12 +85,6 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
     throw UsageError(platform::fill(platform::translated("-t (the DXF header template) is not used by the %1 format"),
                                     {settings.format.driver}));
   }
-  if (options.datum) settings.datum = *datum_named(*options.datum);
-  settings.target_srs = options.target_srs;
-  settings.layer_options = options.layer_options;
-  settings.dataset_options = options.dataset_options;
-  settings.datum_given = options.datum.has_value();
-  settings.layer_name = options.layer_name;
   // A name the format cannot take would fail every file, after all of its work: refused
   // before any. An empty one names no layer at all (a GeoPackage would make a table "").
   if (settings.layer_name && !layer_name_valid(settings.format, *settings.layer_name)) {

@@ -19,9 +19,9 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   if (upper != "DXF") return make_geo_format(name, options);
   // A drawing is in drawing units, one file per input: no target system, no merging.
-  if (options.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
+  if (options.geo.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
   if (options.merge_file) throw UsageError(platform::translated("--merge is not supported by the DXF format"));
-  if (!options.layer_options.empty() || !options.dataset_options.empty() || options.layer_name) {
+  if (!options.geo.layer_options.empty() || !options.geo.dataset_options.empty() || options.geo.layer_name) {
     throw UsageError(platform::translated("--lco, --dsco and --nln are not supported by the DXF format"));
   }
   const std::string path = header_template_path(options.template_file);

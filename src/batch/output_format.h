@@ -24,21 +24,13 @@
 #include <vector>
 
 #include "batch/file_lines.h"
+#include "batch/format_options.h"
 #include "batch/usage_error.h"
-#include "geo/vector_format.h"
 
 namespace plenta::batch {
 
-// The options a format may use; a format refuses (UsageError) what it cannot take.
-struct FormatOptions {
-  std::optional<std::string> template_file;  // -t: the DXF header template
-  std::optional<std::string> datum;          // --datum: "tokyo", "jgd2000" or "jgd2011"
-  std::optional<std::string> target_srs;     // --t-srs
-  CreationOptions layer_options;             // --lco
-  CreationOptions dataset_options;           // --dsco
-  std::optional<std::string> layer_name;     // --nln
-  std::optional<std::string> merge_file;     // --merge: every input into this one output
-};
+// The options a format may use (batch/format_options.h); a format refuses (UsageError)
+// what it cannot take.
 
 class OutputFormat {
  public:

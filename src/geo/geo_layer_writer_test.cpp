@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -224,6 +226,53 @@ TEST(GeoMerge, TheFirstFailingInputFailsTheMergeAndNothingIsLeft) {
       EXPECT_EQ(code_of([&] { std::rethrow_exception(failure.cause()); }), 62);
     }
     EXPECT_TRUE(scratch.names().empty());
+  }
+}
+
+// A signal is seen before each feature (keep_going throws once it has come): in the merge
+// of one large input the writer stops at the next feature, not at the end of the input.
+TEST(GeoMerge, StopsBeforeTheNextFeatureOnceTold) {
+  struct Stopped {};
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    ScratchDirectory scratch;
+    std::size_t asked = 0;
+    const ReadGeoInput one_large = [](std::size_t, const std::function<void(GeoPolyline&&)>& take) {
+      for (std::int64_t k = 0; k < 500; ++k) take(polyline(k, 2));
+    };
+    EXPECT_THROW(write_geo_merge(1, jobs, one_large, source_of, settings_for("GPKG"),
+                                 (scratch.path() / "coast.gpkg").string(), "coast", nullptr,
+                                 [&] {
+                                   if (++asked == 3) throw Stopped{};
+                                 }),
+                 Stopped);
+    EXPECT_EQ(asked, 3u);  // two features written, the third never
+    EXPECT_TRUE(scratch.names().empty());
+  }
+}
+
+// The features stream from the readers to the writer: an input is never read far ahead of
+// what is written (at most 65536 vertices an input, at least a polyline), whatever its size.
+TEST(GeoMerge, InputsAreReadOnlyALittleAheadOfTheWriter) {
+  constexpr std::int64_t kPolylines = 5000;
+  constexpr std::size_t kVertices = 64;  // 1024 polylines make the 65536 vertices ahead
+  for (unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    ScratchDirectory scratch;
+    std::atomic<std::int64_t> read{0};
+    std::int64_t written = 0;
+    std::int64_t most_ahead = 0;
+    const ReadGeoInput large = [&](std::size_t, const std::function<void(GeoPolyline&&)>& take) {
+      for (std::int64_t k = 0; k < kPolylines; ++k) {
+        read.fetch_add(1);
+        take(polyline(k, kVertices));
+      }
+    };
+    write_geo_merge(2, jobs, large, source_of, settings_for("GPKG"), (scratch.path() / "coast.gpkg").string(),
+                    "coast", nullptr, [&] { most_ahead = std::max(most_ahead, read.load() - written++); });
+    EXPECT_EQ(written, 2 * kPolylines + 1);  // and once before the file is completed
+    // Each input: 1024 waiting and one more read; and the one being written.
+    EXPECT_LE(most_ahead, 2 * (1024 + 1) + 1);
   }
 }
 

@@ -5,7 +5,9 @@
 //
 // Up to `jobs` inputs are read at once, each on a thread of its own, while one writer (the
 // calling thread) writes their features in input order, so the file is the same whatever
-// the number of jobs. The output is written whole or not at all: the first input that
+// the number of jobs. The features stream from the readers to the writer: each input
+// reads only a bounded number of vertices ahead of the writer, so the memory a merge
+// takes does not grow with its inputs' sizes. The output is written whole or not at all: the first input that
 // fails (in input order) fails the merge, and nothing is left.
 #pragma once
 

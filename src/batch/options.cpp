@@ -143,19 +143,19 @@ Options parse_options(int original_argc, char** original_argv) {
 }
 
 void check_output_directory(const Options& options) {
-  if (options.merge_file) {
+  if (options.output.merge_file) {
     // The merged file's directory, as -o's: a run that could never put its output in
     // place is refused before any file is read.
-    const std::size_t slash = options.merge_file->rfind('/');
+    const std::size_t slash = options.output.merge_file->rfind('/');
     if (slash != std::string::npos) {
-      const std::string directory = slash == 0 ? "/" : options.merge_file->substr(0, slash);
+      const std::string directory = slash == 0 ? "/" : options.output.merge_file->substr(0, slash);
       std::error_code error;
       const std::filesystem::file_status status = std::filesystem::status(directory, error);
       if (!std::filesystem::exists(status)) {
-        throw UsageError(fill(translated("the directory of --merge '%1' does not exist"), {*options.merge_file}));
+        throw UsageError(fill(translated("the directory of --merge '%1' does not exist"), {*options.output.merge_file}));
       }
       if (!std::filesystem::is_directory(status)) {
-        throw UsageError(fill(translated("the directory of --merge '%1' is not a directory"), {*options.merge_file}));
+        throw UsageError(fill(translated("the directory of --merge '%1' is not a directory"), {*options.output.merge_file}));
       }
     }
   }

@@ -270,7 +270,8 @@ TEST(GeoMerge, InputsAreReadOnlyALittleAheadOfTheWriter) {
     };
     write_geo_merge(2, jobs, large, source_of, settings_for("GPKG"), (scratch.path() / "coast.gpkg").string(),
                     "coast", nullptr, [&] { most_ahead = std::max(most_ahead, read.load() - written++); });
-    EXPECT_EQ(written, 2 * kPolylines + 1);  // and once before the file is completed
+    // And once before the file is completed, once before it is put in place.
+    EXPECT_EQ(written, 2 * kPolylines + 2);
     // Each input: 1024 waiting and one more read; and the one being written.
     EXPECT_LE(most_ahead, 2 * (1024 + 1) + 1);
   }

@@ -298,7 +298,8 @@ void check_creation_options(const VectorFormat& format, const CreationOptions& l
                          const std::optional<std::vector<std::string>>& names_listed) {
     if (!names_listed) return;
     const std::vector<std::string>& listed = *names_listed;
-    for (const auto& [name, value] : given) {
+    for (const auto& option_given : given) {
+      const std::string& name = option_given.first;
       const bool known = std::any_of(listed.begin(), listed.end(),
                                      [&](const std::string& known_name) { return EQUAL(known_name.c_str(), name.c_str()); });
       if (known) continue;

@@ -9,7 +9,6 @@
 #include "batch/batch_run.h"
 #include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
-#include "geo/driver_warm_up.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_file.h"
 #include "geo/geo_merge.h"
@@ -102,8 +101,8 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
-  // Before any worker writes with the driver: its library's first use is on this thread.
-  warm_up_driver(settings.format);
+  // Before any worker thread: a driver that sets itself up on first use, unlocked.
+  ready_for_threads(settings.format);
   auto format = std::make_unique<GeoFormat>(std::move(settings));
   format->note_ = std::move(note);
   return format;

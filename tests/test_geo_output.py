@@ -12,11 +12,14 @@ these very numbers. The shift from the Tokyo datum to WGS 84 is checked against 
 own transformation of the GeoPackage's points and against the Helmert shift of EPSG's
 "Tokyo to WGS 84 (108)" (EPSG:15484) worked out here by hand.
 """
+import contextlib
+import errno
 import json
 import math
 import os
 import pathlib
 import re
+import signal
 import sqlite3
 import struct
 import subprocess
@@ -28,18 +31,13 @@ from osgeo import gdal, ogr, osr
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from test_batch_convert import EDGY_FILES, FAILING, generated, message  # noqa: E402
+from held_calls import HeldCalls, failing, wait_until  # noqa: E402
+# convert: plenta-convert -q under C.UTF-8.
+from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, message, pending  # noqa: E402,E501
 
 gdal.UseExceptions()
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
-ENV = dict(os.environ, LC_ALL="C.UTF-8")
 TIMEOUT = 120
 SAMPLE = (EXAMPLES / "4934.MBY").read_bytes()
-
-
-def convert(cwd, *args):
-    return subprocess.run([str(CONVERT), "-q", *map(str, args)], cwd=cwd, capture_output=True,
-                          timeout=TIMEOUT, env=ENV)
 
 
 # ---------------------------------------------------------------------------
@@ -344,6 +342,23 @@ class DatumShiftTest(unittest.TestCase):
                 self.assertAlmostEqual(rounded[0], shifted[0], delta=5e-8 + 1e-11)
                 self.assertAlmostEqual(rounded[1], shifted[1], delta=5e-8 + 1e-11)
 
+    def test_a_vertex_the_shift_cannot_transform_fails_its_file(self):
+        """A square north of the grid PROJ shifts through: its vertices have no place in the target system. The file
+        fails at the line record, naming the input, also in a merge; no format is written with infinite coordinates
+        (FlatGeobuf would take them)."""
+        far = b"\r\n".join([b"H 9934", b"M 993425", b"L  1" + b" " * 45 + b"     2", b" 1000 2000 3000 4000"]) + b"\r\n"
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("FAR.MBY", far)
+            env = self.proj_data(scratch.path / "proj", grid=True)
+            for driver, args, subject in [("FlatGeobuf", ["FAR.MBY"], "FAR.MBY"), ("GPKG", ["FAR.MBY"], "FAR.MBY"),
+                                          ("FlatGeobuf", ["--merge", "m.fgb", "4934.MBY", "FAR.MBY"], "FAR.MBY")]:
+                with self.subTest(driver=driver, args=args):
+                    done = self.run_with(env, scratch.path, "-q", "-f", driver, "--t-srs", "EPSG:4612", *args)
+                    self.assertEqual(done.returncode, 1)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertEqual(lines[0], f"plenta-convert: {subject}: line 3: vertex 1 cannot be transformed")
+                    self.assertEqual(sorted(p.name for p in scratch.path.iterdir()), ["4934.MBY", "FAR.MBY", "proj"])
+
     def test_jgd2011_is_its_own_system(self):
         with Scratch("4934.MBY") as scratch:
             done = convert(scratch.path, "-f", "GPKG", "--datum", "jgd2011", "4934.MBY")
@@ -432,6 +447,41 @@ class MergeTest(unittest.TestCase):
         sample, generated_ = expected_features(SAMPLE), expected_features(second)
         self.assertEqual(without_source(features), [tuple(e[:5]) + ([*e[5]],) for e in sample + generated_])
         self.assertEqual([f[6] for f in features], ["4934.MBY"] * len(sample) + ["GEN5.MBY"] * len(generated_))
+
+    def test_a_merge_onto_one_of_its_inputs_is_refused(self):
+        """--merge A.MBY A.MBY B.MBY would write the layer over an input: 55, and the input as it was, however the
+        merge names it."""
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("B.MBY", generated(5, 3))
+            os.symlink("4934.MBY", scratch.path / "LINK.MBY")
+            for merge in ("4934.MBY", "./4934.MBY", "LINK.MBY"):
+                with self.subTest(merge=merge):
+                    done = convert(scratch.path, "--format", "GPKG", "--merge", merge, "4934.MBY", "B.MBY")
+                    self.assertEqual((done.returncode, done.stderr.decode()),
+                                     (1, f"plenta-convert: {merge}: error 55: {message(55)}\n"))
+                    self.assertEqual(scratch.read("4934.MBY"), SAMPLE)
+                    self.assertEqual(scratch.names(), ["4934.MBY", "B.MBY", "LINK.MBY"])
+
+    def test_a_signal_while_one_large_input_is_read_ends_the_merge(self):
+        """The input's read is held (the preload library) while the signal comes; once let go, the merge ends: the
+        writes of the merged file past its header would fail and be reported, yet none is, the run ends by the signal
+        and nothing is left. (That the writer stops at its next feature is GeoMerge.StopsBeforeTheNextFeatureOnceTold.)"""
+        with Scratch() as scratch:
+            chunk = generated(7, 400)
+            scratch.write("BIG.MBY", chunk + chunk.split(b"\r\n", 1)[1] * 20)
+            calls = HeldCalls(self)
+            env = dict(ENV, **calls.hold("read", "BIG.MBY", 256 * 1024))
+            env["PLENTA_FAIL"] = failing("write", "m.fgb", errno.EIO, 4096)["PLENTA_FAIL"]
+            process = subprocess.Popen([str(CONVERT), "-q", "-f", "FlatGeobuf", "--merge", "m.fgb", "BIG.MBY"],
+                                       cwd=scratch.path, env=env, stderr=subprocess.PIPE)
+            calls.wait_holding(process)
+            process.send_signal(signal.SIGTERM)
+            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
+                       "the signal taken")
+            calls.release()
+            _, stderr = process.communicate(timeout=TIMEOUT)
+            self.assertEqual((process.returncode, stderr), (-signal.SIGTERM, b""))
+            self.assertEqual(scratch.names(), ["BIG.MBY"])
 
     def test_a_failing_input_leaves_no_merged_file(self):
         data, code = FAILING["OVER.MBY"]
@@ -571,13 +621,29 @@ class DriverMatrixTest(unittest.TestCase):
                     layer = dataset.GetLayer(0)
                     self.assertIn(layer.GetName(), names)
                     self.assertEqual(len(list(layer)), len(expected_features(SAMPLE)))
-        for driver, layer_name, text in [("OpenFileGDB", "4934", b"'4934' to '_4934'"),
-                                         ("GML", "4934-2", b"'4934-2' adjusted to '4934_2'")]:
+        for driver, layer_name, status, text in [
+                ("OpenFileGDB", "4934", 1, b"'4934' to '_4934'"),
+                # GML's rule is known before any file is read.
+                ("GML", "4934-2", 2, b"the GML format cannot name a layer '4934-2' (an XML name: ")]:
             with self.subTest(driver=driver, layer_name=layer_name), Scratch("4934.MBY") as scratch:
                 done = convert(scratch.path, "--format", driver, "--nln", layer_name, "4934.MBY")
-                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.returncode, status)
                 self.assertIn(text, done.stderr)
                 self.assertEqual(scratch.names(), ["4934.MBY"])
+
+    def test_gml_of_a_file_named_by_its_digits_is_xml(self):
+        """<ogr:4934> is no XML: the layer of the program's naming takes a name GML can be, "_4934"; a name that is
+        one already is kept."""
+        for stem, layer_name in [("4934", "_4934"), ("4934 copy", "_4934_copy"), ("coast", "coast")]:
+            with self.subTest(stem=stem), Scratch("4934.MBY") as scratch:
+                scratch.write(stem + ".MBY", SAMPLE)
+                done = convert(scratch.path, "--format", "GML", stem + ".MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                root = ElementTree.parse(scratch.path / (stem + ".gml")).getroot()
+                members = [member[0].tag for member in root if member.tag.endswith("featureMember")]
+                self.assertEqual(len(members), len(expected_features(SAMPLE)))
+                self.assertTrue(all(tag.endswith("}" + layer_name) for tag in members), members[:1])
+                ElementTree.parse(scratch.path / (stem + ".xsd"))
 
 
 # The drawing's look by class: linetype, colour (AutoCAD's 1, 6, 5, 7 as RGB, 7 black on a
@@ -636,6 +702,45 @@ class StyleTest(unittest.TestCase):
                                    "4": ("#000000", "8 2 8 2 1 2"), None: ("#000000", None)})
 
 
+class ShiftJisNamesTest(unittest.TestCase):
+    """A data file named in Shift_JIS, as copied from a PC-9800 disk, on a UTF-8 system: its name reaches the formats
+    as UTF-8 (a GeoJSON's name and description, a GeoPackage's table, a merge's source values), never as raw bytes
+    that no JSON or SQLite reader decodes."""
+
+    NAME = "東京".encode("cp932") + b".MBY"
+
+    def run_convert(self, scratch, *args):
+        return subprocess.run([os.fsencode(CONVERT), b"-q", *[a if isinstance(a, bytes) else a.encode() for a in args]],
+                              cwd=scratch.path, capture_output=True, timeout=TIMEOUT, env=ENV)
+
+    def test_names_in_shift_jis_become_utf8(self):
+        with Scratch("4934.MBY") as scratch:
+            directory = os.fsencode(scratch.path)
+            with open(os.path.join(directory, self.NAME), "wb") as file:
+                file.write(KANA)
+            done = self.run_convert(scratch, "-f", "GeoJSON", self.NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            with open(os.path.join(directory, "東京".encode("cp932") + b".geojson"), "rb") as file:
+                geojson = json.loads(file.read())
+            self.assertEqual(geojson["name"], "東京")
+            self.assertIn("Boundary lines of 東京.MBY ", geojson["description"])
+
+            done = self.run_convert(scratch, "-f", "GPKG", self.NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            done = self.run_convert(scratch, "-f", "GPKG", "--merge", "m.gpkg", "4934.MBY", self.NAME)
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            for name, table, sources in [("東京".encode("cp932") + b".gpkg", "東京", set()),
+                                         (b"m.gpkg", "m", {"4934.MBY", "東京.MBY"})]:
+                with contextlib.closing(sqlite3.connect(os.path.join(directory, name))) as db:
+                    db.text_factory = bytes
+                    tables = [t.decode() for (t,) in db.execute("SELECT table_name FROM gpkg_contents "
+                                                                "WHERE data_type = 'features'")]
+                    self.assertEqual(tables, [table])
+                    if sources:
+                        got = {s.decode() for (s,) in db.execute(f'SELECT DISTINCT source FROM "{table}"')}
+                        self.assertEqual(got, sources)
+
+
 class ProvenanceTest(unittest.TestCase):
     def test_each_layer_says_where_it_came_from(self):
         with Scratch("4934.MBY") as scratch:
@@ -679,14 +784,18 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             # A user's option replaces the format's own: FlatGeobuf's index when asked for.
             done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "SPATIAL_INDEX=YES", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
+            # The driver's options in any case, as GDAL takes them.
+            done = convert(scratch.path, "--format", "FlatGeobuf", "--lco", "spatial_index=yes", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
             # A GeoPackage under another name is complete: GDAL's warning of the name is
             # one of the harmless ones.
             done = convert(scratch.path, "-f", "GPKG", "--merge", "coast.db", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
             self.assertEqual(len(layer_features(scratch.path / "coast.db")[2]), 90)
-            # An option the driver does not know is GDAL's warning, which fails the file.
+            # An option the driver does not know would be GDAL's warning, which fails every
+            # file late: refused before any work, as GDAL's own check of the option list.
             done = convert(scratch.path, "-f", "GeoJSON", "--lco", "NO_SUCH_OPTION=1", "4934.MBY")
-            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.returncode, 2)
             self.assertIn(b"NO_SUCH_OPTION", done.stderr)
             self.assertFalse((scratch.path / "4934.geojson").exists())
 
@@ -725,9 +834,19 @@ class FilesTest(unittest.TestCase):
         with Scratch("4934.MBY") as scratch:
             for args, text in [(["--format", "NOSUCH"], b"unknown format 'NOSUCH' (accepted: DXF, "),
                                (["-f", "PDF"], b"format 'PDF' is not written: it draws the lines"),
+                               # A driver that reads such files but cannot create them.
+                               (["-f", "ESRIJSON"], b"unknown format 'ESRIJSON' (accepted: DXF, "),
                                (["--format", "GPKG", "--t-srs", "EPSG:99999"], b"EPSG:99999"),
                                (["--format", "GPKG", "-t", "DXFHEAD.TXT"], b"-t"),
-                               (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o")]:
+                               (["--format", "GPKG", "--merge", "m.gpkg", "-o", "."], b"-o"),
+                               # An empty layer name, one the format cannot take, an option
+                               # the driver does not list: known before any file is read.
+                               (["--format", "GPKG", "--nln", ""], b"--nln takes a layer name, not ''"),
+                               (["--format", "GML", "--nln", "4934"], b"cannot name a layer '4934'"),
+                               (["--format", "GPKG", "--dsco", "VERSIN=1.3"],
+                                b"--dsco 'VERSIN' is not an option of the GPKG driver (its options: "),
+                               (["--format", "GML", "--lco", "FID=id"],
+                                b"--lco 'FID' is not an option of the GML driver (it has none)")]:
                 with self.subTest(args=args):
                     done = convert(scratch.path, *args, "4934.MBY")
                     self.assertEqual(done.returncode, 2)

@@ -213,10 +213,10 @@ class InstalledTrees(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="batch") as work:
             shutil.copy(EXAMPLES / "4934.MBY", work)
             done = self.run_installed(tree, ["plenta-convert", "-q", "4934.MBY"], work)
-            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.returncode, 2)
             self.assertRegex(done.stderr.decode(),
-                             rf"^plenta-convert: {re.escape(str(tree))}/share/plenta/DXFHEAD.TXT: "
-                             r"error 53: ")
+                             rf"^plenta-convert: no DXF header template: .* none installed "
+                             rf"\('{re.escape(str(tree))}/share/plenta/DXFHEAD.TXT'\); give one with -t FILE\n")
             self.assertEqual(os.listdir(work), ["4934.MBY"])
 
     def test_dialogue_converts_the_sample_with_the_template_copied_in(self):

@@ -7,7 +7,6 @@ as the file layer gives it; the batch command reports the file with its own code
 no file behind and keeps an older output as it was."""
 import errno
 import os
-import pathlib
 import subprocess
 import sys
 import unittest
@@ -15,8 +14,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, EXAMPLES, Scratch, sjis  # noqa: E402
 from held_calls import failing  # noqa: E402
+from convert_run import CONVERT, convert  # noqa: E402
 
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
 TEMPLATE = (EXAMPLES / "DXFHEAD.TXT").read_bytes()
 DISK_FULL = sjis("　　　ディスク容量がたりません。")
 NOT_FOUND = sjis("　　　VELKARAファイル名4934.MBYが見つかりません。")
@@ -66,9 +65,7 @@ class BatchOutputs(unittest.TestCase):
     the GIS formats made by the GIS library in a temporary directory beside the output."""
 
     def convert(self, scratch, args, env):
-        return subprocess.run([str(CONVERT), "-q", *args, "4934.MBY"], cwd=scratch.path,
-                              capture_output=True, timeout=120,
-                              env=dict(os.environ, LC_ALL="C.UTF-8", **env))
+        return convert(scratch.path, "-q", *args, "4934.MBY", timeout=120, env=dict(os.environ, LC_ALL="C.UTF-8", **env))
 
     def check_failed(self, scratch, done, output, code=None):
         """Exit status 1 with the file's own line, nothing new left, the older output kept."""
@@ -76,6 +73,9 @@ class BatchOutputs(unittest.TestCase):
         self.assertTrue(done.stderr.startswith(b"plenta-convert: 4934.MBY: "), done.stderr)
         if code is not None:
             self.assertIn(b": error %d: " % code, done.stderr)
+        # Named as the user gave it, never under the staging directory's or a watched name.
+        self.assertNotIn(b".pc-", done.stderr)
+        self.assertNotIn(b"vsiplenta", done.stderr)
         self.assertEqual(sorted(p.name for p in scratch.path.iterdir()),
                          sorted(["4934.MBY", "DXFHEAD.TXT", output]))
         self.assertEqual(scratch.read(output), OLD)
@@ -97,7 +97,7 @@ class BatchOutputs(unittest.TestCase):
             with self.subTest(call=call, error=errno.errorcode[error]), \
                     Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
                 scratch.write("4934.DXF", OLD)
-                pattern = "4934.DXF" if call == "rename" else ".pc-*"
+                pattern = "4934.DXF"
                 done = self.convert(scratch, [], failing(call, pattern, error, after))
                 self.check_failed(scratch, done, "4934.DXF", code)
 
@@ -121,7 +121,7 @@ class BatchOutputs(unittest.TestCase):
             cases = [("fsync", errno.EIO, 0, 57), ("fsync", errno.ENOSPC, 0, 61),
                      ("close", errno.EIO, 0, 57), ("close", errno.ENOSPC, 0, 61),
                      ("rename", errno.EACCES, 0, None),
-                     ("write", errno.EIO, 0, None), ("write", errno.ENOSPC, 20000, None)]
+                     ("write", errno.EIO, 0, 57), ("write", errno.ENOSPC, 20000, 61)]
             for call, error, after, code in cases:
                 with self.subTest(format=driver, call=call, error=errno.errorcode[error]), \
                         Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:

@@ -29,7 +29,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from chromium_pipe import Chromium, PageError, chromium_path  # noqa: E402
 from plenta_run import EXAMPLES, SOURCE  # noqa: E402
-from test_batch_convert import EDGY_FILES, FAILING, generated  # noqa: E402
+from convert_run import EDGY_FILES, FAILING, generated  # noqa: E402
 
 CONVERT = os.environ.get("PLENTA_CONVERT_BIN", "")
 PAGE_NATIVE = os.environ.get("PLENTA_PAGE_NATIVE_BIN", "")

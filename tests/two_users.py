@@ -35,10 +35,12 @@ class User:
         entry = pwd.getpwnam(name)
         self.name, self.uid, self.gid = name, entry.pw_uid, entry.pw_gid
         self._started = started
+        self.groups = []  # supplementary groups (TwoUsers.shared_group)
 
     def become(self) -> None:
-        """For preexec_fn: this process becomes the user (no supplementary groups)."""
-        os.setgroups([])
+        """For preexec_fn: this process becomes the user (with the supplementary groups of
+        the test, none unless it made a shared group)."""
+        os.setgroups(self.groups)
         os.setgid(self.gid)
         os.setuid(self.uid)
 
@@ -67,6 +69,7 @@ class TwoUsers:
             test.skipTest("no useradd on this machine")
         self._test = test
         self._names = []
+        self._groups = []
         self._dirs = []
         # Every process started for the test (track() adds others): one a failed test
         # left waiting is ended by its id, so that its user can be removed.
@@ -95,6 +98,20 @@ class TwoUsers:
             shutil.rmtree(d, ignore_errors=True)
         for name in self._names:
             _accounts("userdel", name)
+        for name in self._groups:
+            _accounts("groupdel", name)
+
+    def shared_group(self) -> int:
+        """A group made for the test that both users are in besides their own (their
+        processes carry it as a supplementary group); its number."""
+        import grp
+        name = f"plentag{os.getpid() % 100000}"
+        _accounts("groupadd", "--system", name)
+        self._groups.append(name)
+        gid = grp.getgrnam(name).gr_gid
+        self.victim.groups.append(gid)
+        self.attacker.groups.append(gid)
+        return gid
 
     def _directory(self) -> pathlib.Path:
         # Under /tmp, which both users can pass through whatever the checkout's own

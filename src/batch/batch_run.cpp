@@ -19,6 +19,7 @@
 #include "host/host_process.h"
 #include "host/host_threads.h"
 #include "host/message_catalogue.h"
+#include "host/output_placement.h"
 #include "host/termination_signals.h"
 
 namespace plenta::batch {
@@ -48,46 +49,56 @@ class OpenInput {
   platform::Handle handle_ = -1;
 };
 
-// The output under its temporary name: removed on every way out unless committed.
-class TemporaryOutput {
+// The drawing written into a staging directory beside its final name and put in place
+// whole (host/output_placement.h): removed on every way out unless committed.
+class StagedDrawing {
  public:
-  explicit TemporaryOutput(const std::string& directory) {
-    const platform::Outcome created = host_files::create_temporary(directory, path_);
-    if (!created.ok()) {
-      if (created.failure == Failure::kNoFreeHandle) throw OutOfHandles{};
-      if (const int code = fault_code(created.failure)) raise_error(code);
-      if (created.failure == Failure::kPathNotFound) raise_error(kPathNotFound);
-      raise_error(create_code(created.failure));
-    }
+  explicit StagedDrawing(const OutputPlace& place) : placement_(made(place)) {
+    const platform::Outcome created = placement_.create_file(place.name);
+    if (!created.ok()) raise_for_creation(created.failure);
     handle_ = static_cast<platform::Handle>(created.value);
   }
-  ~TemporaryOutput() {
+  ~StagedDrawing() {
     if (handle_ >= 0) host_files::close(handle_);
-    if (!committed_) host_files::remove_quietly(path_);
   }
-  TemporaryOutput(const TemporaryOutput&) = delete;
-  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+  StagedDrawing(const StagedDrawing&) = delete;
+  StagedDrawing& operator=(const StagedDrawing&) = delete;
 
   platform::Handle handle() const { return handle_; }
 
   // The complete file on the disk under its final name, replacing what was there (and
   // keeping that file's owner, group and permissions where they can be kept).
-  void commit(const std::string& final_path) {
-    host_files::keep_owner_and_mode(handle_, final_path);
+  void commit() {
     if (const Failure synced = host_files::sync(handle_); synced != Failure::kNone) raise_for(synced);
     const Failure closed = host_files::close(handle_);
     handle_ = -1;
     if (closed != Failure::kNone) raise_for(closed);
-    if (const Failure renamed = host_files::rename(path_, final_path); renamed != Failure::kNone) {
-      raise_for(renamed);
+    try {
+      placement_.commit(check_cancelled);
+    } catch (const platform::PlacementFailure& failure) {
+      raise_for(failure.failure);
     }
-    committed_ = true;
   }
 
  private:
-  std::string path_;
+  // What a failure to make the drawing's first name raises: no descriptor left, a fault,
+  // a missing directory 76, else what creating a file would.
+  [[noreturn]] static void raise_for_creation(Failure failure) {
+    if (failure == Failure::kNoFreeHandle) throw OutOfHandles{};
+    if (const int code = fault_code(failure)) raise_error(code);
+    if (failure == Failure::kPathNotFound) raise_error(kPathNotFound);
+    raise_error(create_code(failure));
+  }
+  static platform::OutputPlacement made(const OutputPlace& place) {
+    try {
+      return platform::OutputPlacement(place.path, {}, {});
+    } catch (const platform::PlacementFailure& failure) {
+      raise_for_creation(failure.failure);
+    }
+  }
+
+  platform::OutputPlacement placement_;
   platform::Handle handle_ = -1;
-  bool committed_ = false;
 };
 
 // The output path as a key that two spellings of one place share.
@@ -140,15 +151,9 @@ class Reporter {
   bool bar_shown_ = false;
 };
 
-// `wanted` files at once, or as many as the free descriptors allow at `each` apiece
-// besides `held` for the run's own (and a few kept for the libraries'); at least one.
-std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held = 0) {
-  constexpr unsigned kKeptFree = 4;
-  if (const std::optional<unsigned> free = platform::host_process::free_descriptors()) {
-    const unsigned spare = *free > kKeptFree + held ? *free - kKeptFree - held : 0;
-    wanted = std::min<std::size_t>(wanted, spare / each);
-  }
-  return std::max<std::size_t>(1, wanted);
+// within_descriptors with the descriptors free now.
+std::size_t within_free_descriptors(std::size_t wanted, unsigned each) {
+  return within_descriptors(wanted, each, 0, platform::host_process::free_descriptors());
 }
 
 struct Job {
@@ -234,6 +239,20 @@ class JobQueue {
 
 }  // namespace
 
+std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held, std::optional<unsigned> free) {
+  constexpr unsigned kKeptFree = 4;
+  if (free) {
+    const unsigned spare = *free > kKeptFree + held ? *free - kKeptFree - held : 0;
+    wanted = std::min<std::size_t>(wanted, spare / each);
+  }
+  return std::max<std::size_t>(1, wanted);
+}
+
+unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<unsigned> free) {
+  // Each reader holds its input; the writer holds the files of the format's.
+  return static_cast<unsigned>(within_descriptors(std::max(1u, jobs), 1, format.descriptors_per_file(), free));
+}
+
 OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read) {
   const platform::Outcome opened = host_files::open_for_reading(path);
   if (!opened.ok()) raise_open_failure(opened.failure);
@@ -255,12 +274,12 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
     return;
   }
   OpenInput source(input);
-  TemporaryOutput output(place.directory);
+  StagedDrawing output(place);
   InputLines lines(source.handle(), bytes_read);
   OutputLines drawing(output.handle());
   format.convert(lines, drawing);
   drawing.flush();
-  output.commit(place.path);
+  output.commit();
 }
 
 RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
@@ -311,6 +330,16 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
         code = kOutOfMemory;
       } catch (const Cancelled&) {
         return Attempt::kCancelled;
+      } catch (const std::exception& error) {
+        // A library's own exception (PCIDSK's on a full disk): the file fails in its words,
+        // and the run goes on with the others.
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(error.what()));
+        return Attempt::kFinished;
+      } catch (...) {
+        failed.fetch_add(1);
+        reporter.failure(job.input, std::string_view(unknown_failure_text()));
+        return Attempt::kFinished;
       }
     }
     if (code != 0) {
@@ -340,7 +369,7 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   // descriptors allow (less a few for the libraries' own); when no thread can be made (a
   // process limit), the calling thread does the work itself.
   const std::size_t thread_count =
-      within_descriptors(std::min<std::size_t>(settings.jobs, jobs.size()), format.descriptors_per_file());
+      within_free_descriptors(std::min<std::size_t>(settings.jobs, jobs.size()), format.descriptors_per_file());
   platform::ThreadGroup threads;
   queue.enter();  // the starting thread's place
   const auto start = std::chrono::steady_clock::now();
@@ -380,9 +409,7 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
   }
   std::string line;
   try {
-    // Each reader holds its input; the writer holds a file of the format's.
-    const auto readers = static_cast<unsigned>(within_descriptors(std::max(1u, settings.jobs), 1,
-                                                                  format.descriptors_per_file()));
+    const unsigned readers = merge_readers(settings.jobs, format, platform::host_process::free_descriptors());
     format.merge(settings.files, readers, merge_file);
     return {0, platform::termination_signal()};
   } catch (const MergedInputFailed& failed) {
@@ -399,6 +426,8 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
       line = failure_message_line(input, too_many_open_files_text());
     } catch (const std::exception& error) {
       line = failure_message_line(input, error.what());
+    } catch (...) {
+      line = failure_message_line(input, unknown_failure_text());
     }
   } catch (const OutputFailure& error) {
     line = failure_message_line(merge_file, error.what());
@@ -407,6 +436,13 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
     line = failure_line(merge_file, error.code());
   } catch (const Cancelled&) {
     return {1, platform::termination_signal()};
+  } catch (const std::bad_alloc&) {
+    line = failure_line(merge_file, kOutOfMemory);
+  } catch (const std::exception& error) {
+    // A library's own exception while the output is written.
+    line = failure_message_line(merge_file, error.what());
+  } catch (...) {
+    line = failure_message_line(merge_file, unknown_failure_text());
   }
   platform::host_process::write_standard_error(line + command_line_message(platform::fill(platform::translated("%1: not written"), {merge_file})));
   return {1, platform::termination_signal()};

@@ -1,6 +1,6 @@
 // The batch run: every data file converted by a pool of worker threads, each output
-// written under a temporary name and renamed into place when complete, each failure one
-// line on standard error while the other files go on.
+// put in place whole when complete (host/output_placement.h), each failure one line on
+// standard error while the other files go on.
 #pragma once
 
 #include <atomic>
@@ -56,6 +56,15 @@ class OpenInputLines {
   platform::Handle handle_ = -1;
   std::unique_ptr<InputLines> lines_;
 };
+
+// `wanted` files at once, or as many as `free` descriptors allow at `each` apiece besides
+// `held` for the run's own (and a few kept for the libraries'); at least one. Nothing
+// free known: `wanted`.
+std::size_t within_descriptors(std::size_t wanted, unsigned each, unsigned held, std::optional<unsigned> free);
+
+// The merge's readers for `jobs` (-j) with `free` descriptors: one descriptor each, after
+// those the writer of `format` holds.
+unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<unsigned> free);
 
 // --merge: every file into `merge_file` with `format` (which merges()). A failing input
 // is reported as a failed file would be and leaves no output; so does the library's

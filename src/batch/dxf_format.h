@@ -64,6 +64,8 @@ class DxfFormat final : public OutputFormat {
 
   std::string output_extension(bool lower_case) const override;
   void convert(InputLines& input, OutputLines& output) const override;
+  // The input, the staging directory of the drawing's placement and the drawing in it.
+  unsigned descriptors_per_file() const override { return 3; }
 
  private:
   HeaderTemplate header_;

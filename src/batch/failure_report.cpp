@@ -34,4 +34,6 @@ std::string too_many_open_files_text() { return translated("too many open files 
 
 std::string out_of_memory_text() { return translated("out of memory"); }
 
+std::string unknown_failure_text() { return translated("the output library failed and gave no reason"); }
+
 }  // namespace plenta::batch

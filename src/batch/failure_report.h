@@ -39,5 +39,6 @@ class CommandFailure : public std::runtime_error {
 std::string not_a_regular_file_text();  // a FIFO, a socket or a device given as a file
 std::string too_many_open_files_text();  // no descriptor left, even one file at a time
 std::string out_of_memory_text();        // no memory for the run itself
+std::string unknown_failure_text();      // a library's exception that says nothing of itself
 
 }  // namespace plenta::batch

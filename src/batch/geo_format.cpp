@@ -7,12 +7,14 @@
 #include <filesystem>
 
 #include "batch/batch_run.h"
+#include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_file.h"
 #include "geo/geo_merge.h"
 #include "geo/vector_format.h"
 #include "mapdata/record_fields.h"
+#include "host/locale_text.h"
 #include "host/message_catalogue.h"
 
 namespace plenta::batch {
@@ -32,10 +34,16 @@ Text header_record(InputLines& lines) {
   return record_kind(first) == RecordKind::kHeader ? first : Text();
 }
 
-std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+// A file's name as the formats hold texts, UTF-8 (a name of the PC-9800 era is in
+// Shift_JIS): "maps/4934.MBY" -> "4934.MBY".
+std::string file_name(const std::string& path) {
+  return platform::name_as_utf8(std::filesystem::path(path).filename().string());
+}
 
 // The layer of one data file is named for it: "maps/4934.MBY" -> "4934".
-std::string layer_name_of(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+std::string layer_name_of(const std::string& path) {
+  return platform::name_as_utf8(std::filesystem::path(path).stem().string());
+}
 
 }  // namespace
 
@@ -66,7 +74,7 @@ std::string formats_table() {
 }
 
 std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options) {
-  GeoLayerSettings settings;
+  GeoLayerSettings settings = options.geo;
   try {
     settings.format = find_vector_format(name);
   } catch (const GeoSettingError& error) {
@@ -77,28 +85,33 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
     throw UsageError(platform::fill(platform::translated("-t (the DXF header template) is not used by the %1 format"),
                                     {settings.format.driver}));
   }
-  if (options.datum) settings.datum = *datum_named(*options.datum);
-  settings.target_srs = options.target_srs;
-  settings.layer_options = options.layer_options;
-  settings.dataset_options = options.dataset_options;
-  settings.layer_name_given = options.layer_name.has_value();
+  // A name the format cannot take would fail every file, after all of its work: refused
+  // before any. An empty one names no layer at all (a GeoPackage would make a table "").
+  if (settings.layer_name && !layer_name_valid(settings.format, *settings.layer_name)) {
+    throw UsageError(settings.layer_name->empty()
+                         ? platform::translated("--nln takes a layer name, not ''")
+                         : platform::fill(platform::translated("the %1 format cannot name a layer '%2' (%3)"),
+                                          {settings.format.driver, *settings.layer_name,
+                                           layer_name_rule_text(settings.format)}));
+  }
   std::string note;
   try {
+    check_creation_options(settings.format, settings.layer_options, settings.dataset_options);
     check_geo_settings(settings, &note);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
-  auto format = std::make_unique<GeoFormat>(std::move(settings), options.layer_name);
+  // Before any worker thread: a driver that sets itself up on first use, unlocked.
+  ready_for_threads(settings.format);
+  auto format = std::make_unique<GeoFormat>(std::move(settings));
   format->note_ = std::move(note);
-  format->datum_given_ = options.datum.has_value();
   return format;
 }
 
-GeoFormat::GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name)
-    : settings_(std::move(settings)), layer_name_(std::move(layer_name)) {}
+GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings)) {}
 
 std::string GeoFormat::layer_name_for(const std::string& output_path) const {
-  return layer_name_ ? *layer_name_ : layer_name_of(output_path);
+  return settings_.layer_name ? *settings_.layer_name : default_layer_name(settings_.format, layer_name_of(output_path));
 }
 
 std::string GeoFormat::output_extension(bool) const { return "." + settings_.format.extension; }
@@ -114,7 +127,6 @@ void GeoFormat::convert(InputLines&, OutputLines&) const {
 
 LayerProvenance GeoFormat::provenance() const {
   LayerProvenance provenance;
-  provenance.datum_given = datum_given_;
   provenance.program = std::string("plenta-convert ") + PROJECT_VERSION;
   return provenance;
 }
@@ -125,10 +137,15 @@ void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path
     LayerProvenance provenance = this->provenance();
     provenance.sources.push_back(file_name(input_path));
     provenance.headers.push_back(header_record(input));
-    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path), &provenance);
+    write_geo_file(input, observer, settings_, output_path, layer_name_for(output_path), &provenance,
+                   check_cancelled);
   } catch (const GeoDataError& error) {
     throw OutputFailure(error.what());
+  } catch (const RaisedError&) {
+    check_cancelled();  // a run ending by a signal fails its writes: that is no failure of the file's
+    throw;
   } catch (const GeoWriteError& error) {
+    check_cancelled();
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {
     throw OutputFailure(error.what());
@@ -159,7 +176,11 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
                     &provenance, check_cancelled);
   } catch (const MergeInputFailure& failure) {
     throw MergedInputFailed{failure.index(), failure.cause()};
+  } catch (const RaisedError&) {
+    check_cancelled();
+    throw;
   } catch (const GeoWriteError& error) {
+    check_cancelled();
     throw OutputFailure(error.what());
   } catch (const GeoSettingError& error) {
     throw OutputFailure(error.what());

@@ -23,8 +23,8 @@ std::string formats_table();
 
 class GeoFormat final : public OutputFormat {
  public:
-  // The layer is named `layer_name` (--nln), else for the output file's stem.
-  GeoFormat(GeoLayerSettings settings, std::optional<std::string> layer_name);
+  // The layer is named settings.layer_name (--nln), else for the output file's stem.
+  explicit GeoFormat(GeoLayerSettings settings);
 
   // Which operation PROJ takes for the datum shift and its stated accuracy, when the
   // output changes the datum.
@@ -51,9 +51,7 @@ class GeoFormat final : public OutputFormat {
   LayerProvenance provenance() const;
 
   GeoLayerSettings settings_;
-  std::optional<std::string> layer_name_;
   std::string note_;
-  bool datum_given_ = false;
 };
 
 }  // namespace plenta::batch

@@ -58,12 +58,9 @@ int run(int argc, char** argv) {
       host_process::write_standard_output(std::string("plenta-convert ") + PROJECT_VERSION + "\n");
       return kAllConverted;
     }
-    batch::FormatOptions format_options{options.template_file,   options.datum,           options.target_srs,
-                                        options.layer_options,   options.dataset_options, options.layer_name,
-                                        options.merge_file};
     batch::check_output_directory(options);
-    format = batch::make_output_format(options.format, format_options);
-    if (options.merge_file && options.output_directory) {
+    format = batch::make_output_format(options.format, options.output);
+    if (options.output.merge_file && options.output_directory) {
       throw batch::UsageError(platform::translated("--merge names its output file: -o does not apply"));
     }
   } catch (const batch::UsageError& error) {
@@ -84,7 +81,8 @@ int run(int argc, char** argv) {
   settings.output_directory = options.output_directory;
   settings.jobs = options.jobs != 0 ? options.jobs : host_process::processor_count();
   settings.progress_bar = !options.quiet && host_process::standard_error_is_terminal();
-  const batch::RunResult result = options.merge_file ? batch::run_merge(settings, *format, *options.merge_file)
+  const batch::RunResult result = options.output.merge_file
+                                      ? batch::run_merge(settings, *format, *options.output.merge_file)
                                                      : batch::run_batch(settings, *format);
   if (result.signal != 0) platform::end_by_signal(result.signal);
   return result.failed == 0 ? kAllConverted : kSomeFailed;

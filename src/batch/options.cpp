@@ -110,24 +110,24 @@ Options parse_options(int original_argc, char** original_argv) {
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
-      case 't': options.template_file = optarg; break;
+      case 't': options.output.template_file = optarg; break;
       case 'j': options.jobs = job_count(optarg); break;
       case 'q': options.quiet = true; break;
       case 'f':
       case kFormat: options.format = optarg; break;
       case kDatum: {
         const std::string datum = optarg;
-        if (!datum_named(datum)) {
-          throw UsageError(fill(translated("invalid datum '%1' (tokyo, jgd2000 or jgd2011)"), {datum}));
-        }
-        options.datum = datum;
+        const std::optional<GeoDatum> named = datum_named(datum);
+        if (!named) throw UsageError(fill(translated("invalid datum '%1' (tokyo, jgd2000 or jgd2011)"), {datum}));
+        options.output.geo.datum = *named;
+        options.output.geo.datum_given = true;
         break;
       }
-      case kTargetSrs: options.target_srs = optarg; break;
-      case kLayerOption: options.layer_options.push_back(creation_option("--lco", optarg)); break;
-      case kDatasetOption: options.dataset_options.push_back(creation_option("--dsco", optarg)); break;
-      case kLayerName: options.layer_name = optarg; break;
-      case kMerge: options.merge_file = optarg; break;
+      case kTargetSrs: options.output.geo.target_srs = optarg; break;
+      case kLayerOption: options.output.geo.layer_options.push_back(creation_option("--lco", optarg)); break;
+      case kDatasetOption: options.output.geo.dataset_options.push_back(creation_option("--dsco", optarg)); break;
+      case kLayerName: options.output.geo.layer_name = optarg; break;
+      case kMerge: options.output.merge_file = optarg; break;
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFormats: options.formats = true; break;
@@ -143,6 +143,22 @@ Options parse_options(int original_argc, char** original_argv) {
 }
 
 void check_output_directory(const Options& options) {
+  if (options.output.merge_file) {
+    // The merged file's directory, as -o's: a run that could never put its output in
+    // place is refused before any file is read.
+    const std::size_t slash = options.output.merge_file->rfind('/');
+    if (slash != std::string::npos) {
+      const std::string directory = slash == 0 ? "/" : options.output.merge_file->substr(0, slash);
+      std::error_code error;
+      const std::filesystem::file_status status = std::filesystem::status(directory, error);
+      if (!std::filesystem::exists(status)) {
+        throw UsageError(fill(translated("the directory of --merge '%1' does not exist"), {*options.output.merge_file}));
+      }
+      if (!std::filesystem::is_directory(status)) {
+        throw UsageError(fill(translated("the directory of --merge '%1' is not a directory"), {*options.output.merge_file}));
+      }
+    }
+  }
   if (!options.output_directory) return;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(*options.output_directory, error);

@@ -10,23 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "batch/format_options.h"
 #include "batch/usage_error.h"
-#include "geo/vector_format.h"
 
 namespace plenta::batch {
 
 struct Options {
   std::vector<std::string> files;
   std::optional<std::string> output_directory;  // -o DIR: else beside each input
-  std::optional<std::string> template_file;     // -t FILE
   unsigned jobs = 0;                            // -j N; 0: one per processor
   std::string format = "DXF";                   // -f, --format NAME
-  std::optional<std::string> datum;             // --datum tokyo|jgd2000|jgd2011
-  std::optional<std::string> target_srs;        // --t-srs (--t_srs, -t_srs) SRS
-  CreationOptions layer_options;                // --lco NAME=VALUE, repeatable
-  CreationOptions dataset_options;              // --dsco NAME=VALUE, repeatable
-  std::optional<std::string> layer_name;        // --nln NAME
-  std::optional<std::string> merge_file;        // --merge FILE
+  // -t FILE, --merge FILE, --datum tokyo|jgd2000|jgd2011, --t-srs (--t_srs, -t_srs) SRS,
+  // --lco NAME=VALUE and --dsco NAME=VALUE (repeatable), --nln NAME.
+  FormatOptions output;
   bool quiet = false;                           // -q
   bool formats = false;                         // --formats
   bool help = false;                            // --help
@@ -38,8 +34,9 @@ struct Options {
 // --formats). The messages are in the user's language.
 Options parse_options(int argc, char** argv);
 
-// -o DIR names an existing directory: UsageError before any file is read, rather than
-// one failure per input.
+// -o DIR names an existing directory, and so does the directory part of --merge FILE:
+// UsageError before any file is read, rather than one failure per input or a failure
+// after all the work.
 void check_output_directory(const Options& options);
 
 // The text of --help.

@@ -36,10 +36,12 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_EQ(options.jobs, 3u);
   EXPECT_EQ(options.format, "dxf");
   EXPECT_EQ(options.output_directory, "out");
-  EXPECT_EQ(options.template_file, "T.TXT");
-  EXPECT_EQ(options.datum, "tokyo");
-  EXPECT_EQ(options.target_srs, "EPSG:4612");
-  EXPECT_EQ(options.merge_file, "all");
+  EXPECT_EQ(options.output.template_file, "T.TXT");
+  EXPECT_EQ(options.output.geo.datum, GeoDatum::kTokyo);
+  EXPECT_TRUE(options.output.geo.datum_given);
+  EXPECT_FALSE(parsed({"A.MBY"}).output.geo.datum_given);
+  EXPECT_EQ(options.output.geo.target_srs, "EPSG:4612");
+  EXPECT_EQ(options.output.merge_file, "all");
   EXPECT_EQ(parsed({"-j", "12", "A.MBY"}).jobs, 12u);
   EXPECT_EQ(parsed({"A.MBY"}).jobs, 0u);  // one per processor
   EXPECT_TRUE(parsed({"--help"}).help);
@@ -51,17 +53,17 @@ TEST(BatchOptions, Ogr2ogrHabits) {
   const Options options = parsed({"-f", "GPKG", "-t_srs", "EPSG:6677", "-lco", "FID=id", "--lco=SPATIAL_INDEX=NO",
                                   "--dsco", "VERSION=1.2", "-nln", "coast", "--datum=jgd2011", "A.MBY"});
   EXPECT_EQ(options.format, "GPKG");
-  EXPECT_EQ(options.target_srs, "EPSG:6677");
-  EXPECT_EQ(options.layer_options, (CreationOptions{{"FID", "id"}, {"SPATIAL_INDEX", "NO"}}));
-  EXPECT_EQ(options.dataset_options, (CreationOptions{{"VERSION", "1.2"}}));
-  EXPECT_EQ(options.layer_name, "coast");
-  EXPECT_EQ(options.datum, "jgd2011");
-  EXPECT_EQ(parsed({"--t_srs", "EPSG:4326", "A.MBY"}).target_srs, "EPSG:4326");
-  EXPECT_EQ(parsed({"--lco", "EMPTY=", "A.MBY"}).layer_options, (CreationOptions{{"EMPTY", ""}}));
+  EXPECT_EQ(options.output.geo.target_srs, "EPSG:6677");
+  EXPECT_EQ(options.output.geo.layer_options, (CreationOptions{{"FID", "id"}, {"SPATIAL_INDEX", "NO"}}));
+  EXPECT_EQ(options.output.geo.dataset_options, (CreationOptions{{"VERSION", "1.2"}}));
+  EXPECT_EQ(options.output.geo.layer_name, "coast");
+  EXPECT_EQ(options.output.geo.datum, GeoDatum::kJgd2011);
+  EXPECT_EQ(parsed({"--t_srs", "EPSG:4326", "A.MBY"}).output.geo.target_srs, "EPSG:4326");
+  EXPECT_EQ(parsed({"--lco", "EMPTY=", "A.MBY"}).output.geo.layer_options, (CreationOptions{{"EMPTY", ""}}));
   // After "--" the words are files, whatever they look like; -t with its own argument is
   // still the template.
   EXPECT_EQ(parsed({"--", "-t_srs"}).files, (std::vector<std::string>{"-t_srs"}));
-  EXPECT_EQ(parsed({"-t_x", "A.MBY"}).template_file, "_x");
+  EXPECT_EQ(parsed({"-t_x", "A.MBY"}).output.template_file, "_x");
 }
 
 TEST(BatchOptions, UsageErrors) {

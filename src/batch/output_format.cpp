@@ -7,6 +7,7 @@
 #include "batch/failure_report.h"
 #include "batch/geo_format.h"
 #include "batch/usage_error.h"
+#include "conventions/errors/error_codes.h"
 #include "conventions/errors/raised_error.h"
 #include "host/message_catalogue.h"
 
@@ -18,15 +19,25 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
   if (upper != "DXF") return make_geo_format(name, options);
   // A drawing is in drawing units, one file per input: no target system, no merging.
-  if (options.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
+  if (options.geo.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
   if (options.merge_file) throw UsageError(platform::translated("--merge is not supported by the DXF format"));
-  if (!options.layer_options.empty() || !options.dataset_options.empty() || options.layer_name) {
+  if (!options.geo.layer_options.empty() || !options.geo.dataset_options.empty() || options.geo.layer_name) {
     throw UsageError(platform::translated("--lco, --dsco and --nln are not supported by the DXF format"));
   }
   const std::string path = header_template_path(options.template_file);
   try {
     return std::make_unique<DxfFormat>(HeaderTemplate::open(path));
   } catch (const RaisedError& error) {
+    // No template where it was looked for: nothing can be converted, and what the user
+    // must do is give one (a build tree has none installed).
+    if (error.code() == kFileNotFound || error.code() == kPathNotFound) {
+      if (options.template_file) {
+        throw UsageError(platform::fill(platform::translated("the DXF header template '%1' does not exist"), {path}));
+      }
+      throw UsageError(platform::fill(platform::translated("no DXF header template: no DXFHEAD.TXT in the current "
+                                                           "directory, and none installed ('%1'); give one with -t FILE"),
+                                      {path}));
+    }
     throw FormatSetupError{path, error.code(), {}};
   } catch (const CommandFailure& error) {
     throw FormatSetupError{path, 0, error.what()};

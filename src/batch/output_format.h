@@ -24,21 +24,13 @@
 #include <vector>
 
 #include "batch/file_lines.h"
+#include "batch/format_options.h"
 #include "batch/usage_error.h"
-#include "geo/vector_format.h"
 
 namespace plenta::batch {
 
-// The options a format may use; a format refuses (UsageError) what it cannot take.
-struct FormatOptions {
-  std::optional<std::string> template_file;  // -t: the DXF header template
-  std::optional<std::string> datum;          // --datum: "tokyo", "jgd2000" or "jgd2011"
-  std::optional<std::string> target_srs;     // --t-srs
-  CreationOptions layer_options;             // --lco
-  CreationOptions dataset_options;           // --dsco
-  std::optional<std::string> layer_name;     // --nln
-  std::optional<std::string> merge_file;     // --merge: every input into this one output
-};
+// The options a format may use (batch/format_options.h); a format refuses (UsageError)
+// what it cannot take.
 
 class OutputFormat {
  public:
@@ -56,8 +48,8 @@ class OutputFormat {
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
 
   // The descriptors one file's conversion holds at once: the run converts no more files
-  // at once than the process has descriptors for. A drawing takes its input and its
-  // temporary output.
+  // at once than the process has descriptors for. A format takes at least its input
+  // and its output.
   virtual unsigned descriptors_per_file() const { return 2; }
 
   // A format whose library makes the output file itself from its path (GDAL's vector
@@ -97,8 +89,10 @@ struct FormatSetupError {
 
 // The format called `name` with `options`: DXF (without regard to case), else the GDAL
 // vector driver of that name (batch/geo_format.h). UsageError for a name that is
-// neither, and the format's own UsageError for options it cannot take; FormatSetupError
-// when what it needs cannot be read (the DXF header template).
+// neither, and the format's own UsageError for options it cannot take, or a DXF header
+// template that is not there (given with -t, or none here and none installed);
+// FormatSetupError when what it needs cannot be read (a template that is no file, or
+// that may not be read).
 std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
 
 }  // namespace plenta::batch

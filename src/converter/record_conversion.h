@@ -1,6 +1,8 @@
 // The conversion pass over any line source and sink: dispatch on each line's kind, the
 // current square from mesh records, a polyline per line record, and the vertices of its
-// coordinate lines.
+// coordinate lines. The walk over the records is the one every reader of the records
+// takes (the drawing here; geo's polylines, geo/geo_records.h), with what it meets
+// handed to a handler.
 //
 // Every number of the pass is a single and every formula goes through the numeric core,
 // so each coordinate sees exactly the system's five roundings. The observer polls before
@@ -52,12 +54,40 @@ inline const std::array<SlotColumns, kSlots>& slot_columns() {
   return columns;
 }
 
-// What one pass works with. The vertex flag starts at 0 with each pass, like the line
+// What the walk hands on as it meets the records, for whoever makes something of them:
+// the drawing's entities (DrawingEntities below), a GIS layer's polylines (geo). Each
+// call comes at the point of the walk where the drawing writes, so that a handler that
+// writes sees the same polling points.
+//
+//   struct Handler {
+//     void record();                          // an H, M, N, A or L record begins
+//     void square(const Text& mesh_record, double p, double u, double q, double v);
+//                                             // a mesh record's square, once in force
+//     void polyline(const Text& class_code);  // a line record of a class other than "9"
+//     void vertex(double x, double y, float drawing_x, float drawing_y);
+//                                             // the fields read and their drawing point
+//     void count_reached();                   // the vertex just handed on reached the count
+//   };
+//
+// The drawing's polylines: a POLYLINE per line record, a VERTEX per vertex and SEQEND
+// when the count is reached, written to the sink.
+template <typename Sink, typename Observer>
+struct DrawingEntities {
+  Sink& sink;
+  Observer& observer;
+  void record() {}
+  void square(const Text&, double, double, double, double) {}
+  void polyline(const Text& class_code) { write_polyline_header(sink, observer, class_code); }
+  void vertex(double, double, float drawing_x, float drawing_y) { write_vertex(sink, observer, drawing_x, drawing_y); }
+  void count_reached() { write_seqend(sink, observer); }
+};
+
+// What one walk works with. The vertex flag starts at 0 with each pass, like the line
 // counter, and is 1 while coordinate lines belong to a polyline whose header has been
 // written.
-template <typename Sink, typename Observer>
-struct Pass {
-  Sink& sink;
+template <typename Handler, typename Observer>
+struct Walk {
+  Handler& handler;
   Observer& observer;
   const GridPlacement& placement;
   ConversionState& state;
@@ -66,42 +96,43 @@ struct Pass {
 
 // "M 493425" with origin (34, 49): square column (34 - 34) x 8 + 5 = 5 and square row
 // (49 - 49) x 8 + 2 = 2. u is read before v, p before q.
-template <typename Sink, typename Observer>
-void take_mesh_record(const Text& line, Pass<Sink, Observer>& pass) {
-  pass.observer.poll();
+template <typename Handler, typename Observer>
+void take_mesh_record(const Text& line, Walk<Handler, Observer>& walk) {
+  walk.observer.poll();
   const double u = primary_column_code(line);
   const double v = secondary_column_digit(line);
-  pass.state.square_column = square_index(u, pass.placement.column_min, v);
+  walk.state.square_column = square_index(u, walk.placement.column_min, v);
 
-  pass.observer.poll();
+  walk.observer.poll();
   const double p = primary_row_code(line);
   const double q = secondary_row_digit(line);
-  pass.state.square_row = square_index(p, pass.placement.row_min, q);
+  walk.state.square_row = square_index(p, walk.placement.row_min, q);
+  walk.handler.square(line, p, u, q, v);
 }
 
 // A new polyline: its count starts at 0 and its coordinate lines are taken, unless the
 // class is "9", whose lines are skipped and which writes nothing.
-template <typename Sink, typename Observer>
-void take_line_record(const Text& line, Pass<Sink, Observer>& pass) {
-  Observer& observer = pass.observer;
+template <typename Handler, typename Observer>
+void take_line_record(const Text& line, Walk<Handler, Observer>& walk) {
+  Observer& observer = walk.observer;
   observer.poll();
   const Text class_code = line_class(line);
 
   observer.poll();
-  pass.state.vertex_target = store_single(vertex_count_field(line));
+  walk.state.vertex_target = store_single(vertex_count_field(line));
 
   observer.poll();
-  pass.state.vertex_count = 0.0f;
+  walk.state.vertex_count = 0.0f;
   observer.poll();
-  pass.vertex_flag = 1.0f;
+  walk.vertex_flag = 1.0f;
 
   observer.poll();
   if (text_equal(class_code, "9")) {
     observer.poll();
-    pass.vertex_flag = 0.0f;
+    walk.vertex_flag = 0.0f;
   } else {
     observer.poll();
-    write_polyline_header(pass.sink, observer, class_code);
+    walk.handler.polyline(class_code);
   }
 }
 
@@ -118,14 +149,14 @@ int polls_passed(Observer& observer, int count) {
 
 // Up to seven vertices. Slots after the one that reaches the target are not read; a
 // target that is never reached (0, blank) lets every slot of every line through.
-template <typename Sink, typename Observer>
-void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
-  Observer& observer = pass.observer;
-  ConversionState& state = pass.state;
+template <typename Handler, typename Observer>
+void take_coordinate_line(const Text& line, Walk<Handler, Observer>& walk) {
+  Observer& observer = walk.observer;
+  ConversionState& state = walk.state;
   observer.poll();
-  if (single_equal(pass.vertex_flag, 0.0f)) return;
+  if (single_equal(walk.vertex_flag, 0.0f)) return;
 
-  const float scale = pass.placement.scale;
+  const float scale = walk.placement.scale;
   const std::array<SlotColumns, kSlots>& columns = slot_columns();
   observer.poll();
   for (int slot = 0; slot < kSlots;) {
@@ -145,7 +176,7 @@ void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
     const float drawing_y = vertex_coordinate(y, scale, state.square_row);
 
     if (quiet < 5) observer.poll();
-    write_vertex(pass.sink, observer, drawing_x, drawing_y);
+    walk.handler.vertex(x, y, drawing_x, drawing_y);
 
     quiet = polls_passed(observer, 3);
     if (quiet < 1) observer.poll();
@@ -156,12 +187,42 @@ void take_coordinate_line(const Text& line, Pass<Sink, Observer>& pass) {
     if (quiet < 2) observer.poll();
     if (single_equal(state.vertex_target, state.vertex_count)) {
       if (quiet < 3) observer.poll();
-      write_seqend(pass.sink, observer);
+      walk.handler.count_reached();
       return;
     }
 
     if (quiet < 3) observer.poll();
     ++slot;
+  }
+}
+
+// One line of the walk, dispatched on its kind.
+template <typename Handler, typename Observer>
+void take_record(const Text& line, Walk<Handler, Observer>& walk) {
+  Observer& observer = walk.observer;
+  observer.poll();
+  switch (record_kind(line)) {
+    case RecordKind::kMesh:
+      walk.handler.record();
+      take_mesh_record(line, walk);
+      observer.poll();
+      walk.vertex_flag = 0.0f;
+      break;
+    case RecordKind::kHeader:
+    case RecordKind::kN:
+    case RecordKind::kA:
+      // These records end any vertex run and carry nothing else for this pass.
+      walk.handler.record();
+      observer.poll();
+      walk.vertex_flag = 0.0f;
+      break;
+    case RecordKind::kLine:
+      walk.handler.record();
+      take_line_record(line, walk);
+      break;
+    case RecordKind::kCoordinate:
+      take_coordinate_line(line, walk);
+      break;
   }
 }
 
@@ -174,9 +235,10 @@ template <LineSource Source, LineSink Sink, PassObserver Observer>
 void convert_records(Source& source, Sink& sink, const GridPlacement& placement, ConversionState& state,
                      Observer& observer) {
   using namespace record_conversion;
-  Pass<Sink, Observer> pass{sink, observer, placement, state};
+  DrawingEntities<Sink, Observer> entities{sink, observer};
+  Walk<DrawingEntities<Sink, Observer>, Observer> walk{entities, observer, placement, state};
   observer.poll();
-  pass.vertex_flag = 0.0f;
+  walk.vertex_flag = 0.0f;
   observer.poll();
   float line_counter = 0.0f;
   Text line;  // the line being read; its storage serves every line of the pass
@@ -194,27 +256,7 @@ void convert_records(Source& source, Sink& sink, const GridPlacement& placement,
     observer.poll();
     source.read_line(line);
 
-    observer.poll();
-    switch (record_kind(line)) {
-      case RecordKind::kMesh:
-        take_mesh_record(line, pass);
-        observer.poll();
-        pass.vertex_flag = 0.0f;
-        break;
-      case RecordKind::kHeader:
-      case RecordKind::kN:
-      case RecordKind::kA:
-        // These records end any vertex run and carry nothing else for this pass.
-        observer.poll();
-        pass.vertex_flag = 0.0f;
-        break;
-      case RecordKind::kLine:
-        take_line_record(line, pass);
-        break;
-      case RecordKind::kCoordinate:
-        take_coordinate_line(line, pass);
-        break;
-    }
+    take_record(line, walk);
   }
 }
 

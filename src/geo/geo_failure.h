@@ -25,6 +25,15 @@ class GeoWriteError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A vertex of the data file that has no place in the layer's system: PROJ cannot
+// transform it (a square outside the grid of the datum shift). The data file's fault, not
+// the output's: a merge names the input it came from.
+//   "line 3: vertex 1 cannot be transformed"
+class GeoTransformError : public GeoWriteError {
+ public:
+  using GeoWriteError::GeoWriteError;
+};
+
 // A record of the data file that the drawing takes but that has no place on the earth: a
 // mesh record whose code is no JIS X 0410 secondary square. The line is the data file's,
 // from 1; the code is the record's columns 3-8 as UTF-8.

@@ -9,6 +9,7 @@
 // the dialogue would raise it; GeoWriteError when GDAL cannot write.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -32,16 +33,19 @@ void read_geo_file(Source& source, Observer& observer, Take&& take) {
 
 // One layer `layer_name` in the file `path`, one LineString per polyline of two or more
 // vertices, with the layer's provenance where given; the number of features written.
+// What `keep_going` throws before the file is put in place abandons it (GeoLayerWriter's
+// commit).
 template <LineSource Source, PassObserver Observer>
 std::size_t write_geo_file(Source& source, Observer& observer, const GeoLayerSettings& settings,
                            const std::string& path, const std::string& layer_name,
-                           const LayerProvenance* provenance = nullptr) {
+                           const LayerProvenance* provenance = nullptr,
+                           const std::function<void()>& keep_going = [] {}) {
   GeoLayerWriter writer(settings, path, layer_name, false, provenance);
   std::size_t features = 0;
   read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
     if (writer.add(polyline)) ++features;
   });
-  writer.commit();
+  writer.commit(keep_going);
   return features;
 }
 

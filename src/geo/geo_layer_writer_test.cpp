@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "geo/boundary_feature.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_merge.h"
 #include "testing/raised_code.h"
@@ -127,21 +130,32 @@ TEST(GeoLayerWriter, AWriterGivenUpLeavesNothing) {
 TEST(GeoLayerWriter, ClassCodesInShiftJisBecomeUtf8) {
   ScratchDirectory scratch;
   const fs::path path = scratch.path() / "k.gpkg";
+  // The class code's bytes and the text the layer keeps: never a byte that is no UTF-8.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x82\xA0", "\xE3\x81\x82"},  // a hiragana A
+      {"\x82", "\xEF\xBF\xBD"},       // a lead byte alone: no character
+      {"\x80", "\xEF\xBF\xBD"},       // the first byte beyond ASCII, no Shift_JIS character
+      {"1\x80", "1\xEF\xBF\xBD"},
+      {"\x7F", "\x7F"},               // the last byte of ASCII stays as it is
+  };
   {
     GeoLayerWriter writer(settings_for("GPKG"), path.string(), "k", false);
-    GeoPolyline kana = polyline(1, 2);
-    kana.class_code = "\x82\xA0";  // a hiragana A
-    GeoPolyline broken = polyline(2, 2);
-    broken.class_code = "\x82";  // a lead byte alone: no character
-    writer.add(kana);
-    writer.add(broken);
+    std::int64_t line = 1;
+    for (const auto& [bytes, text] : cases) {
+      GeoPolyline classed = polyline(line++, 2);
+      classed.class_code = Text(bytes);
+      writer.add(classed);
+    }
     writer.commit();
   }
   GDALDatasetUniquePtr dataset(GDALDataset::Open(path.string().c_str(), GDAL_OF_VECTOR));
   ASSERT_NE(dataset, nullptr);
   std::vector<std::string> classes;
   for (const auto& feature : *dataset->GetLayer(0)) classes.emplace_back(feature->GetFieldAsString(kClassField));
-  EXPECT_EQ(classes, (std::vector<std::string>{"\xE3\x81\x82", "\xEF\xBF\xBD"}));
+  std::vector<std::string> expected;
+  expected.reserve(cases.size());
+  for (const auto& [bytes, text] : cases) expected.push_back(text);
+  EXPECT_EQ(classes, expected);
 }
 
 TEST(GeoLayerWriter, AMissingDirectoryRaisesAsForADrawing) {
@@ -213,6 +227,54 @@ TEST(GeoMerge, TheFirstFailingInputFailsTheMergeAndNothingIsLeft) {
       EXPECT_EQ(code_of([&] { std::rethrow_exception(failure.cause()); }), 62);
     }
     EXPECT_TRUE(scratch.names().empty());
+  }
+}
+
+// A signal is seen before each feature (keep_going throws once it has come): in the merge
+// of one large input the writer stops at the next feature, not at the end of the input.
+TEST(GeoMerge, StopsBeforeTheNextFeatureOnceTold) {
+  struct Stopped {};
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(jobs);
+    ScratchDirectory scratch;
+    std::size_t asked = 0;
+    const ReadGeoInput one_large = [](std::size_t, const std::function<void(GeoPolyline&&)>& take) {
+      for (std::int64_t k = 0; k < 500; ++k) take(polyline(k, 2));
+    };
+    EXPECT_THROW(write_geo_merge(1, jobs, one_large, source_of, settings_for("GPKG"),
+                                 (scratch.path() / "coast.gpkg").string(), "coast", nullptr,
+                                 [&] {
+                                   if (++asked == 3) throw Stopped{};
+                                 }),
+                 Stopped);
+    EXPECT_EQ(asked, 3u);  // two features written, the third never
+    EXPECT_TRUE(scratch.names().empty());
+  }
+}
+
+// The features stream from the readers to the writer: an input is never read far ahead of
+// what is written (at most 65536 vertices an input, at least a polyline), whatever its size.
+TEST(GeoMerge, InputsAreReadOnlyALittleAheadOfTheWriter) {
+  constexpr std::int64_t kPolylines = 5000;
+  constexpr std::size_t kVertices = 64;  // 1024 polylines make the 65536 vertices ahead
+  for (unsigned jobs : {1u, 2u}) {
+    SCOPED_TRACE(jobs);
+    ScratchDirectory scratch;
+    std::atomic<std::int64_t> read{0};
+    std::int64_t written = 0;
+    std::int64_t most_ahead = 0;
+    const ReadGeoInput large = [&](std::size_t, const std::function<void(GeoPolyline&&)>& take) {
+      for (std::int64_t k = 0; k < kPolylines; ++k) {
+        read.fetch_add(1);
+        take(polyline(k, kVertices));
+      }
+    };
+    write_geo_merge(2, jobs, large, source_of, settings_for("GPKG"), (scratch.path() / "coast.gpkg").string(),
+                    "coast", nullptr, [&] { most_ahead = std::max(most_ahead, read.load() - written++); });
+    // And once before the file is completed, once before it is put in place.
+    EXPECT_EQ(written, 2 * kPolylines + 2);
+    // Each input: 1024 waiting and one more read; and the one being written.
+    EXPECT_LE(most_ahead, 2 * (1024 + 1) + 1);
   }
 }
 

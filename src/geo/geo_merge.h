@@ -5,7 +5,9 @@
 //
 // Up to `jobs` inputs are read at once, each on a thread of its own, while one writer (the
 // calling thread) writes their features in input order, so the file is the same whatever
-// the number of jobs. The output is written whole or not at all: the first input that
+// the number of jobs. The features stream from the readers to the writer: each input
+// reads only a bounded number of vertices ahead of the writer, so the memory a merge
+// takes does not grow with its inputs' sizes. The output is written whole or not at all: the first input that
 // fails (in input order) fails the merge, and nothing is left.
 #pragma once
 
@@ -39,8 +41,9 @@ class MergeInputFailure : public std::exception {
 // Hands every polyline of input `index` to `take`, in file order (read_geo_file).
 using ReadGeoInput = std::function<void(std::size_t index, const std::function<void(GeoPolyline&&)>& take)>;
 
-// The features written. MergeInputFailure for a failing input, GeoWriteError when GDAL
-// cannot write; GeoSettingError as GeoLayerWriter gives it. `keep_going` is called before
+// The features written. MergeInputFailure for a failing input (a vertex of it that cannot
+// be transformed too), GeoWriteError when GDAL cannot write; GeoSettingError as
+// GeoLayerWriter gives it. `keep_going` is called before
 // each feature is written and before the file is completed: what it throws (the run
 // stopped by a signal) abandons the merge, nothing left, as a failing input does.
 std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInput& read_input,

@@ -50,17 +50,4 @@ void raise_impossible_square(const Text& line, std::int64_t line_number) {
   throw GeoDataError(line_number, utf8 ? *utf8 : std::string(columns.begin(), columns.end()));
 }
 
-const std::array<SlotColumns, kSlots>& slot_columns() {
-  static const std::array<SlotColumns, kSlots> columns = [] {
-    std::array<SlotColumns, kSlots> starts{};
-    float slot = 1.0f;
-    for (SlotColumns& start : starts) {
-      start = {field_start(slot, -9.0f), field_start(slot, -4.0f)};
-      slot = count_up(slot);
-    }
-    return starts;
-  }();
-  return columns;
-}
-
 }  // namespace plenta::geo_records

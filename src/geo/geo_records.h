@@ -1,9 +1,10 @@
 // The map boundary file read as geographic polylines: the conversion pass's record
 // reading, vertex for vertex, with each vertex placed in degrees instead of drawing units.
 //
-// The records are read exactly as the DXF conversion reads them: the same kinds, the same
-// fields through record_fields and parse_number, the same vertex target stored as a single
-// and counted in single, the same slots read and left unread. So a polyline here has the
+// The records are read by the walk the DXF conversion takes (converter/record_conversion.h)
+// with a handler of their own: the same kinds, the same fields through record_fields and
+// parse_number, the same vertex target stored as a single and counted in single, the same
+// slots read and left unread, by construction. So a polyline here has the
 // vertices of the DXF's POLYLINE, and a field that makes the DXF conversion raise a code
 // (6 for a vertex count "1E+99" or a coordinate "9E99" that overflows a single, 13, 2
 // from parse_number) raises the same code here, at the same line. The drawing coordinate
@@ -31,18 +32,16 @@
 // number of vertices (0 and 1 included); what a layer makes of it is the writer's choice.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
-#include "conventions/numeric/formulas.h"
 #include "conventions/text/text.h"
+#include "converter/pass_state.h"
+#include "converter/record_conversion.h"
 #include "geo/geo_polyline.h"
 #include "geo/grid_position.h"
-#include "converter/pass_state.h"
-#include "mapdata/record_fields.h"
 
 namespace plenta {
 
@@ -62,25 +61,77 @@ bool is_secondary_square(const Text& line, double q, double v);
 // GeoDataError for the mesh record `line` at `line_number`.
 [[noreturn]] void raise_impossible_square(const Text& line, std::int64_t line_number);
 
-// The vertex slots' first columns, as the conversion pass works them out: slot 1 at 1
-// and 6, slot 7 at 61 and 66.
-struct SlotColumns {
-  int x;
-  int y;
-};
-inline constexpr int kSlots = 7;
-const std::array<SlotColumns, kSlots>& slot_columns();
+// The walk's handler (converter/record_conversion.h) that makes polylines in degrees of
+// what the drawing makes entities of: a polyline per line record, its vertices placed in
+// the square in force, handed on when its count is reached or the next record begins.
+class PolylineMaking {
+ public:
+  PolylineMaking(const GridPlacement& placement, const ConversionState& state, const std::int64_t& line_number)
+      : state_(state), line_number_(line_number) {
+    square_.p = static_cast<double>(placement.row_min);  // a single widens exactly
+    square_.u = static_cast<double>(placement.column_min);
+  }
 
-// The square in force: its decoded fields for the degrees and its single-precision
-// indices from the grid origin for the drawing coordinate.
-struct Square {
-  double p = 0.0;
-  double u = 0.0;
-  double q = 0.0;
-  double v = 0.0;
-  float column = 0.0f;
-  float row = 0.0f;
-  Text code;
+  void record() { hand_on(); }
+  void square(const Text& line, double p, double u, double q, double v) {
+    if (!is_secondary_square(line, q, v)) raise_impossible_square(line, line_number_);
+    square_ = {p, u, q, v, mesh_code(line, p, u, q, v)};
+  }
+  void polyline(const Text& class_code) {
+    open_.emplace();
+    open_->class_code = class_code;
+    open_->mesh_code = square_.code;
+    open_->vertex_target = state_.vertex_target;
+    open_->line_number = line_number_;
+  }
+  // The drawing point is worked out by the walk all the same: a field that makes the
+  // drawing raise a code raises it here too.
+  void vertex(double x, double y, float, float) {
+    if (open_) open_->vertices.push_back(grid_position(square_.p, square_.u, square_.q, square_.v, x, y));
+  }
+  void count_reached() {
+    if (open_) open_->count_reached = true;
+    hand_on();
+  }
+
+  // The polyline completed by the last line, if one was: into `polyline`.
+  bool take_done(GeoPolyline& polyline) {
+    if (!handed_on_) return false;
+    polyline = std::move(done_);
+    handed_on_ = false;
+    return true;
+  }
+  // The polyline still open at the end of the file, if one is.
+  bool take_open(GeoPolyline& polyline) {
+    if (!open_) return false;
+    polyline = std::move(*open_);
+    open_.reset();
+    return true;
+  }
+
+ private:
+  // The square in force: its decoded fields for the degrees.
+  struct Square {
+    double p = 0.0;
+    double u = 0.0;
+    double q = 0.0;
+    double v = 0.0;
+    Text code;
+  };
+
+  void hand_on() {
+    if (!open_) return;
+    done_ = std::move(*open_);
+    open_.reset();
+    handed_on_ = true;
+  }
+
+  const ConversionState& state_;
+  const std::int64_t& line_number_;
+  Square square_;
+  std::optional<GeoPolyline> open_;  // the polyline still taking vertices
+  GeoPolyline done_;                 // the one the last line completed
+  bool handed_on_ = false;
 };
 
 }  // namespace geo_records
@@ -98,112 +149,37 @@ struct Square {
 template <typename Source>
 class GeoPolylineReader {
  public:
-  GeoPolylineReader(Source& source, const GridPlacement& placement) : source_(source), placement_(placement) {
-    square_.p = static_cast<double>(placement.row_min);  // a single widens exactly
-    square_.u = static_cast<double>(placement.column_min);
-  }
+  GeoPolylineReader(Source& source, const GridPlacement& placement)
+      : source_(source), placement_(placement), making_(placement_, state_, line_number_) {}
+  GeoPolylineReader(const GeoPolylineReader&) = delete;
+  GeoPolylineReader& operator=(const GeoPolylineReader&) = delete;
 
   // The next polyline of a class other than "9" into `polyline`; false at the end.
   template <typename Observer>
   bool next(Observer& observer, GeoPolyline& polyline) {
-    using namespace geo_records;
+    using Walk = record_conversion::Walk<geo_records::PolylineMaking, Observer>;
+    Walk walk{making_, observer, placement_, state_, vertex_flag_};
     while (!source_.at_end()) {
       observer.poll();
       source_.read_line(line_);
       ++line_number_;
-      if (read_record()) {
-        polyline = std::move(done_);
-        return true;
-      }
+      record_conversion::take_record(line_, walk);
+      vertex_flag_ = walk.vertex_flag;
+      if (making_.take_done(polyline)) return true;
     }
-    if (!open_) return false;
-    polyline = std::move(*open_);
-    open_.reset();
-    return true;
+    return making_.take_open(polyline);
   }
 
   // The lines read so far: the line being read when a code was raised.
   std::int64_t line_number() const { return line_number_; }
 
  private:
-  // The record in line_; true when it completed the polyline now in done_.
-  bool read_record() {
-    using namespace geo_records;
-    bool handed_on = false;
-    const auto hand_on = [&] {
-      if (!open_) return;
-      done_ = std::move(*open_);
-      open_.reset();
-      handed_on = true;
-    };
-    switch (record_kind(line_)) {
-      case RecordKind::kMesh: {
-        hand_on();
-        // u and v before p and q, as the conversion pass decodes them.
-        square_.u = primary_column_code(line_);
-        square_.v = secondary_column_digit(line_);
-        square_.column = square_index(square_.u, placement_.column_min, square_.v);
-        square_.p = primary_row_code(line_);
-        square_.q = secondary_row_digit(line_);
-        square_.row = square_index(square_.p, placement_.row_min, square_.q);
-        if (!is_secondary_square(line_, square_.q, square_.v)) raise_impossible_square(line_, line_number_);
-        square_.code = mesh_code(line_, square_.p, square_.u, square_.q, square_.v);
-        taking_ = false;
-        break;
-      }
-      case RecordKind::kHeader:
-      case RecordKind::kN:
-      case RecordKind::kA:
-        hand_on();
-        taking_ = false;
-        break;
-      case RecordKind::kLine: {
-        hand_on();
-        Text class_code = line_class(line_);
-        vertex_target_ = store_single(vertex_count_field(line_));
-        vertex_count_ = 0.0f;
-        taking_ = !text_equal(class_code, "9");
-        if (taking_) {
-          open_.emplace();
-          open_->class_code = std::move(class_code);
-          open_->mesh_code = square_.code;
-          open_->vertex_target = vertex_target_;
-          open_->line_number = line_number_;
-        }
-        break;
-      }
-      case RecordKind::kCoordinate: {
-        if (!taking_) break;
-        for (const SlotColumns& columns : slot_columns()) {
-          const double x = coordinate_field(line_, columns.x);
-          vertex_coordinate(x, placement_.scale, square_.column);  // raises as the drawing would
-          const double y = coordinate_field(line_, columns.y);
-          vertex_coordinate(y, placement_.scale, square_.row);
-          if (open_) {
-            open_->vertices.push_back(grid_position(square_.p, square_.u, square_.q, square_.v, x, y));
-          }
-          vertex_count_ = count_up(vertex_count_);
-          if (single_equal(vertex_target_, vertex_count_)) {
-            if (open_) open_->count_reached = true;
-            hand_on();
-            break;  // the slots after this one are not read
-          }
-        }
-        break;
-      }
-    }
-    return handed_on;
-  }
-
   Source& source_;
   GridPlacement placement_;
-  geo_records::Square square_;
-  bool taking_ = false;  // the vertex flag: coordinate lines belong to a line record
-  float vertex_target_ = 0.0f;
-  float vertex_count_ = 0.0f;
-  std::optional<GeoPolyline> open_;  // the polyline still taking vertices
-  GeoPolyline done_;                 // the one the last line completed
+  ConversionState state_;     // the square, the count and its target: the walk's own
+  float vertex_flag_ = 0.0f;  // the walk's, kept from one call to the next
   std::int64_t line_number_ = 0;
+  geo_records::PolylineMaking making_;
   Text line_;
 };
 

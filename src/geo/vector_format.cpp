@@ -2,11 +2,16 @@
 // what each needs to keep every line, vertex and attribute; the others refused with why.
 #include "geo/vector_format.h"
 
+#include <cpl_minixml.h>
 #include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
+#include "geo/gdal_errors.h"
 #include "geo/geo_failure.h"
 #include "host/message_catalogue.h"
 
@@ -31,40 +36,81 @@ bool says_yes(GDALDriver& driver, const char* item) {
 }
 
 // The drivers whose files keep everything the layer is given, each read back and compared
-// feature by feature (tests/test_geo_output.py, DriverMatrixTest), and what each needs.
+// feature by feature (tests/test_geo_output.py, DriverMatrixTest), and what each needs:
+// one row a driver. What GDAL says of a driver itself (its extension, its virtual I/O, its
+// field types, its option lists) is read from the driver.
 struct Accepted {
   std::string_view driver;
-  bool wgs84_only;
-  bool geometry_as_text;
-  CreationOptions layer_options;
+  bool wgs84_only = false;
+  bool geometry_as_text = false;
+  CreationOptions layer_options = {};
+  // Creates its file through a library of its own, which knows no watched name, though
+  // GDAL says it writes through the virtual files.
+  bool own_file_library = false;
+  StylePlace style_place = StylePlace::kNone;
+  bool provenance_metadata = false;
+  std::vector<std::string> harmless_warnings = {};
+  LayerNameRule layer_names = LayerNameRule::kAny;
+  bool first_use_on_one_thread = false;
 };
 
 const std::vector<Accepted>& accepted_drivers() {
   static const std::vector<Accepted> drivers = {
-      {"GPKG", false, false, {}},
-      {"SQLite", false, false, {}},
+      {.driver = "GPKG",
+       .style_place = StylePlace::kStyleTable,
+       .provenance_metadata = true,
+       // A GeoPackage merged into a name without ".gpkg" (--merge coast.db): the file is
+       // complete, only its name is not the one GeoPackages usually have. GDAL says
+       // "The filename extension should be 'gpkg' instead of 'db' ...".
+       .harmless_warnings = {"The filename extension should be 'gpkg' instead of"}},
+      {.driver = "SQLite"},
       // A .dbf is in the system's code page unless told otherwise: kana and kanji would be
       // lost. UTF-8 is said in a .cpg beside it.
-      {"ESRI Shapefile", false, false, {{"ENCODING", "UTF-8"}}},
+      {.driver = "ESRI Shapefile", .layer_options = {{"ENCODING", "UTF-8"}}, .style_place = StylePlace::kQmlBeside},
       // Its spatial index would put the features in the index's order, not the file's.
-      {"FlatGeobuf", false, false, {{"SPATIAL_INDEX", "NO"}}},
-      {"GeoJSON", true, false, {{"RFC7946", "YES"}}},
-      {"GeoJSONSeq", true, false, {}},
-      {"KML", true, false, {}},
-      {"LIBKML", true, false, {}},
+      {.driver = "FlatGeobuf", .layer_options = {{"SPATIAL_INDEX", "NO"}}},
+      {.driver = "GeoJSON", .wgs84_only = true, .layer_options = {{"RFC7946", "YES"}}},
+      {.driver = "GeoJSONSeq", .wgs84_only = true},
+      {.driver = "KML", .wgs84_only = true},
+      // libkml builds its schema on first use without a lock.
+      {.driver = "LIBKML", .wgs84_only = true, .first_use_on_one_thread = true},
       // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
       // field types without its .csvt beside it.
-      {"CSV", false, false, {{"GEOMETRY", "AS_WKT"}, {"CREATE_CSVT", "YES"}}},
-      {"GML", false, false, {}},
-      {"OGR_GMT", false, false, {}},
-      {"JML", false, false, {}},
-      {"MapInfo File", false, false, {}},
-      {"netCDF", false, false, {}},
-      {"PCIDSK", false, false, {}},
-      {"OpenFileGDB", false, false, {}},
+      {.driver = "CSV", .layer_options = {{"GEOMETRY", "AS_WKT"}, {"CREATE_CSVT", "YES"}}},
+      // Its features are elements named for the layer: <ogr:_4934>.
+      {.driver = "GML", .layer_names = LayerNameRule::kXmlElement},
+      {.driver = "OGR_GMT"},
+      {.driver = "JML"},
+      {.driver = "MapInfo File"},
+      {.driver = "netCDF", .own_file_library = true},
+      {.driver = "PCIDSK"},
+      {.driver = "OpenFileGDB"},
       // Spreadsheets have cells and no geometry: the line goes into a WKT column, as CSV's.
-      {"XLSX", false, true, {}},
-      {"ODS", false, true, {}},
+      {.driver = "XLSX", .geometry_as_text = true},
+      {.driver = "ODS", .geometry_as_text = true},
+  };
+  return drivers;
+}
+
+// The output as files on the disk, by driver: the sidecars GDAL writes beside the file
+// named, or reads with it when an older output left them (a stale .xsd makes GDAL read a
+// new GML through the old schema, a stale .qix a new shapefile through the old index), and
+// whether the output is a directory. A driver not listed writes one file.
+struct OnDisk {
+  std::string_view driver;
+  std::vector<std::string> sidecars;
+  VectorFormat::Shape shape;
+};
+
+const std::vector<OnDisk>& on_disk() {
+  using Shape = VectorFormat::Shape;
+  static const std::vector<OnDisk> drivers = {
+      {"ESRI Shapefile", {".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx", ".qml"},
+       Shape::kDirectoryWithoutExtension},
+      {"MapInfo File", {".dat", ".map", ".id", ".ind"}, Shape::kDirectoryWithoutExtension},
+      {"GML", {".xsd", ".gfs"}, Shape::kFile},
+      {"CSV", {".csvt", ".prj"}, Shape::kFile},
+      {"OpenFileGDB", {}, Shape::kDirectory},
   };
   return drivers;
 }
@@ -136,7 +182,83 @@ std::string accepted_names() {
   return names;
 }
 
+// The names an option list of GDAL's gives (<CreationOptionList> or
+// <LayerCreationOptionList> of <Option name='X' alias='Y' .../>), aliases
+// too: GDAL takes an option under either. Nothing when the driver gives no list.
+std::optional<std::vector<std::string>> option_names(const char* list) {
+  if (list == nullptr || *list == '\0') return std::nullopt;
+  std::vector<std::string> names;
+  CPLXMLNode* tree = CPLParseXMLString(list);
+  if (tree == nullptr) return std::nullopt;
+  for (const CPLXMLNode* root = tree; root != nullptr; root = root->psNext) {
+    if (root->eType != CXT_Element ||
+        (!EQUAL(root->pszValue, "CreationOptionList") && !EQUAL(root->pszValue, "LayerCreationOptionList"))) {
+      continue;
+    }
+    for (const CPLXMLNode* option = root->psChild; option != nullptr; option = option->psNext) {
+      if (option->eType != CXT_Element || !EQUAL(option->pszValue, "Option")) continue;
+      for (const char* attribute : {"name", "alias", "deprecated_alias"}) {
+        const char* value = CPLGetXMLValue(option, attribute, nullptr);
+        if (value != nullptr && *value != '\0') names.emplace_back(value);
+      }
+    }
+  }
+  CPLDestroyXMLNode(tree);
+  return names;
+}
+
+// The characters GDAL keeps in an XML element name (CPLCleanXMLElementName changes every
+// other to "_"); a byte of a UTF-8 character beyond ASCII is kept too.
+bool xml_name_byte(char byte) {
+  const auto c = static_cast<unsigned char>(byte);
+  return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '.';
+}
+
+// A name begins with a letter or "_" (or a character beyond ASCII): not a digit or ".".
+bool xml_name_start(char byte) {
+  return xml_name_byte(byte) && !(byte >= '0' && byte <= '9') && byte != '.';
+}
+
+bool is_xml_element_name(std::string_view name) {
+  return !name.empty() && xml_name_start(name.front()) && std::all_of(name.begin(), name.end(), xml_name_byte);
+}
+
+std::string as_xml_element_name(std::string_view stem) {
+  std::string name;
+  name.reserve(stem.size() + 1);
+  if (stem.empty() || !xml_name_start(stem.front())) name.push_back('_');
+  for (const char byte : stem) name.push_back(xml_name_byte(byte) ? byte : '_');
+  return name;
+}
+
 }  // namespace
+
+void ready_for_threads(const VectorFormat& format) {
+  if (!format.first_use_on_one_thread) return;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format.driver.c_str());
+    if (driver == nullptr) return;
+    // A layer of one line in memory, written and dropped: nothing of it is kept, and what
+    // GDAL says of it is no concern of any output.
+    GdalErrors quiet = GdalErrors::failures_only();
+    const std::string name = "/vsimem/plenta-ready." + format.extension;
+    GDALDataset* dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (dataset == nullptr) return;
+    if (OGRLayer* layer = dataset->CreateLayer("ready", nullptr, wkbLineString, nullptr)) {
+      OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+      OGRLineString line;
+      line.addPoint(0.0, 0.0);
+      line.addPoint(1.0, 1.0);
+      feature->SetGeometry(&line);
+      // A failure here only means less made ahead of the writers.
+      if (layer->CreateFeature(feature.get()) != OGRERR_NONE) CPLDebug("PLENTA", "nothing made ahead");
+    }
+    GDALClose(dataset);
+    VSIUnlink(name.c_str());
+  });
+}
 
 void register_gdal_drivers() {
   static std::once_flag once;
@@ -155,6 +277,17 @@ std::vector<FormatListing> accepted_vector_formats() {
     formats.push_back({driver->GetDescription(), extension_of(*driver), long_name != nullptr ? long_name : ""});
   }
   return formats;
+}
+
+bool output_is_directory(const VectorFormat& format, const std::string& path) {
+  switch (format.shape) {
+    case VectorFormat::Shape::kFile: return false;
+    case VectorFormat::Shape::kDirectory: return true;
+    case VectorFormat::Shape::kDirectoryWithoutExtension: break;
+  }
+  const std::string name = lower_case(path.substr(path.rfind('/') + 1));
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 || name.compare(dot + 1, std::string::npos, lower_case(format.extension)) != 0;
 }
 
 VectorFormat find_vector_format(std::string_view name) {
@@ -181,7 +314,80 @@ VectorFormat find_vector_format(std::string_view name) {
   format.wgs84_only = accepted->wgs84_only;
   format.geometry_as_text = accepted->geometry_as_text;
   format.layer_options = accepted->layer_options;
+  format.watched_io = says_yes(*driver, GDAL_DCAP_VIRTUALIO) && !accepted->own_file_library;
+  format.style_place = accepted->style_place;
+  format.provenance_metadata = accepted->provenance_metadata;
+  // Line numbers in 64 bits where the format has them.
+  const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);
+  format.wide_integers = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
+  format.harmless_warnings = accepted->harmless_warnings;
+  format.layer_names = accepted->layer_names;
+  format.first_use_on_one_thread = accepted->first_use_on_one_thread;
+  // A driver that lists no layer options takes none (its datasets warn of any given); one
+  // that lists no dataset options passes them by, as GDAL's own check does.
+  format.layer_option_names =
+      option_names(driver->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST)).value_or(std::vector<std::string>{});
+  format.dataset_option_names = option_names(driver->GetMetadataItem(GDAL_DMD_CREATIONOPTIONLIST));
+  for (const OnDisk& files : on_disk()) {
+    if (files.driver != format.driver) continue;
+    format.sidecars = files.sidecars;
+    format.shape = files.shape;
+  }
   return format;
+}
+
+bool layer_name_valid(const VectorFormat& format, std::string_view name) {
+  if (name.empty()) return false;
+  switch (format.layer_names) {
+    case LayerNameRule::kAny: return true;
+    case LayerNameRule::kXmlElement: return is_xml_element_name(name);
+  }
+  return true;
+}
+
+std::string layer_name_rule_text(const VectorFormat& format) {
+  switch (format.layer_names) {
+    case LayerNameRule::kAny: return translated("any name but an empty one");
+    case LayerNameRule::kXmlElement:
+      return translated("an XML name: a letter or '_' first, then letters, digits, '_' and '.'");
+  }
+  return {};
+}
+
+std::string default_layer_name(const VectorFormat& format, std::string_view stem) {
+  switch (format.layer_names) {
+    case LayerNameRule::kAny: return std::string(stem);
+    case LayerNameRule::kXmlElement: return as_xml_element_name(stem);
+  }
+  return std::string(stem);
+}
+
+void check_creation_options(const VectorFormat& format, const CreationOptions& layer_options,
+                            const CreationOptions& dataset_options) {
+  const auto check = [&](const char* option, const CreationOptions& given,
+                         const std::optional<std::vector<std::string>>& names_listed) {
+    if (!names_listed) return;
+    const std::vector<std::string>& listed = *names_listed;
+    for (const auto& option_given : given) {
+      const std::string& name = option_given.first;
+      const bool known = std::any_of(listed.begin(), listed.end(),
+                                     [&](const std::string& known_name) { return EQUAL(known_name.c_str(), name.c_str()); });
+      if (known) continue;
+      if (listed.empty()) {
+        throw GeoSettingError(fill(translated("%1 '%2' is not an option of the %3 driver (it has none)"),
+                                   {option, name, format.driver}));
+      }
+      std::string names;
+      for (const std::string& known_name : listed) {
+        if (!names.empty()) names += ", ";
+        names += known_name;
+      }
+      throw GeoSettingError(fill(translated("%1 '%2' is not an option of the %3 driver (its options: %4)"),
+                                 {option, name, format.driver, names}));
+    }
+  };
+  check("--lco", layer_options, format.layer_option_names);
+  check("--dsco", dataset_options, format.dataset_option_names);
 }
 
 }  // namespace plenta

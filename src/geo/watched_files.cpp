@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "host/termination_signals.h"
+
 namespace plenta {
 namespace {
 
@@ -21,8 +23,10 @@ std::map<std::string, int>& failures() {
   return noted;
 }
 
-void note_failure(const std::string& path) {
-  const int error = errno != 0 ? errno : EIO;
+// `otherwise`: what a failure that left no errno is taken for (a write that wrote fewer
+// bytes than asked: the disk is full).
+void note_failure(const std::string& path, int otherwise = EIO) {
+  const int error = errno != 0 ? errno : otherwise;
   std::lock_guard<std::mutex> lock(g_mutex);
   failures().emplace(path, error);  // the first one stays
 }
@@ -66,9 +70,17 @@ size_t read_file(void* handle, void* buffer, size_t size, size_t count) {
 int at_end(void* handle) { return VSIFEofL(watched(handle).file); }
 
 size_t write_file(void* handle, const void* bytes, size_t size, size_t count) {
+  if (platform::termination_signal() != 0) {
+    // The run is ending: what is written now is abandoned anyway, and a driver that is
+    // completing a large file (a GeoPackage building its index) stops at its next write
+    // instead of finishing first.
+    errno = EINTR;
+    note_failure(watched(handle).path);
+    return 0;
+  }
   errno = 0;
   const size_t written = VSIFWriteL(bytes, size, count, watched(handle).file);
-  if (written != count) note_failure(watched(handle).path);
+  if (written != count) note_failure(watched(handle).path, ENOSPC);
   return written;
 }
 

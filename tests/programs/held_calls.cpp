@@ -6,26 +6,31 @@
 // "SAGYO.MBY", ".4934.dxf.*.tmp". The environment says what to do:
 //
 //   PLENTA_CALLS_DIR  the directory of the announcements and the go-ahead (for a hold)
-//   PLENTA_HOLD       "CALL:PATTERN:BYTES": the first CALL (read or write) on a matching
-//                     file once BYTES bytes have gone through CALL on matching files
-//                     holds: it creates DIR/holding, waits until DIR/go exists, and
-//                     meanwhile creates DIR/signalled whenever a signal handler ran in
-//                     the held thread (signals reach it only while it waits); then the
-//                     call goes on. Once a process. For open (open, openat: the path as
-//                     given) and lock (flock, and fcntl's F_SETLK, F_SETLKW,
-//                     F_OFD_SETLK, F_OFD_SETLKW) BYTES is how many matching calls go
-//                     through first: "open:SAGYO.MBY:2" holds the third open of a name
-//                     ending in SAGYO.MBY, before the kernel sees it.
-//   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:BYTES]": CALL on a matching file fails with
-//                     ERRNO (a number). write (write, pwrite, fwrite): once BYTES bytes
-//                     (0 when not given) are written, the write that crosses BYTES writes
+//   PLENTA_HOLD       "CALL:PATTERN:N": the CALL on a matching file that comes once N
+//                     have gone through holds: it creates DIR/holding, waits until
+//                     DIR/go exists, and meanwhile creates DIR/signalled whenever a
+//                     signal handler ran in the held thread (signals reach it only while
+//                     it waits); then the call goes on. Once a process. For read and write
+//                     (write, pwrite, fwrite) N is bytes: the first call once N bytes
+//                     have gone through CALL on matching files. For the counted calls N
+//                     is how many matching calls go through first: fsync (fsync,
+//                     fdatasync); rename (rename, renameat2: either name matching, as
+//                     given); open (open, openat: the path as given); lock (flock, and
+//                     fcntl's F_SETLK, F_SETLKW, F_OFD_SETLK, F_OFD_SETLKW).
+//                     "open:SAGYO.MBY:2" holds the third open of a name ending in
+//                     SAGYO.MBY, before the kernel sees it.
+//   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:N[:TIMES]]": CALL on a matching file fails
+//                     with ERRNO (a number). write (write, pwrite, fwrite): once N bytes
+//                     (0 when not given) are written, the write that crosses N writes
 //                     what fits and ends short and every later one fails, as on a disk
 //                     that fills (write, pwrite, sendfile and fwrite count); for the other
-//                     calls BYTES is how many matching calls go through before every
-//                     later one fails: read; fsync (fsync, fdatasync): nothing synced;
-//                     close (close, fclose): the file is closed all the same, then the
-//                     failure reported; rename: nothing renamed, either name matching;
-//                     open: nothing opened.
+//                     calls N is how many matching calls go through before the later ones
+//                     fail: read; fsync (fsync, fdatasync): nothing synced; close (close,
+//                     fclose): the file is closed all the same, then the failure
+//                     reported; rename (rename, renameat2): nothing renamed, either name
+//                     matching; open (open, openat): nothing opened. TIMES (not for
+//                     write): only that many calls fail, the later ones go through again
+//                     (a rename refused once); 0 or not given: every later one fails.
 //
 // Every other call goes straight to the C library's. The library is built without the
 // sanitizers: a sanitized program is run with the sanitizer's runtime preloaded first.
@@ -56,13 +61,14 @@ struct Rule {
   char pattern[256] = {};
   long long bytes = 0;
   int error = 0;
+  long long times = 0;  // 0: every call from the first failing one on
 };
 
 Rule g_hold;
 Rule g_fail;
 char g_dir[3800];
 long long g_held_bytes = 0;    // through the held call so far
-long long g_held_calls = 0;    // matching opens or locks so far
+long long g_held_calls = 0;    // matching fsyncs, renames, opens or locks so far
 long long g_failed_bytes = 0;  // written to failing files so far
 long long g_failed_calls = 0;  // other matching calls so far
 bool g_hold_taken = false;
@@ -80,8 +86,9 @@ Call call_named(const char* name, std::size_t length) {
   return kNone;
 }
 
-// "CALL:PATTERN:N[:M]": the call and pattern into `rule`, N into `first`, M into `second`.
-void parse(const char* text, Rule& rule, long long& first, long long& second) {
+// "CALL:PATTERN:N[:M[:K]]": the call and pattern into `rule`, N into `first`, M into
+// `second`, K into `third`.
+void parse(const char* text, Rule& rule, long long& first, long long& second, long long& third) {
   if (text == nullptr) return;
   const char* colon = std::strchr(text, ':');
   if (colon == nullptr) return;
@@ -92,14 +99,15 @@ void parse(const char* text, Rule& rule, long long& first, long long& second) {
   std::memcpy(rule.pattern, pattern, static_cast<std::size_t>(end - pattern));
   char* rest = nullptr;
   first = std::strtoll(end + 1, &rest, 10);
-  if (*rest == ':') second = std::strtoll(rest + 1, nullptr, 10);
+  if (*rest == ':') second = std::strtoll(rest + 1, &rest, 10);
+  if (*rest == ':') third = std::strtoll(rest + 1, nullptr, 10);
 }
 
 __attribute__((constructor)) void set_up() {
   long long unused = 0;
-  parse(std::getenv("PLENTA_HOLD"), g_hold, g_hold.bytes, unused);
+  parse(std::getenv("PLENTA_HOLD"), g_hold, g_hold.bytes, unused, unused);
   long long error = 0;
-  parse(std::getenv("PLENTA_FAIL"), g_fail, error, g_fail.bytes);
+  parse(std::getenv("PLENTA_FAIL"), g_fail, error, g_fail.bytes, g_fail.times);
   g_fail.error = static_cast<int>(error);
   if (const char* dir = std::getenv("PLENTA_CALLS_DIR")) std::snprintf(g_dir, sizeof g_dir, "%s", dir);
 }
@@ -162,7 +170,7 @@ void hold_here() {
   errno = saved;
 }
 
-// Holds the call when it is the one picked; `bytes`: how many this call moves.
+// Holds a read or a write when it is the one picked: the bytes moved counted.
 void hold_if_picked(Call call, int fd) {
   if (g_hold.call != call || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
   if (__atomic_load_n(&g_held_bytes, __ATOMIC_RELAXED) < g_hold.bytes || !picked(g_hold, call, fd)) return;
@@ -170,7 +178,8 @@ void hold_if_picked(Call call, int fd) {
   hold_here();
 }
 
-// Holds an open or a lock when it is the one picked: the matching calls counted.
+// Holds a counted call (fsync, rename, open, lock) when it is the one picked: the
+// matching calls counted.
 void hold_counted_if_picked(Call call, bool matches) {
   if (g_hold.call != call || !matches || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
   if (__atomic_fetch_add(&g_held_calls, 1, __ATOMIC_RELAXED) < g_hold.bytes) return;
@@ -197,16 +206,24 @@ void count_failing(bool failing, long long written) {
   if (failing && written > 0) __atomic_fetch_add(&g_failed_bytes, written, __ATOMIC_RELAXED);
 }
 
-// True when this matching call of a call other than write is one that fails.
-bool fails_now(Call call, int fd) {
-  if (!picked(g_fail, call, fd)) return false;
-  return __atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED) >= g_fail.bytes;
+// True when the matching call numbered `number` (from 0) of a call other than write is
+// one that fails.
+bool failing_number(long long number) {
+  return number >= g_fail.bytes && (g_fail.times == 0 || number < g_fail.bytes + g_fail.times);
 }
 
-bool rename_fails_now(const char* from, const char* to) {
-  if (g_fail.call != kRename || !(name_matches(from, g_fail) || name_matches(to, g_fail))) return false;
-  return __atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED) >= g_fail.bytes;
+// A matching call of the failing rule counted; true when it is one that fails.
+bool counted_fails(bool matches) {
+  return matches && failing_number(__atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED));
 }
+
+bool fails_now(Call call, int fd) { return counted_fails(picked(g_fail, call, fd)); }
+
+bool renamed_names_match(const Rule& rule, const char* from, const char* to) {
+  return rule.call == kRename && (name_matches(from, rule) || name_matches(to, rule));
+}
+
+bool rename_fails_now(const char* from, const char* to) { return counted_fails(renamed_names_match(g_fail, from, to)); }
 
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using ReadCheckFunction = ssize_t (*)(int, void*, size_t, size_t);
@@ -218,6 +235,7 @@ using SyncFunction = int (*)(int);
 using CloseFunction = int (*)(int);
 using FcloseFunction = int (*)(FILE*);
 using RenameFunction = int (*)(const char*, const char*);
+using Renameat2Function = int (*)(int, const char*, int, const char*, unsigned);
 using OpenFunction = int (*)(const char*, int, ...);
 using OpenatFunction = int (*)(int, const char*, int, ...);
 using FcntlFunction = int (*)(int, int, ...);
@@ -236,6 +254,7 @@ SyncFunction g_fdatasync;
 CloseFunction g_close;
 FcloseFunction g_fclose;
 RenameFunction g_rename;
+Renameat2Function g_renameat2;
 OpenFunction g_open;
 OpenFunction g_open64;
 OpenatFunction g_openat;
@@ -271,9 +290,8 @@ ssize_t write_through(int fd, size_t size, Write real) {
 
 // An open of `path`: held or failed when it is the one picked.
 bool open_fails(const char* path) {
-  hold_counted_if_picked(kOpen, name_matches(path, g_hold));
-  if (g_fail.call != kOpen || !name_matches(path, g_fail)) return false;
-  return __atomic_fetch_add(&g_failed_calls, 1, __ATOMIC_RELAXED) >= g_fail.bytes;
+  hold_counted_if_picked(kOpen, g_hold.call == kOpen && name_matches(path, g_hold));
+  return counted_fails(g_fail.call == kOpen && name_matches(path, g_fail));
 }
 
 // The mode argument an open carries when it may create the file.
@@ -286,6 +304,7 @@ bool is_lock_command(int command) {
 }
 
 int sync_through(int fd, SyncFunction real) {
+  if (g_hold.call == kFsync) hold_counted_if_picked(kFsync, picked(g_hold, kFsync, fd));
   if (fails_now(kFsync, fd)) return failed(g_fail.error);
   return real(fd);
 }
@@ -327,8 +346,15 @@ ssize_t sendfile64(int to, int from, off_t* offset, size_t size) {
 
 size_t fwrite(const void* items, size_t size, size_t count, FILE* stream) {
   const FwriteFunction real = next(g_fwrite, "fwrite");
+  // Held and counted as a write of the bytes given (what the stream's buffer does with
+  // them is the C library's).
+  hold_if_picked(kWrite, fileno(stream));
   const bool failing = size != 0 && picked(g_fail, kWrite, fileno(stream));
-  if (!failing) return real(items, size, count, stream);
+  if (!failing) {
+    const size_t written = real(items, size, count, stream);
+    count_held(kWrite, fileno(stream), static_cast<ssize_t>(written * size));
+    return written;
+  }
   const long long allowed = write_allowance(true, size * count);
   if (allowed < 0) {
     errno = g_fail.error;
@@ -356,8 +382,17 @@ int fclose(FILE* stream) {
 }
 
 int rename(const char* from, const char* to) {
+  hold_counted_if_picked(kRename, renamed_names_match(g_hold, from, to));
   if (rename_fails_now(from, to)) return failed(g_fail.error);
   return next(g_rename, "rename")(from, to);
+}
+
+// The exchanges and no-replace renames of an output put in place (paths relative to
+// the current directory or absolute: the names are matched as given).
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  hold_counted_if_picked(kRename, renamed_names_match(g_hold, from, to));
+  if (rename_fails_now(from, to)) return failed(g_fail.error);
+  return next(g_renameat2, "renameat2")(from_dir, from, to_dir, to, flags);
 }
 
 int open(const char* path, int flags, ...) {

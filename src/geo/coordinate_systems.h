@@ -1,0 +1,37 @@
+// The coordinate systems of a layer: the data's geographic system from its datum, the
+// layer's from the target the user named (or the format's only one), and the operation
+// between them through PROJ.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <ogr_spatialref.h>
+
+#include "geo/datum_shift.h"
+#include "geo/geo_settings.h"
+
+namespace plenta {
+
+// The layer's system and the operation to it from the datum's; no shift when the layer
+// stays in the datum's system. Geographic systems have x = longitude, y = latitude.
+struct LayerSystems {
+  OGRSpatialReference source;
+  OGRSpatialReference layer;
+  std::shared_ptr<const DatumShift> shift;
+};
+
+// The systems of `settings`; its shift when it has one, else one chosen here.
+// GeoSettingError as check_geo_settings says.
+LayerSystems systems_of(const GeoLayerSettings& settings);
+
+// The system the layer is in, as WKT, and the transformation checked: GeoSettingError
+// when the target system is no coordinate system, PROJ has no way to it, or the format is
+// one that holds WGS 84 only and the target is another. Called once before any
+// file is read, so a bad setting fails the run rather than every file. A target other
+// than WGS 84 is refused for the formats that hold nothing else (GeoJSON, KML).
+// The note of the datum shift (datum_shift_note) goes into `note` when the output
+// changes the datum, else "" .
+std::string check_geo_settings(GeoLayerSettings& settings, std::string* note = nullptr);
+
+}  // namespace plenta

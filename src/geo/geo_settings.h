@@ -1,0 +1,35 @@
+// GeoLayerSettings: what a run of the geographic output writes with, the same for every
+// file of the run: the format's row, the datum, the target system, the user's creation
+// options and layer name. Made once from the command line and handed to each writer.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "geo/datum_shift.h"
+#include "geo/geo_datum.h"
+#include "geo/vector_format.h"
+
+namespace plenta {
+
+struct GeoLayerSettings {
+  VectorFormat format;
+  GeoDatum datum = kDefaultDatum;       // the source system: EPSG:4301, 4612 or 6668
+  bool datum_given = false;             // --datum named it; else the default was assumed
+  std::optional<std::string> target_srs;  // anything GDAL's SetFromUserInput takes
+  // The user's creation options (--lco, --dsco), after the format's own, so that a user's
+  // value replaces the format's ("SPATIAL_INDEX=YES").
+  CreationOptions layer_options;
+  CreationOptions dataset_options;
+  // The layer's name as the user gave it (--nln), to be kept as it stands: a format that
+  // would change it fails the file. Without it the name is of the program's own choosing
+  // (the output's stem), made valid in the format (default_layer_name), and may take the
+  // form the driver gives it: a file geodatabase's "_4934" for "4934".
+  std::optional<std::string> layer_name;
+  // The operation to the target system, chosen once by check_geo_settings so that every
+  // file of the run has the same; a writer given none chooses it itself.
+  std::shared_ptr<const DatumShift> shift;
+};
+
+}  // namespace plenta

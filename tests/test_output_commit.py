@@ -347,6 +347,40 @@ class SharedDirectoryTest(unittest.TestCase):
                             self.assertFalse((shared / name).is_symlink())
                             self.assertEqual(leftovers(shared), [])
 
+    def test_a_reader_of_the_output_holds_no_run_back(self):
+        # The attacker may read the victim's older set and takes every lock a reader can
+        # take on it (flock, a read lock): the victim's next run neither waits nor fails.
+        # Only a program that may itself write the output can make a run wait.
+        lock_as_reader = ("import fcntl, os, struct, sys\n"
+                          "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                          "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                          "fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_RDLCK, 0, 0, 0, 0))\n"
+                          "print('locked', flush=True)\n"
+                          "sys.stdin.read()\n")
+        with TwoUsers(self) as users:
+            program = users.reachable(CONVERT)
+            for mode in (0o1777, 0o777):
+                for args, name in ((["-f", "Shapefile"], "4934.shp"), (["-f", "MapInfo File"], "4934.tab")):
+                    with self.subTest(mode=oct(mode), format=args[1]):
+                        shared = users.shared_directory(mode)
+                        data = shared / "4934.MBY"
+                        data.write_bytes(generated(31, 8))
+                        os.chown(data, users.victim.uid, users.victim.gid)
+                        first = self.victim_converts(users, program, shared, *args, "4934.MBY")
+                        self.assertEqual(first.returncode, 0, first.stderr)
+                        data.write_bytes((EXAMPLES / "4934.MBY").read_bytes())
+                        reader = users.attacker.popen(["/usr/bin/python3", "-c", lock_as_reader, str(shared / name)],
+                                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                        try:
+                            self.assertEqual(reader.stdout.readline(), b"locked\n")
+                            done = self.victim_converts(users, program, shared, *args, "4934.MBY")
+                        finally:
+                            reader.stdin.close()
+                            reader.stdout.close()
+                            reader.wait(TIMEOUT)
+                        self.assertEqual((done.returncode, done.stderr), (0, b""))
+                        self.assertEqual(features(shared / name), expected(shared, args, data.read_bytes()))
+
     def test_a_replaced_output_of_another_user_keeps_its_group(self):
         # The victim's output, readable by a group both users are in, replaced by the
         # other user: who is not root cannot give the file to its owner, and gives it the

@@ -19,6 +19,7 @@
 #include "host/host_process.h"
 #include "host/message_catalogue.h"
 #include "platform/system_calls.h"
+#include "platform/write_lock.h"
 
 namespace plenta::platform {
 namespace {
@@ -109,7 +110,18 @@ int rename_with(const std::string& from, const std::string& to, unsigned flags) 
 // the plain steps.
 bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
-// The output's name held for the time of a commit: flock(2) on what the name leads to
+// One try at the hold of what the output's name leads to. A file takes a write lock on a
+// descriptor open for writing, as the dialogue's jobs hold their drawings: only a program
+// that may itself write the output can make a run wait, never one that may only read it
+// (a read lock or flock(2) on the old output holds no run back). A directory output is
+// held by flock(2), the one lock a directory takes.
+LockTry try_hold(int fd, bool directory) {
+  if (!directory) return try_write_lock(fd);
+  if (retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return LockTry::kTaken;
+  return errno == EWOULDBLOCK ? LockTry::kBusy : LockTry::kNotTaken;
+}
+
+// The output's name held for the time of a commit: a lock on what the name leads to
 // (the old output, or an empty file made for the hold where there is none, which the
 // swap then replaces), so that a second run on the same name waits, and no lock file
 // outlives the commit. Given up (the commit goes on unheld) where the name cannot be
@@ -132,12 +144,14 @@ class NameHold {
         if (fd < 0) fail_now(PathPart::kDirectory);
         made = true;
       } else if (entry.directory || entry.regular) {
+        // A file is opened for writing (never truncated), so that its hold is a write
+        // lock; a directory cannot be, and is held by flock.
         fd = retrying([&] {
           return ::open(path.c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (entry.directory ? O_DIRECTORY : 0));
+                        (entry.directory ? O_RDONLY | O_DIRECTORY : O_WRONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         });
         if (fd < 0 && errno == ENOENT) continue;
-        if (fd < 0) return;  // not ours to read: the swap tells whether it is ours to replace
+        if (fd < 0) return;  // not ours to write: the swap tells whether it is ours to replace
       } else {
         return;  // a link, a FIFO: nothing to hold through; the swap replaces it or fails
       }
@@ -146,8 +160,9 @@ class NameHold {
         ::close(fd);
         return;
       }
-      while (retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-        if (errno != EWOULDBLOCK) break;  // a file system without locks: unheld
+      for (LockTry tried = try_hold(fd, entry.directory); tried != LockTry::kTaken;
+           tried = try_hold(fd, entry.directory)) {
+        if (tried == LockTry::kNotTaken) break;  // a file system without locks: unheld
         if (!announced && announce_wait) announce_wait();
         announced = true;
         try {

@@ -6,6 +6,7 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "converter/converter.h"
+#include "converter/template_tail.h"
 #include "host/host_files.h"
 #include "host/host_process.h"
 
@@ -19,9 +20,6 @@ namespace plenta::batch {
 namespace {
 
 namespace host_files = platform::host_files;
-
-// The end-of-text search of open_append looks at no more than the file's last bytes.
-constexpr std::size_t kEndOfTextSearch = 128;
 
 const std::string kTemplateName = "DXFHEAD.TXT";
 
@@ -47,12 +45,6 @@ void read_exactly(platform::Handle handle, char* buffer, std::size_t size, std::
 }
 
 }  // namespace
-
-std::size_t append_position(const std::string& bytes) {
-  const std::size_t from = bytes.size() > kEndOfTextSearch ? bytes.size() - kEndOfTextSearch : 0;
-  const std::size_t mark = bytes.find('\x1A', from);
-  return mark == std::string::npos ? bytes.size() : mark;
-}
 
 std::string header_template_path(const std::optional<std::string>& given) {
   if (given) return *given;

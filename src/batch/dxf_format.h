@@ -42,12 +42,6 @@ class HeaderTemplate {
   std::uint64_t write_position_ = 0;
 };
 
-// The write position open_append finds in `bytes`:
-//   "...  0\r\n"            -> the size
-//   "...  0\r\n\x1A"        -> the offset of the 0x1A, which the first entity byte replaces
-//   0x1A 200 bytes from the end -> the size: the mark stays inside the drawing
-std::size_t append_position(const std::string& bytes);
-
 // The template the command uses: `given` (-t), else DXFHEAD.TXT in the current
 // directory (found without regard to case, as the dialogue finds it), else the
 // installed one (share/plenta/DXFHEAD.TXT of the tree the program is installed in).

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "converter/template_tail.h"
+
 namespace plenta::batch {
 namespace {
 

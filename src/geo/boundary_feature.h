@@ -10,6 +10,7 @@
 
 #include <ogr_feature.h>
 
+#include "geo/attribute_text.h"
 #include "geo/geo_polyline.h"
 
 namespace plenta {
@@ -21,10 +22,6 @@ inline constexpr const char* kVerticesField = "vertices";  // the line record's 
 inline constexpr const char* kReachedField = "reached";    // boolean: the count was reached
 inline constexpr const char* kLineField = "line_no";       // the line record's line, from 1
 inline constexpr const char* kSourceField = "source";      // merged layers: the data file
-
-// A text of the data file (Shift_JIS) as an attribute text, which is UTF-8 in every
-// format: a byte that is no Shift_JIS character shows as U+FFFD.
-std::string attribute_text(std::string_view sjis);
 
 // class, mesh_code, vertices, reached and line_no, in that order; line_no in 64 bits
 // when `wide_line_numbers` (a format that has no 64-bit integers, MapInfo, gets 32).

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <optional>
 
 #include "conventions/errors/raised_error.h"
 #include "converter/converter.h"
 #include "converter/line_reader.h"
+#include "converter/template_tail.h"
+#include "geo/attribute_text.h"
 #include "geo/geo_records.h"
-#include "platform/encoding.h"
 #include "web/wgs84_placement.h"
 
 namespace plenta::web {
@@ -18,17 +18,6 @@ namespace plenta::web {
 namespace {
 
 using PageLines = LineReader<ProgressBlocks>;
-
-// The end-of-text search of the template looks at no more than its last bytes.
-constexpr std::size_t kEndOfTextSearch = 128;
-
-// Where the entities begin in the template: at its first 0x1A within its last 128 bytes,
-// which they then replace, else after its last byte.
-std::size_t append_position(std::string_view bytes) {
-  const std::size_t from = bytes.size() > kEndOfTextSearch ? bytes.size() - kEndOfTextSearch : 0;
-  const std::size_t mark = bytes.find('\x1A', from);
-  return mark == std::string_view::npos ? bytes.size() : mark;
-}
 
 // A degree with nine decimals (a tenth of a millimetre on the ground), without the
 // zeros a shorter text leaves: 134.343056900 -> 134.3430569.
@@ -43,9 +32,9 @@ std::string degrees_text(double value) {
 
 void append_feature(std::string& out, const GeoPolyline& polyline, GeoDatum datum, std::string_view source_name) {
   out += "{ \"type\": \"Feature\", \"properties\": { \"class\": ";
-  out += json_string(attribute_utf8(polyline.class_code));
+  out += json_string(attribute_text(polyline.class_code));
   out += ", \"mesh_code\": ";
-  out += polyline.mesh_code.empty() ? std::string("null") : json_string(attribute_utf8(polyline.mesh_code));
+  out += polyline.mesh_code.empty() ? std::string("null") : json_string(attribute_text(polyline.mesh_code));
   out += ", \"vertices\": ";
   // A count that is no whole number within a 32-bit integer has no value.
   const auto target = static_cast<double>(polyline.vertex_target);
@@ -79,22 +68,6 @@ void append_feature(std::string& out, const GeoPolyline& polyline, GeoDatum datu
 }
 
 }  // namespace
-
-std::string attribute_utf8(std::string_view sjis) {
-  bool ascii = true;
-  for (const char byte : sjis) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
-  if (ascii) return std::string(sjis);
-  if (std::optional<std::string> utf8 = platform::sjis_to_utf8(sjis)) return *utf8;
-  std::string text;
-  for (const char byte : sjis) {
-    if (static_cast<unsigned char>(byte) < 0x80) {
-      text += byte;
-    } else {
-      text += "\xEF\xBF\xBD";
-    }
-  }
-  return text;
-}
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";

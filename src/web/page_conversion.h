@@ -31,10 +31,6 @@ void convert_to_dxf(std::string_view mby, std::string_view header_template, Page
 std::size_t convert_to_geojson_features(std::string_view mby, GeoDatum datum, std::string_view source_name,
                                         bool after_others, PageOutput& output, const ProgressBlocks::Report& report);
 
-// A text of the data file (Shift_JIS) as UTF-8, as the batch command's attributes have it:
-// a byte that is no Shift_JIS character shows as U+FFFD.
-std::string attribute_utf8(std::string_view sjis);
-
 // `text` (UTF-8) as a JSON string, quotes included.
 std::string json_string(std::string_view text);
 

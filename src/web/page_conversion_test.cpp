@@ -8,6 +8,7 @@
 
 #include "converter/converter.h"
 #include "converter/memory_lines.h"
+#include "geo/attribute_text.h"
 #include "testing/raised_code.h"
 #include "web/exact_trig.h"
 #include "web/wgs84_placement.h"
@@ -116,8 +117,8 @@ TEST(PageGeoJson, FeaturesCarryTheBatchCommandsAttributes) {
 
 TEST(PageGeoJson, TextsAsAttributes) {
   EXPECT_EQ(json_string("a\"b\\c\x01"), "\"a\\\"b\\\\c\\u0001\"");
-  EXPECT_EQ(attribute_utf8("\x83\x41"), "ア");
-  EXPECT_EQ(attribute_utf8("1\x81"), "1\xEF\xBF\xBD");  // a lead byte alone: no character
+  EXPECT_EQ(attribute_text("\x83\x41"), "ア");
+  EXPECT_EQ(attribute_text("1\x81"), "1\xEF\xBF\xBD");  // a lead byte alone: no character
 }
 
 TEST(Wgs84Placement, TokyoIsShiftedAsProjShiftsItAndTheJgdDatumsStay) {

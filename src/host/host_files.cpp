@@ -27,13 +27,6 @@ Failure failure_now(PathPart part) { return failure_of_errno(errno, part); }
 // A-Z folded to a-z, every other byte as it is.
 char folded(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (folded(a[i]) != folded(b[i])) return false;
-  }
-  return true;
-}
 
 // A fresh temporary name in `directory`. The kernel's random bytes, asked for without a
 // descriptor, so that a process short of handles still gets a name; one letter or digit
@@ -90,6 +83,14 @@ void keep_attributes(const std::string& existing, const std::function<int(uid_t,
 }
 
 }  // namespace
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (folded(a[i]) != folded(b[i])) return false;
+  }
+  return true;
+}
 
 Outcome open_for_reading(const std::string& path) {
   // Without waiting: a FIFO would hold open() until a writer came.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -96,6 +97,11 @@ std::optional<std::uint64_t> file_size(const std::string& path);
 bool same_file(const std::string& a, const std::string& b);
 
 bool is_directory(const std::string& path);
+
+// Whether two host names (or codeset names) are the same without regard to the case of
+// a-z: "4934.SHP" and "4934.shp", "utf-8" and "UTF-8". Byte by byte: a host name is
+// UTF-8, never Shift_JIS, so no byte is taken for half of a character.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // The name of an entry of `directory` that equals `name` without regard to the case of
 // a-z: the byte-identical one, else the first in byte order; nullopt when none exists.

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <optional>
 
+#include "host/host_files.h"
 #include "platform/encoding.h"
 
 namespace plenta::platform {
@@ -68,18 +69,6 @@ std::string with_replacements(std::string_view text) {
   return out;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    char d = b[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
-    if (c != d) return false;
-  }
-  return true;
-}
-
 // Whether UTF-8 `text` holds a C1 control (U+0080-U+009F), which no name is written
 // with: a codeset that maps the bytes 0x80-0x9F to them (EUC-JP) is then not the one
 // the name was written in.
@@ -129,8 +118,8 @@ void use_environment_locale() { std::setlocale(LC_ALL, ""); }
 std::string name_as_utf8(std::string_view name, std::string_view codeset) {
   // The C locale's "ANSI_X3.4-1968" names no codeset the user chose: names are taken as
   // UTF-8 there, as the programs of a UTF-8 system write them.
-  const bool utf8 = codeset.empty() || same_name(codeset, "UTF-8") || same_name(codeset, "UTF8") ||
-                    same_name(codeset, "ANSI_X3.4-1968");
+  const bool utf8 = codeset.empty() || host_files::equal_ignoring_case(codeset, "UTF-8") || host_files::equal_ignoring_case(codeset, "UTF8") ||
+                    host_files::equal_ignoring_case(codeset, "ANSI_X3.4-1968");
   if (utf8) {
     if (is_utf8(name)) return std::string(name);
   } else if (!is_shift_jis_codeset(codeset)) {

@@ -55,16 +55,6 @@ Entry entry_at(const std::string& path) {
   return {true, S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_dev, st.st_ino};
 }
 
-// A-Z folded to a-z.
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // "4934.shp" -> "4934"; "sd" -> "sd".
 std::string stem_of(const std::string& name) {
   const std::size_t dot = name.rfind('.');
@@ -326,7 +316,7 @@ void OutputPlacement::commit(const std::function<void()>& keep_going) {
         // ".shx" replaces the extension, "-journal" would follow the whole name.
         const std::string& base = known.starts_with(".") ? stem : name_;
         sidecar = sidecar || (name.size() == base.size() + known.size() && name.compare(0, base.size(), base) == 0 &&
-                              equal_ignoring_case(std::string_view(name).substr(base.size()), known));
+                              host_files::equal_ignoring_case(std::string_view(name).substr(base.size()), known));
       }
       bool written = false;
       for (const std::string& mine : staged) written = written || mine == name;

@@ -400,6 +400,30 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   return {failed.load(), platform::termination_signal()};
 }
 
+namespace {
+
+// The line that reports `input` failing with `cause`; nothing for a run stopped by a
+// signal, which is no failure of the input's.
+std::optional<std::string> input_failure_line(const std::string& input, const std::exception_ptr& cause) {
+  try {
+    std::rethrow_exception(cause);
+  } catch (const RaisedError& error) {
+    return failure_line(input, error.code());
+  } catch (const std::bad_alloc&) {
+    return failure_line(input, kOutOfMemory);
+  } catch (const Cancelled&) {
+    return std::nullopt;
+  } catch (const OutOfHandles&) {
+    return failure_message_line(input, too_many_open_files_text());
+  } catch (const std::exception& error) {
+    return failure_message_line(input, error.what());
+  } catch (...) {
+    return failure_message_line(input, unknown_failure_text());
+  }
+}
+
+}  // namespace
+
 RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file) {
   for (const std::string& input : settings.files) {
     if (place_key(input) == place_key(merge_file) || host_files::same_file(input, merge_file)) {
@@ -408,27 +432,23 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
     }
   }
   std::string line;
+  std::size_t skipped = 0;
+  // --skip-failures: each failing input reported as it is left out; a signal still ends
+  // the merge.
+  const SkippedInput skip = [&](std::size_t index, const std::exception_ptr& cause) {
+    const std::optional<std::string> failure = input_failure_line(settings.files[index], cause);
+    if (!failure) std::rethrow_exception(cause);
+    platform::host_process::write_standard_error(*failure);
+    ++skipped;
+  };
   try {
     const unsigned readers = merge_readers(settings.jobs, format, platform::host_process::free_descriptors());
-    format.merge(settings.files, readers, merge_file);
-    return {0, platform::termination_signal()};
+    format.merge(settings.files, readers, merge_file, settings.skip_failures ? &skip : nullptr);
+    return {skipped, platform::termination_signal()};
   } catch (const MergedInputFailed& failed) {
-    const std::string& input = settings.files[failed.index];
-    try {
-      std::rethrow_exception(failed.cause);
-    } catch (const RaisedError& error) {
-      line = failure_line(input, error.code());
-    } catch (const std::bad_alloc&) {
-      line = failure_line(input, kOutOfMemory);
-    } catch (const Cancelled&) {
-      return {1, platform::termination_signal()};
-    } catch (const OutOfHandles&) {
-      line = failure_message_line(input, too_many_open_files_text());
-    } catch (const std::exception& error) {
-      line = failure_message_line(input, error.what());
-    } catch (...) {
-      line = failure_message_line(input, unknown_failure_text());
-    }
+    const std::optional<std::string> failure = input_failure_line(settings.files[failed.index], failed.cause);
+    if (!failure) return {1, platform::termination_signal()};
+    line = *failure;
   } catch (const OutputFailure& error) {
     line = failure_message_line(merge_file, error.what());
   } catch (const RaisedError& error) {

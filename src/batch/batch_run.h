@@ -22,6 +22,7 @@ struct RunSettings {
   std::optional<std::string> output_directory;
   unsigned jobs = 1;
   bool progress_bar = false;
+  bool skip_failures = false;  // --merge: inputs that fail are left out, the others merged
 };
 
 struct RunResult {
@@ -68,7 +69,9 @@ unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<
 
 // --merge: every file into `merge_file` with `format` (which merges()). A failing input
 // is reported as a failed file would be and leaves no output; so does the library's
-// refusal. The merge file may not be one of the inputs (55). 0 files failed or 1.
+// refusal. The merge file may not be one of the inputs (55). 0 files failed or 1; with
+// settings.skip_failures each failing input is reported and left out, the others merged,
+// and the failed count is theirs.
 RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file);
 
 }  // namespace plenta::batch

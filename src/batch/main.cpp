@@ -81,6 +81,7 @@ int run(int argc, char** argv) {
   settings.output_directory = options.output_directory;
   settings.jobs = options.jobs != 0 ? options.jobs : host_process::processor_count();
   settings.progress_bar = !options.quiet && host_process::standard_error_is_terminal();
+  settings.skip_failures = options.output.skip_failures;
   const batch::RunResult result = options.output.merge_file
                                       ? batch::run_merge(settings, *format, *options.output.merge_file)
                                                      : batch::run_batch(settings, *format);

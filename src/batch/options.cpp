@@ -27,6 +27,9 @@ enum LongOnly : int {
   kDatasetOption,
   kLayerName,
   kMerge,
+  kJoin,
+  kSkipFailures,
+  kNotYet,
   kFormats,
   kHelp,
   kVersion,
@@ -45,6 +48,17 @@ const option kLongOptions[] = {
     {"dsco", required_argument, nullptr, kDatasetOption},
     {"nln", required_argument, nullptr, kLayerName},
     {"merge", required_argument, nullptr, kMerge},
+    {"join", no_argument, nullptr, kJoin},
+    {"skip-failures", no_argument, nullptr, kSkipFailures},
+    // Named for the GIS habits they will follow; refused until they are there, rather than
+    // read as unknown.
+    {"where", required_argument, nullptr, kNotYet},
+    {"spat", required_argument, nullptr, kNotYet},
+    {"spat-srs", required_argument, nullptr, kNotYet},
+    {"classes", required_argument, nullptr, kNotYet},
+    {"recursive", no_argument, nullptr, kNotYet},
+    {"update", no_argument, nullptr, kNotYet},
+    {"append", no_argument, nullptr, kNotYet},
     {"formats", no_argument, nullptr, kFormats},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -106,7 +120,8 @@ Options parse_options(int original_argc, char** original_argv) {
   optind = 0;  // a fresh scan, also when called again (glibc: 0 starts over)
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":o:t:j:qf:", kLongOptions, nullptr);
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, ":o:t:j:qf:", kLongOptions, &long_index);
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
@@ -128,6 +143,10 @@ Options parse_options(int original_argc, char** original_argv) {
       case kDatasetOption: options.output.geo.dataset_options.push_back(creation_option("--dsco", optarg)); break;
       case kLayerName: options.output.geo.layer_name = optarg; break;
       case kMerge: options.output.merge_file = optarg; break;
+      case kJoin: options.output.geo.join_lines = true; break;
+      case kSkipFailures: options.output.skip_failures = true; break;
+      case kNotYet:
+        throw UsageError(fill(translated("option '%1' is not available in this version"), {option_spelling(argv)}));
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFormats: options.formats = true; break;
@@ -191,6 +210,10 @@ std::string help_text() {
          "      --dsco NAME=VALUE       a dataset creation option for GDAL's driver (repeatable)\n"
          "      --nln NAME              the layer's name (default: the output file's stem)\n"
          "      --merge=FILE            all inputs into one output FILE\n"
+         "      --join                  the pieces of a line joined across square edges (and,\n"
+         "                              with --merge, across files) where their ends meet\n"
+         "      --skip-failures         --merge: merge every input that converts; report the\n"
+         "                              others (exit status 1)\n"
          "      --formats               list the output formats and exit\n"
          "  -q, --quiet                 no progress bar, no note of the datum shift\n"
          "      --help                  show this help and exit\n"

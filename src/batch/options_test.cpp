@@ -47,6 +47,11 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"--version"}).version);
   EXPECT_TRUE(parsed({"--formats"}).formats);  // no data file needed
+  const Options joined = parsed({"--join", "--skip-failures", "A.MBY"});
+  EXPECT_TRUE(joined.output.geo.join_lines);
+  EXPECT_TRUE(joined.output.skip_failures);
+  EXPECT_FALSE(options.output.geo.join_lines);
+  EXPECT_FALSE(options.output.skip_failures);
 }
 
 TEST(BatchOptions, Ogr2ogrHabits) {
@@ -85,6 +90,8 @@ TEST(BatchOptions, UsageErrors) {
       {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo, jgd2000 or jgd2011)"},
       {{"--lco", "NOEQUALS", "A.MBY"}, "--lco takes NAME=VALUE, not 'NOEQUALS'"},
       {{"--dsco", "=X", "A.MBY"}, "--dsco takes NAME=VALUE, not '=X'"},
+      {{"--where", "class = '1'", "A.MBY"}, "option '--where' is not available in this version"},
+      {{"A.MBY", "--update"}, "option '--update' is not available in this version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -49,6 +49,7 @@ struct Accepted {
   bool provenance_metadata = false;
   std::vector<std::string> harmless_warnings = {};
   LayerNameRule layer_names = LayerNameRule::kAny;
+  std::size_t text_bytes = 0;
 };
 
 const std::vector<Accepted>& accepted_drivers() {
@@ -63,7 +64,11 @@ const std::vector<Accepted>& accepted_drivers() {
       {.driver = "SQLite"},
       // A .dbf is in the system's code page unless told otherwise: kana and kanji would be
       // lost. UTF-8 is said in a .cpg beside it.
-      {.driver = "ESRI Shapefile", .layer_options = {{"ENCODING", "UTF-8"}}, .style_place = StylePlace::kQmlBeside},
+      // A .dbf text holds 254 bytes.
+      {.driver = "ESRI Shapefile",
+       .layer_options = {{"ENCODING", "UTF-8"}},
+       .style_place = StylePlace::kQmlBeside,
+       .text_bytes = 254},
       // Its spatial index would put the features in the index's order, not the file's.
       {.driver = "FlatGeobuf", .layer_options = {{"SPATIAL_INDEX", "NO"}}},
       {.driver = "GeoJSON", .wgs84_only = true, .layer_options = {{"RFC7946", "YES"}}},
@@ -77,7 +82,7 @@ const std::vector<Accepted>& accepted_drivers() {
       {.driver = "GML", .layer_names = LayerNameRule::kXmlElement},
       {.driver = "OGR_GMT"},
       {.driver = "JML"},
-      {.driver = "MapInfo File"},
+      {.driver = "MapInfo File", .text_bytes = 254},  // a .dat text holds 254 bytes
       {.driver = "netCDF", .own_file_library = true},
       {.driver = "PCIDSK"},
       {.driver = "OpenFileGDB"},
@@ -292,6 +297,7 @@ VectorFormat find_vector_format(std::string_view name) {
   format.wide_integers = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
   format.harmless_warnings = accepted->harmless_warnings;
   format.layer_names = accepted->layer_names;
+  format.text_bytes = accepted->text_bytes;
   // A driver that lists no layer options takes none (its datasets warn of any given); one
   // that lists no dataset options passes them by, as GDAL's own check does.
   format.layer_option_names =

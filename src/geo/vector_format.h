@@ -2,6 +2,7 @@
 // it refuses because they would lose lines, vertices or attributes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ struct VectorFormat {
   // GDAL's message each. Every other warning while a file is written fails the file.
   std::vector<std::string> harmless_warnings;
   LayerNameRule layer_names = LayerNameRule::kAny;
+  // The longest text a field holds, in bytes (a shapefile's 254); 0: any length.
+  std::size_t text_bytes = 0;
   // The layer creation options and dataset creation options the driver lists, for the
   // user's --lco and --dsco to be checked before any file is read. A driver without a
   // list of layer options takes none; one without a list of dataset options (nothing

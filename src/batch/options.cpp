@@ -146,7 +146,7 @@ Options parse_options(int original_argc, char** original_argv) {
       case kJoin: options.output.geo.join_lines = true; break;
       case kSkipFailures: options.output.skip_failures = true; break;
       case kNotYet:
-        throw UsageError(fill(translated("option '%1' is not available in this version"), {option_spelling(argv)}));
+        throw UsageError(fill(translated("option '%1' is not available in this version"), {std::string("--") + kLongOptions[long_index].name}));
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFormats: options.formats = true; break;

@@ -101,6 +101,15 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
+  // What a joined line's lists lose in a format whose texts are short, said before any
+  // file is written.
+  if (settings.join_lines && settings.format.text_bytes != 0) {
+    if (!note.empty()) note += "\n";
+    note += platform::fill(platform::translated("the %1 format holds %2 bytes of a text: a joined line's mesh_codes, "
+                                                "line_nos and sources longer than that keep the pieces that fit and "
+                                                "end in '|...' (its pieces field counts them all)"),
+                           {settings.format.driver, std::to_string(settings.format.text_bytes)});
+  }
   auto format = std::make_unique<GeoFormat>(std::move(settings));
   format->note_ = std::move(note);
   return format;

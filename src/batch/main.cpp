@@ -1,5 +1,6 @@
 // plenta-convert: the batch command. Converts each data file named on the command line
 // without a dialogue; see options.h for the command line and batch_run.h for the run.
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -74,7 +75,13 @@ int run(int argc, char** argv) {
   if (const int signal_number = platform::termination_signal()) platform::end_by_signal(signal_number);
 
   if (!options.quiet && !format->note().empty()) {
-    host_process::write_standard_error(batch::command_line_message(format->note()));
+    // One line each thing the note says.
+    const std::string note = format->note();
+    for (std::size_t start = 0; start < note.size();) {
+      const std::size_t end = std::min(note.find('\n', start), note.size());
+      host_process::write_standard_error(batch::command_line_message(note.substr(start, end - start)));
+      start = end + 1;
+    }
   }
   batch::RunSettings settings;
   settings.files = options.files;

@@ -45,7 +45,8 @@ class OutputFormat {
   virtual std::string output_extension(bool lower_case) const = 0;
 
   // What the run should say once before it starts (standard error, unless -q), or "":
-  // the datum shift a geographic format makes.
+  // the datum shift a geographic format makes, what its texts cut; one line each, with
+  // "\n" between them.
   virtual std::string note() const { return {}; }
 
   // Converts one input file into the output, from its first byte to its last.

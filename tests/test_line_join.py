@@ -5,7 +5,6 @@ LineMerge) of the plain output, across the two sheets of a merge, in every forma
 and --skip-failures, which merges what converts of a merge with a broken sheet.
 """
 import os
-import pathlib
 import subprocess
 import sys
 import unittest
@@ -16,13 +15,10 @@ from shapely.ops import linemerge
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from test_batch_convert import FAILING, message  # noqa: E402
+from convert_run import CONVERT, ENV, FAILING, TIMEOUT, message  # noqa: E402
 from test_geo_output import KANA, KANA_NAME, PRECISION, creating_vector_drivers, driver_extension, points_of  # noqa: E402
 
 gdal.UseExceptions()
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
-ENV = dict(os.environ, LC_ALL="C.UTF-8")
-TIMEOUT = 120
 SAMPLE = (EXAMPLES / "4934.MBY").read_bytes()
 
 

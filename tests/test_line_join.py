@@ -185,6 +185,26 @@ class JoinedDriverMatrixTest(unittest.TestCase):
                         self.assertLessEqual(max(abs(a[0] - b[0]), abs(a[1] - b[1])), PRECISION[name])
 
 
+class NotAMapBoundaryFileTest(unittest.TestCase):
+    def test_an_input_that_does_not_begin_with_a_header_record_is_refused(self):
+        """A zip given as a data file was read as records and made an empty output, exit 0."""
+        import io
+        import zipfile
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("4934.MBY", SAMPLE)
+        refused = "not a map boundary file (its first line is no header record 'H pppp...')"
+        for name, data in [("maps.zip", archive.getvalue()), ("NOHEAD.MBY", SAMPLE.split(b"\r\n", 1)[1]),
+                           ("SHORT.MBY", b"H 49\r\nM 493425\r\n")]:
+            for args in (["-t", EXAMPLES / "DXFHEAD.TXT"], ["-f", "GPKG"], ["-f", "GPKG", "--merge", "m.gpkg"]):
+                with self.subTest(name=name, args=args), Scratch("4934.MBY") as scratch:
+                    scratch.write(name, data)
+                    done = convert(scratch.path, *args, name)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr.decode().splitlines()[0], f"plenta-convert: {name}: {refused}")
+                    self.assertEqual(scratch.names(), sorted(["4934.MBY", name]))
+
+
 class SkipFailuresTest(unittest.TestCase):
     def test_a_merge_with_a_broken_sheet_with_and_without_skip_failures(self):
         over, code = FAILING["OVER.MBY"]

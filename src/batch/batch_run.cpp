@@ -258,6 +258,13 @@ OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_
   if (!opened.ok()) raise_open_failure(opened.failure);
   handle_ = static_cast<platform::Handle>(opened.value);
   lines_ = std::make_unique<InputLines>(handle_, bytes_read);
+  try {
+    check_map_boundary_file(*lines_);
+  } catch (...) {
+    lines_.reset();
+    host_files::close(handle_);
+    throw;
+  }
 }
 
 OpenInputLines::~OpenInputLines() {
@@ -274,8 +281,9 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
     return;
   }
   OpenInput source(input);
-  StagedDrawing output(place);
   InputLines lines(source.handle(), bytes_read);
+  check_map_boundary_file(lines);
+  StagedDrawing output(place);
   OutputLines drawing(output.handle());
   format.convert(lines, drawing);
   drawing.flush();

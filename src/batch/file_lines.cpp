@@ -6,6 +6,7 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "host/host_files.h"
+#include "mapdata/record_fields.h"
 #include "host/termination_signals.h"
 
 namespace plenta::batch {
@@ -30,6 +31,16 @@ void raise_open_failure(platform::Failure failure) {
   if (failure == platform::Failure::kNotADiskFile) throw CommandFailure(not_a_regular_file_text());
   if (const int code = fault_code(failure)) raise_error(code);
   raise_error(open_input_code(failure));
+}
+
+void check_map_boundary_file(InputLines& lines) {
+  if (lines.at_end()) return;
+  Text first;
+  lines.read_line(first);
+  lines.rewind();
+  bool square = first.size() >= 6;
+  for (std::size_t i = 2; square && i < 6; ++i) square = first[i] >= '0' && first[i] <= '9';
+  if (record_kind(first) != RecordKind::kHeader || !square) throw CommandFailure(not_a_map_boundary_file_text());
 }
 
 namespace file_lines {

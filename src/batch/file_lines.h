@@ -64,6 +64,13 @@ class InputBlocks {
 // An input file: at_end, read_line, rewind as the file layer gives them.
 using InputLines = LineReader<file_lines::InputBlocks>;
 
+// CommandFailure ("not a map boundary file") unless the first line of `lines` is a header
+// record with a primary square in columns 3-6 ("H 49344935 ...", "h 5036"), as a map
+// boundary file begins: a zip, a drawing or a text given by mistake would otherwise
+// be read as records and give an empty output. An empty file passes: its reading fails
+// with the system's code (62). The lines are rewound.
+void check_map_boundary_file(InputLines& lines);
+
 // The output: lines (and raw bytes) into a buffer written out as it fills; a full disk
 // raises 61, another write failure 75 (57, 70). `handle` stays the caller's to close.
 class OutputLines {

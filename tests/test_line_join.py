@@ -187,14 +187,15 @@ class JoinedDriverMatrixTest(unittest.TestCase):
 
 class NotAMapBoundaryFileTest(unittest.TestCase):
     def test_an_input_that_does_not_begin_with_a_header_record_is_refused(self):
-        """A zip given as a data file was read as records and made an empty output, exit 0."""
+        """A zip given as a data file was read as records and made an empty output, exit 0 (a name ending in .zip
+        is read as an archive: test_input_archives)."""
         import io
         import zipfile
         archive = io.BytesIO()
         with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
             z.writestr("4934.MBY", SAMPLE)
         refused = "not a map boundary file (its first line is no header record 'H pppp...')"
-        for name, data in [("maps.zip", archive.getvalue()), ("NOHEAD.MBY", SAMPLE.split(b"\r\n", 1)[1]),
+        for name, data in [("ZIPPED.MBY", archive.getvalue()), ("NOHEAD.MBY", SAMPLE.split(b"\r\n", 1)[1]),
                            ("SHORT.MBY", b"H 49\r\nM 493425\r\n")]:
             for args in (["-t", EXAMPLES / "DXFHEAD.TXT"], ["-f", "GPKG"], ["-f", "GPKG", "--merge", "m.gpkg"]):
                 with self.subTest(name=name, args=args), Scratch("4934.MBY") as scratch:

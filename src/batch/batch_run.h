@@ -3,6 +3,8 @@
 // standard error while the other files go on.
 #pragma once
 
+#include <cpl_vsi.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,11 @@ struct RunSettings {
   unsigned jobs = 1;
   bool progress_bar = false;
   bool skip_failures = false;  // --merge: inputs that fail are left out, the others merged
+  // Where given, one a file: how messages name it (an archive's member as
+  // "maps.zip/sub/4934.MBY"), and the directory its output goes into (an archive's or a
+  // tree's folders mirrored, made where missing) instead of output_directory.
+  std::vector<std::string> shown;
+  std::vector<std::optional<std::string>> output_directories;
 };
 
 struct RunResult {
@@ -44,7 +51,9 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
                   std::atomic<std::uint64_t>* bytes_read);
 
 // An input file open for reading with the file layer's line rules, closed when this
-// goes. Raises the code open_input would (53 not found, 76, 75, ...).
+// goes: a file on the disk, or a member of an archive (input_files.h). Raises the code
+// open_input would (53 not found, 76, 75, ...); CommandFailure for a file that is no map
+// boundary file (check_map_boundary_file).
 class OpenInputLines {
  public:
   explicit OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read = nullptr);
@@ -54,7 +63,10 @@ class OpenInputLines {
   InputLines& lines() { return *lines_; }
 
  private:
+  void close();
+
   platform::Handle handle_ = -1;
+  VSILFILE* member_ = nullptr;  // an archive's member (input_files.h), read through GDAL
   std::unique_ptr<InputLines> lines_;
 };
 

@@ -50,11 +50,15 @@ inline constexpr std::uint64_t kWritebackSpan = 8u << 20;
 class InputBlocks {
  public:
   InputBlocks(platform::Handle handle, std::atomic<std::uint64_t>* bytes_read);
+  // A member of an archive read through GDAL's virtual files (a VSILFILE*, /vsizip/),
+  // which stays the caller's to close.
+  InputBlocks(void* member, std::atomic<std::uint64_t>* bytes_read);
   std::string_view next_block();
   void restart();
 
  private:
-  platform::Handle handle_;
+  platform::Handle handle_ = -1;
+  void* member_ = nullptr;
   std::atomic<std::uint64_t>* bytes_read_;
   std::unique_ptr<char[]> buffer_;
 };

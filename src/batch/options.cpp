@@ -56,7 +56,7 @@ const option kLongOptions[] = {
     {"spat", required_argument, nullptr, kNotYet},
     {"spat-srs", required_argument, nullptr, kNotYet},
     {"classes", required_argument, nullptr, kNotYet},
-    {"recursive", no_argument, nullptr, kNotYet},
+    {"recursive", no_argument, nullptr, 'r'},
     {"update", no_argument, nullptr, kNotYet},
     {"append", no_argument, nullptr, kNotYet},
     {"formats", no_argument, nullptr, kFormats},
@@ -121,13 +121,14 @@ Options parse_options(int original_argc, char** original_argv) {
   opterr = 0;
   for (;;) {
     int long_index = -1;
-    const int c = getopt_long(argc, argv, ":o:t:j:qf:", kLongOptions, &long_index);
+    const int c = getopt_long(argc, argv, ":o:t:j:qrf:", kLongOptions, &long_index);
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
       case 't': options.output.template_file = optarg; break;
       case 'j': options.jobs = job_count(optarg); break;
       case 'q': options.quiet = true; break;
+      case 'r': options.recursive = true; break;
       case 'f':
       case kFormat: options.format = optarg; break;
       case kDatum: {
@@ -210,6 +211,8 @@ std::string help_text() {
          "      --dsco NAME=VALUE       a dataset creation option for GDAL's driver (repeatable)\n"
          "      --nln NAME              the layer's name (default: the output file's stem)\n"
          "      --merge=FILE            all inputs into one output FILE\n"
+         "  -r, --recursive             convert every .MBY under each DIR named (its folders\n"
+         "                              mirrored under -o); a FILE.zip is read member by member\n"
          "      --join                  the pieces of a line joined across square edges (and,\n"
          "                              with --merge, across files) where their ends meet\n"
          "      --skip-failures         --merge: merge every input that converts; report the\n"

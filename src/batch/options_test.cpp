@@ -52,6 +52,9 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_TRUE(joined.output.skip_failures);
   EXPECT_FALSE(options.output.geo.join_lines);
   EXPECT_FALSE(options.output.skip_failures);
+  EXPECT_TRUE(parsed({"-r", "maps"}).recursive);
+  EXPECT_TRUE(parsed({"--recursive", "maps"}).recursive);
+  EXPECT_FALSE(options.recursive);
 }
 
 TEST(BatchOptions, Ogr2ogrHabits) {

@@ -110,6 +110,8 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
                                                 "end in '|...' (its pieces field counts them all)"),
                            {settings.format.driver, std::to_string(settings.format.text_bytes)});
   }
+  // Before any worker thread: a driver that sets itself up on first use, unlocked.
+  ready_for_threads(settings.format);
   auto format = std::make_unique<GeoFormat>(std::move(settings));
   format->note_ = std::move(note);
   return format;

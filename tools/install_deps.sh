@@ -21,8 +21,8 @@ case "${1:-test}" in
   # make package-check runs lintian; QGIS (qgis for qgis_process, python3-qgis) runs the
   # tools that draw the README's pictures with it; the web page's test builds it with
   # emscripten (and node's npm), opens it in Chromium and checks its WGS 84 vertices
-  # against PROJ's (python3-pyproj).
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin gettext locales mandoc groff man-db dpkg-dev file lintian qgis python3-qgis emscripten nodejs chromium python3-pyproj" ;;
+  # against PROJ's (python3-pyproj); shapely merges lines for the joined lines' test.
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas python3-shapely gdal-bin gettext locales mandoc groff man-db dpkg-dev file lintian qgis python3-qgis emscripten nodejs chromium python3-pyproj" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev gettext dpkg-dev file" ;;

@@ -9,6 +9,9 @@
 #include "batch/batch_run.h"
 #include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
+#include "geo/boundary_feature.h"
+#include "geo/coordinate_systems.h"
+#include "geo/feature_filter.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_file.h"
 #include "geo/geo_merge.h"
@@ -101,6 +104,41 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
+  // Adding to a file is done whole, in a copy: only where the format is one file of many
+  // layers that GDAL opens to change.
+  if (settings.add_to != GeoLayerSettings::AddTo::kNewFile && !settings.format.adds_to_file) {
+    throw UsageError(platform::fill(platform::translated("--update and --append add to a GeoPackage or SQLite file, "
+                                                         "not to one of the %1 format"),
+                                    {settings.format.driver}));
+  }
+  // A condition that is no OGR SQL over the layer's fields, or a rectangle in a system
+  // that cannot be read, would fail every file: refused before any.
+  if (settings.spat_srs && !settings.spat) throw UsageError(platform::translated("--spat-srs is for --spat"));
+  if (FeatureFilter::filters(settings)) {
+    try {
+      OGRFeatureDefn fields;
+      fields.Reference();
+      const std::vector<std::unique_ptr<OGRFieldDefn>> defined =
+          settings.join_lines ? joined_fields(options.merge_file.has_value(), 0) : boundary_fields(true);
+      for (const auto& field : defined) fields.AddFieldDefn(field.get());
+      if (options.merge_file && !settings.join_lines) {
+        OGRFieldDefn source(kSourceField, OFTString);
+        fields.AddFieldDefn(&source);
+      }
+      const FeatureFilter check(settings, fields, systems_of(settings).layer);
+    } catch (const GeoSettingError& error) {
+      throw UsageError(error.what());
+    }
+  }
+  // What a joined line's lists lose in a format whose texts are short, said before any
+  // file is written.
+  if (settings.join_lines && settings.format.text_bytes != 0) {
+    if (!note.empty()) note += "\n";
+    note += platform::fill(platform::translated("the %1 format holds %2 bytes of a text: a joined line's mesh_codes, "
+                                                "line_nos and sources longer than that keep the pieces that fit and "
+                                                "end in '|...' (its pieces field counts them all)"),
+                           {settings.format.driver, std::to_string(settings.format.text_bytes)});
+  }
   // Before any worker thread: a driver that sets itself up on first use, unlocked.
   ready_for_threads(settings.format);
   auto format = std::make_unique<GeoFormat>(std::move(settings));
@@ -152,13 +190,18 @@ void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path
   }
 }
 
-void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const {
+void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path,
+                      const SkippedInput* skip) const {
+  // With --skip-failures an input that cannot even be opened is left out here, and the
+  // merge reads the others: `kept` are the inputs it reads, in order.
+  std::vector<std::size_t> kept;
   const ReadGeoInput read_input = [&](std::size_t index, const std::function<void(GeoPolyline&&)>& take) {
-    OpenInputLines input(inputs[index]);
+    OpenInputLines input(inputs[kept[index]]);
     QuietObserver observer;
     read_geo_file(input.lines(), observer, take);
   };
-  const auto source_name = [&](std::size_t index) { return file_name(inputs[index]); };
+  const auto source_name = [&](std::size_t index) { return file_name(inputs[kept[index]]); };
+  const SkipInput skip_kept = [&](std::size_t index, const std::exception_ptr& cause) { (*skip)(kept[index], cause); };
   try {
     // The header records first, one line of each input: an input that cannot be opened
     // fails the merge here as it would when read.
@@ -166,16 +209,19 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
     for (std::size_t index = 0; index < inputs.size(); ++index) {
       try {
         OpenInputLines input(inputs[index]);
-        provenance.sources.push_back(source_name(index));
         provenance.headers.push_back(header_record(input.lines()));
       } catch (...) {
-        throw MergeInputFailure(index, std::current_exception());
+        if (skip == nullptr) throw MergeInputFailure(index, std::current_exception());
+        (*skip)(index, std::current_exception());
+        continue;
       }
+      kept.push_back(index);
+      provenance.sources.push_back(file_name(inputs[index]));
     }
-    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
-                    &provenance, check_cancelled);
+    write_geo_merge(kept.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
+                    &provenance, check_cancelled, skip != nullptr ? &skip_kept : nullptr);
   } catch (const MergeInputFailure& failure) {
-    throw MergedInputFailed{failure.index(), failure.cause()};
+    throw MergedInputFailed{kept.size() > failure.index() ? kept[failure.index()] : failure.index(), failure.cause()};
   } catch (const RaisedError&) {
     check_cancelled();
     throw;

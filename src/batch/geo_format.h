@@ -40,9 +40,10 @@ class GeoFormat final : public OutputFormat {
   void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
 
   // --merge FILE: every input into one layer named for FILE, a "source" attribute naming
-  // the input's file, features in input order.
+  // the input's file, features in input order (with --join, "sources" naming each piece's).
   bool merges() const override { return true; }
-  void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const override;
+  void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path,
+             const SkippedInput* skip) const override;
 
  private:
   friend std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);

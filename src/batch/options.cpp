@@ -2,8 +2,11 @@
 
 #include <getopt.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -27,6 +30,14 @@ enum LongOnly : int {
   kDatasetOption,
   kLayerName,
   kMerge,
+  kJoin,
+  kSkipFailures,
+  kWhere,
+  kSpat,
+  kSpatSrs,
+  kClasses,
+  kUpdate,
+  kAppend,
   kFormats,
   kHelp,
   kVersion,
@@ -45,6 +56,16 @@ const option kLongOptions[] = {
     {"dsco", required_argument, nullptr, kDatasetOption},
     {"nln", required_argument, nullptr, kLayerName},
     {"merge", required_argument, nullptr, kMerge},
+    {"join", no_argument, nullptr, kJoin},
+    {"skip-failures", no_argument, nullptr, kSkipFailures},
+    {"where", required_argument, nullptr, kWhere},
+    {"spat", required_argument, nullptr, kSpat},
+    {"spat-srs", required_argument, nullptr, kSpatSrs},
+    {"spat_srs", required_argument, nullptr, kSpatSrs},
+    {"classes", required_argument, nullptr, kClasses},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"update", no_argument, nullptr, kUpdate},
+    {"append", no_argument, nullptr, kAppend},
     {"formats", no_argument, nullptr, kFormats},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -70,6 +91,35 @@ std::pair<std::string, std::string> creation_option(const char* option, const ch
     throw UsageError(fill(translated("%1 takes NAME=VALUE, not '%2'"), {option, word}));
   }
   return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// A number of --spat: "134.5", "-12", "3.3e5"; anything else is refused.
+double coordinate(const char* option, const char* text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value)) {
+    throw UsageError(fill(translated("%1 takes numbers, not '%2'"), {option, text}));
+  }
+  return value;
+}
+
+// "1,2,5" of --classes: the class codes, each as the line records' class field gives it
+// (trimmed: "1", "5"); an empty code is refused.
+std::vector<std::string> class_list(const char* text) {
+  std::vector<std::string> classes;
+  const std::string list = text;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    std::string code = list.substr(start, comma - start);
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+    if (code.empty()) throw UsageError(fill(translated("--classes takes class codes separated by commas, not '%1'"), {list}));
+    classes.push_back(code);
+    if (comma == list.size()) return classes;
+    start = comma + 1;
+  }
 }
 
 // ogr2ogr's single-dash spellings of the long options, as its users type them: "-t_srs"
@@ -106,13 +156,15 @@ Options parse_options(int original_argc, char** original_argv) {
   optind = 0;  // a fresh scan, also when called again (glibc: 0 starts over)
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":o:t:j:qf:", kLongOptions, nullptr);
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, ":o:t:j:qrf:", kLongOptions, &long_index);
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
       case 't': options.output.template_file = optarg; break;
       case 'j': options.jobs = job_count(optarg); break;
       case 'q': options.quiet = true; break;
+      case 'r': options.recursive = true; break;
       case 'f':
       case kFormat: options.format = optarg; break;
       case kDatum: {
@@ -128,6 +180,34 @@ Options parse_options(int original_argc, char** original_argv) {
       case kDatasetOption: options.output.geo.dataset_options.push_back(creation_option("--dsco", optarg)); break;
       case kLayerName: options.output.geo.layer_name = optarg; break;
       case kMerge: options.output.merge_file = optarg; break;
+      case kJoin: options.output.geo.join_lines = true; break;
+      case kSkipFailures: options.output.skip_failures = true; break;
+      case kWhere: options.output.geo.where = optarg; break;
+      case kSpat: {
+        // Four numbers, as ogr2ogr's -spat takes them: the option's argument and the
+        // three words after it.
+        std::array<double, 4> rectangle{};
+        const char* numbers[4] = {optarg, nullptr, nullptr, nullptr};
+        for (int k = 1; k < 4; ++k) {
+          if (optind >= argc) throw UsageError(translated("--spat takes four numbers: xmin ymin xmax ymax"));
+          numbers[k] = argv[optind++];
+        }
+        for (int k = 0; k < 4; ++k) rectangle[static_cast<std::size_t>(k)] = coordinate("--spat", numbers[k]);
+        if (rectangle[0] > rectangle[2] || rectangle[1] > rectangle[3]) {
+          throw UsageError(translated("--spat takes xmin ymin xmax ymax, the least first"));
+        }
+        options.output.geo.spat = rectangle;
+        break;
+      }
+      case kSpatSrs: options.output.geo.spat_srs = optarg; break;
+      case kClasses: options.output.geo.classes = class_list(optarg); break;
+      case kUpdate:
+        // --append says more: it adds to a layer that is there.
+        if (options.output.geo.add_to == GeoLayerSettings::AddTo::kNewFile) {
+          options.output.geo.add_to = GeoLayerSettings::AddTo::kNewLayer;
+        }
+        break;
+      case kAppend: options.output.geo.add_to = GeoLayerSettings::AddTo::kSameLayer; break;
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFormats: options.formats = true; break;
@@ -191,6 +271,20 @@ std::string help_text() {
          "      --dsco NAME=VALUE       a dataset creation option for GDAL's driver (repeatable)\n"
          "      --nln NAME              the layer's name (default: the output file's stem)\n"
          "      --merge=FILE            all inputs into one output FILE\n"
+         "  -r, --recursive             convert every .MBY under each DIR named (its folders\n"
+         "                              mirrored under -o); a FILE.zip is read member by member\n"
+         "      --join                  the pieces of a line joined across square edges (and,\n"
+         "                              with --merge, across files) where their ends meet\n"
+         "      --skip-failures         --merge: merge every input that converts; report the\n"
+         "                              others (exit status 1)\n"
+         "      --where=CONDITION       keep the features an OGR SQL condition over their\n"
+         "                              fields chooses (\"class = '1'\")\n"
+         "      --spat XMIN YMIN XMAX YMAX\n"
+         "                              keep the lines whose extent meets the rectangle, in\n"
+         "                              the output's coordinate system or --spat-srs SRS\n"
+         "      --classes=1,2           keep the lines of these classes\n"
+         "      --update                add the layer to the existing output file (GPKG, SQLite)\n"
+         "      --append                add the lines to the output's layer of the same fields\n"
          "      --formats               list the output formats and exit\n"
          "  -q, --quiet                 no progress bar, no note of the datum shift\n"
          "      --help                  show this help and exit\n"

@@ -24,6 +24,7 @@ struct Options {
   // --lco NAME=VALUE and --dsco NAME=VALUE (repeatable), --nln NAME.
   FormatOptions output;
   bool quiet = false;                           // -q
+  bool recursive = false;                       // -r: the .MBY files under each directory named
   bool formats = false;                         // --formats
   bool help = false;                            // --help
   bool version = false;                         // --version

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,24 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"--version"}).version);
   EXPECT_TRUE(parsed({"--formats"}).formats);  // no data file needed
+  const Options joined = parsed({"--join", "--skip-failures", "A.MBY"});
+  EXPECT_TRUE(joined.output.geo.join_lines);
+  EXPECT_TRUE(joined.output.skip_failures);
+  EXPECT_FALSE(options.output.geo.join_lines);
+  EXPECT_FALSE(options.output.skip_failures);
+  const Options chosen = parsed({"--where", "class = '1'", "--spat", "-134.5", "32", "135", "33.5", "A.MBY",
+                                 "--spat-srs", "EPSG:4326", "--classes", "1, 5"});
+  EXPECT_EQ(chosen.files, (std::vector<std::string>{"A.MBY"}));
+  EXPECT_EQ(chosen.output.geo.where, "class = '1'");
+  EXPECT_EQ(chosen.output.geo.spat, (std::array<double, 4>{-134.5, 32, 135, 33.5}));
+  EXPECT_EQ(chosen.output.geo.spat_srs, "EPSG:4326");
+  EXPECT_EQ(chosen.output.geo.classes, (std::vector<std::string>{"1", "5"}));
+  EXPECT_EQ(parsed({"--update", "A.MBY"}).output.geo.add_to, GeoLayerSettings::AddTo::kNewLayer);
+  EXPECT_EQ(parsed({"--append", "--update", "A.MBY"}).output.geo.add_to, GeoLayerSettings::AddTo::kSameLayer);
+  EXPECT_EQ(parsed({"A.MBY"}).output.geo.add_to, GeoLayerSettings::AddTo::kNewFile);
+  EXPECT_TRUE(parsed({"-r", "maps"}).recursive);
+  EXPECT_TRUE(parsed({"--recursive", "maps"}).recursive);
+  EXPECT_FALSE(options.recursive);
 }
 
 TEST(BatchOptions, Ogr2ogrHabits) {
@@ -85,6 +104,10 @@ TEST(BatchOptions, UsageErrors) {
       {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo, jgd2000 or jgd2011)"},
       {{"--lco", "NOEQUALS", "A.MBY"}, "--lco takes NAME=VALUE, not 'NOEQUALS'"},
       {{"--dsco", "=X", "A.MBY"}, "--dsco takes NAME=VALUE, not '=X'"},
+      {{"--spat", "1", "2", "3"}, "--spat takes four numbers: xmin ymin xmax ymax"},
+      {{"--spat", "1", "2", "x", "4", "A.MBY"}, "--spat takes numbers, not 'x'"},
+      {{"--spat", "3", "2", "1", "4", "A.MBY"}, "--spat takes xmin ymin xmax ymax, the least first"},
+      {{"--classes", "1,,2", "A.MBY"}, "--classes takes class codes separated by commas, not '1,,2'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

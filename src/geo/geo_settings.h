@@ -3,9 +3,11 @@
 // options and layer name. Made once from the command line and handed to each writer.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geo/datum_shift.h"
 #include "geo/geo_datum.h"
@@ -27,6 +29,21 @@ struct GeoLayerSettings {
   // (the output's stem), made valid in the format (default_layer_name), and may take the
   // form the driver gives it: a file geodatabase's "_4934" for "4934".
   std::optional<std::string> layer_name;
+  // --join: the layer's features are the boundary lines joined where their pieces' ends
+  // meet (line_join.h), with the fields of a joined line (boundary_feature.h).
+  bool join_lines = false;
+  // What the output does to a file already at its name: replaces it (the default);
+  // --update adds the layer to it; --append adds the features to its layer of the same
+  // name and fields. Either way the file changes whole or not at all: it is copied, the
+  // copy changed and put in place (only formats whose row says adds_to_file).
+  enum class AddTo { kNewFile, kNewLayer, kSameLayer } add_to = AddTo::kNewFile;
+  // The features kept (feature_filter.h): --where, an OGR SQL condition over the layer's
+  // fields; --spat xmin ymin xmax ymax, a rectangle a line's extent meets, in the layer's
+  // system or --spat-srs; --classes, the class codes kept. Nothing given: every feature.
+  std::optional<std::string> where;
+  std::optional<std::array<double, 4>> spat;
+  std::optional<std::string> spat_srs;
+  std::vector<std::string> classes;
   // The operation to the target system, chosen once by check_geo_settings so that every
   // file of the run has the same; a writer given none chooses it itself.
   std::shared_ptr<const DatumShift> shift;

@@ -51,7 +51,9 @@ struct Accepted {
   bool provenance_metadata = false;
   std::vector<std::string> harmless_warnings = {};
   LayerNameRule layer_names = LayerNameRule::kAny;
+  std::size_t text_bytes = 0;
   bool first_use_on_one_thread = false;
+  bool adds_to_file = false;
 };
 
 const std::vector<Accepted>& accepted_drivers() {
@@ -62,11 +64,16 @@ const std::vector<Accepted>& accepted_drivers() {
        // A GeoPackage merged into a name without ".gpkg" (--merge coast.db): the file is
        // complete, only its name is not the one GeoPackages usually have. GDAL says
        // "The filename extension should be 'gpkg' instead of 'db' ...".
-       .harmless_warnings = {"The filename extension should be 'gpkg' instead of"}},
-      {.driver = "SQLite"},
+       .harmless_warnings = {"The filename extension should be 'gpkg' instead of"},
+       .adds_to_file = true},
+      {.driver = "SQLite", .adds_to_file = true},
       // A .dbf is in the system's code page unless told otherwise: kana and kanji would be
       // lost. UTF-8 is said in a .cpg beside it.
-      {.driver = "ESRI Shapefile", .layer_options = {{"ENCODING", "UTF-8"}}, .style_place = StylePlace::kQmlBeside},
+      // A .dbf text holds 254 bytes.
+      {.driver = "ESRI Shapefile",
+       .layer_options = {{"ENCODING", "UTF-8"}},
+       .style_place = StylePlace::kQmlBeside,
+       .text_bytes = 254},
       // Its spatial index would put the features in the index's order, not the file's.
       {.driver = "FlatGeobuf", .layer_options = {{"SPATIAL_INDEX", "NO"}}},
       {.driver = "GeoJSON", .wgs84_only = true, .layer_options = {{"RFC7946", "YES"}}},
@@ -81,7 +88,7 @@ const std::vector<Accepted>& accepted_drivers() {
       {.driver = "GML", .layer_names = LayerNameRule::kXmlElement},
       {.driver = "OGR_GMT"},
       {.driver = "JML"},
-      {.driver = "MapInfo File"},
+      {.driver = "MapInfo File", .text_bytes = 254},  // a .dat text holds 254 bytes
       {.driver = "netCDF", .own_file_library = true},
       {.driver = "PCIDSK"},
       {.driver = "OpenFileGDB"},
@@ -322,6 +329,8 @@ VectorFormat find_vector_format(std::string_view name) {
   format.wide_integers = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
   format.harmless_warnings = accepted->harmless_warnings;
   format.layer_names = accepted->layer_names;
+  format.text_bytes = accepted->text_bytes;
+  format.adds_to_file = accepted->adds_to_file;
   format.first_use_on_one_thread = accepted->first_use_on_one_thread;
   // A driver that lists no layer options takes none (its datasets warn of any given); one
   // that lists no dataset options passes them by, as GDAL's own check does.

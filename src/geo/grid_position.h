@@ -2,6 +2,7 @@
 // read as latitude and longitude in degrees of the file's geodetic datum.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace plenta {

@@ -10,6 +10,7 @@ failures share.
 import os
 import pathlib
 import random
+import signal
 import subprocess
 
 CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
@@ -119,3 +120,17 @@ def pending(pid, number):
     with open("/proc/%d/status" % pid) as status:
         shared = next(line for line in status if line.startswith("ShdPnd:"))
     return (int(shared.split()[1], 16) >> (number - 1)) & 1 == 1
+
+
+def terminated_at_the_hold(calls, process, timeout=2 * TIMEOUT):
+    """SIGTERM for `process` while `calls` (tests/held_calls.py) holds it, the hold let go
+    once the signal is taken: by the held thread, whose wait says so, or by another one
+    (no longer pending for the process). The standard error the process ended with."""
+    from held_calls import wait_until
+    calls.wait_holding(process)
+    process.send_signal(signal.SIGTERM)
+    wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
+               "the signal taken")
+    calls.release()
+    _, stderr = process.communicate(timeout=timeout)
+    return stderr

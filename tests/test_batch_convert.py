@@ -22,9 +22,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch, sjis  # noqa: E402
-from held_calls import HeldCalls, wait_until  # noqa: E402
+from held_calls import HeldCalls  # noqa: E402
 from convert_run import (CONVERT, EDGY_FILES, ENV, FAILING, TIMEOUT, convert, edgy, generated,  # noqa: E402
-                         japanese_message, leftovers, message, pending)
+                         japanese_message, leftovers, message, terminated_at_the_hold)
 
 TEMPLATE = (EXAMPLES / "DXFHEAD.TXT").read_bytes()
 
@@ -334,13 +334,7 @@ class ProgressAndSignalTest(unittest.TestCase):
                                        stderr=subprocess.PIPE)
             calls.wait_holding(process)
             self.assertEqual(len(leftovers(scratch.path)), 1)
-            process.send_signal(signal.SIGTERM)
-            # Taken: by the held thread (its wait says so) or by another one (no longer
-            # pending for the process).
-            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
-                       "the signal taken")
-            calls.release()
-            process.communicate(timeout=TIMEOUT)
+            terminated_at_the_hold(calls, process, TIMEOUT)
             self.assertEqual(process.returncode, -signal.SIGTERM)
             self.assertEqual(leftovers(scratch.path), [])
             self.assertEqual(scratch.read("BIG.DXF"), b"the older drawing")

@@ -31,9 +31,10 @@ from osgeo import gdal, ogr, osr
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from held_calls import HeldCalls, failing, wait_until  # noqa: E402
+from held_calls import HeldCalls, failing  # noqa: E402
 # convert: plenta-convert -q under C.UTF-8.
-from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, message, pending  # noqa: E402,E501
+from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, message  # noqa: E402,E501
+from convert_run import terminated_at_the_hold  # noqa: E402
 
 gdal.UseExceptions()
 TIMEOUT = 120
@@ -474,12 +475,7 @@ class MergeTest(unittest.TestCase):
             env["PLENTA_FAIL"] = failing("write", "m.fgb", errno.EIO, 4096)["PLENTA_FAIL"]
             process = subprocess.Popen([str(CONVERT), "-q", "-f", "FlatGeobuf", "--merge", "m.fgb", "BIG.MBY"],
                                        cwd=scratch.path, env=env, stderr=subprocess.PIPE)
-            calls.wait_holding(process)
-            process.send_signal(signal.SIGTERM)
-            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
-                       "the signal taken")
-            calls.release()
-            _, stderr = process.communicate(timeout=TIMEOUT)
+            stderr = terminated_at_the_hold(calls, process, TIMEOUT)
             self.assertEqual((process.returncode, stderr), (-signal.SIGTERM, b""))
             self.assertEqual(scratch.names(), ["BIG.MBY"])
 

@@ -21,8 +21,8 @@ from osgeo import gdal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from held_calls import HeldCalls, failing, wait_until  # noqa: E402
-from convert_run import CONVERT, ENV, generated, leftovers, pending  # noqa: E402
+from held_calls import HeldCalls, failing  # noqa: E402
+from convert_run import CONVERT, ENV, generated, leftovers, terminated_at_the_hold  # noqa: E402
 import convert_run  # noqa: E402
 from two_users import TwoUsers  # noqa: E402
 
@@ -258,13 +258,7 @@ class HeldMomentsTest(unittest.TestCase):
                     process = subprocess.Popen([str(CONVERT), "-q", *args, "4934.MBY"], cwd=scratch.path,
                                                env=dict(ENV, **calls.hold(call, self.pattern(call, files), after)),
                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                    calls.wait_holding(process)
-                    process.send_signal(signal.SIGTERM)
-                    wait_until(lambda: ((calls.path / "signalled").exists()
-                                        or not pending(process.pid, signal.SIGTERM)),
-                               "the signal taken")
-                    calls.release()
-                    _, stderr = process.communicate(timeout=TIMEOUT)
+                    stderr = terminated_at_the_hold(calls, process, TIMEOUT)
                     self.assertEqual(process.returncode, -signal.SIGTERM, stderr)
                     self.assertEqual(stderr, b"")
                     # Held in a rename, the run was in its swap, which it completes;
@@ -285,12 +279,7 @@ class LargeGeoPackageTest(unittest.TestCase):
             process = subprocess.Popen([str(CONVERT), "-q", "-f", "GPKG", "BIG.MBY"], cwd=scratch.path,
                                        env=dict(ENV, **calls.hold("fsync", "BIG.gpkg*", 0)),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-            calls.wait_holding(process)
-            process.send_signal(signal.SIGTERM)
-            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
-                       "the signal taken")
-            calls.release()
-            _, stderr = process.communicate(timeout=TIMEOUT)
+            stderr = terminated_at_the_hold(calls, process, TIMEOUT)
             self.assertEqual((process.returncode, stderr), (-signal.SIGTERM, b""))
             self.assertEqual(sorted(os.listdir(scratch.path)), ["BIG.MBY", "BIG.gpkg"])
             self.assertEqual(scratch.read("BIG.gpkg"), b"an older output")

@@ -16,8 +16,8 @@ from osgeo import gdal
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import Scratch  # noqa: E402
-from convert_run import CONVERT, ENV, TIMEOUT, convert_quietly as convert, generated, pending  # noqa: E402
-from held_calls import HeldCalls, failing, wait_until  # noqa: E402
+from convert_run import CONVERT, ENV, TIMEOUT, convert_quietly as convert, generated, terminated_at_the_hold  # noqa: E402
+from held_calls import HeldCalls, failing  # noqa: E402
 
 gdal.UseExceptions()
 
@@ -135,12 +135,7 @@ class UpdateAppendTest(unittest.TestCase):
                     env = dict(ENV, **calls.hold("read", "BIG.MBY", 3 * 1024 * 1024))
                     process = subprocess.Popen([str(CONVERT), "-q", "-f", "GPKG", *args, "--merge", "m.gpkg",
                                                 "BIG.MBY"], cwd=scratch.path, env=env, stderr=subprocess.PIPE)
-                    calls.wait_holding(process)
-                    process.send_signal(signal.SIGTERM)
-                    wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
-                               "the signal taken")
-                    calls.release()
-                    _, stderr = process.communicate(timeout=TIMEOUT)
+                    stderr = terminated_at_the_hold(calls, process, TIMEOUT)
                     self.assertEqual((process.returncode, stderr), (-signal.SIGTERM, b""))
                     self.assertEqual(scratch.read("m.gpkg"), original)
                     self.assertEqual(scratch.names(), ["4934.MBY", "BIG.MBY", "m.gpkg"])

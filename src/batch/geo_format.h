@@ -21,6 +21,10 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
 // machine, its extension and GDAL's name for it, in the user's language.
 std::string formats_table();
 
+// The libraries' versions for --version, as their own programs print them:
+// "GDAL 3.6.2, released 2023/01/02" and "PROJ 9.1.1", a line each.
+std::string library_versions();
+
 class GeoFormat final : public OutputFormat {
  public:
   // The layer is named settings.layer_name (--nln), else for the output file's stem.

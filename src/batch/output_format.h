@@ -95,4 +95,10 @@ struct FormatSetupError {
 // that may not be read).
 std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
 
+// The format of an output named `path` when -f is not given, as ogr2ogr finds it: by the
+// name's extension ("coast.gpkg" -> "GPKG", "all.dxf" -> "DXF", "coast.json" ->
+// "GeoJSON"), a name without one a shapefile's directory ("sd" -> "ESRI Shapefile",
+// which writes sd/sd.shp). UsageError for an extension that no format writes.
+std::string format_for_output_name(const std::string& path);
+
 }  // namespace plenta::batch

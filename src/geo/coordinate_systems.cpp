@@ -79,6 +79,19 @@ LayerSystems systems_of(const GeoLayerSettings& settings) {
   return systems;
 }
 
+std::optional<GeoDatum> datum_of_system(const std::string& srs) {
+  register_gdal_drivers();
+  GdalErrors errors = GdalErrors::failures_only();
+  OGRSpatialReference given;
+  if (given.SetFromUserInput(srs.c_str()) != OGRERR_NONE || !given.IsGeographic()) return std::nullopt;
+  given = traditional(given);
+  for (const GeoDatum datum : {GeoDatum::kTokyo, GeoDatum::kJgd2000, GeoDatum::kJgd2011}) {
+    const OGRSpatialReference system = epsg_system(datum_epsg(datum));
+    if (given.IsSame(&system)) return datum;
+  }
+  return std::nullopt;
+}
+
 std::string check_geo_settings(GeoLayerSettings& settings, std::string* note) {
   const LayerSystems systems = systems_of(settings);
   settings.shift = systems.shift;

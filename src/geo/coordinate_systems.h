@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <ogr_spatialref.h>
@@ -24,6 +25,12 @@ struct LayerSystems {
 // The systems of `settings`; its shift when it has one, else one chosen here.
 // GeoSettingError as check_geo_settings says.
 LayerSystems systems_of(const GeoLayerSettings& settings);
+
+// The datum whose geographic system `srs` names (anything GDAL's SetFromUserInput takes):
+// "EPSG:4301" -> kTokyo, "EPSG:4612" -> kJgd2000, "EPSG:6668" -> kJgd2011, the same
+// system as WKT too; nullopt for any other system (a projected one, WGS 84) and for text
+// that is no system. The data's grid squares are latitudes and longitudes of one of these.
+std::optional<GeoDatum> datum_of_system(const std::string& srs);
 
 // The system the layer is in, as WKT, and the transformation checked: GeoSettingError
 // when the target system is no coordinate system, PROJ has no way to it, or the format is

@@ -66,6 +66,7 @@ struct GeoLayerWriter::Open {
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
   bool with_source = false;
+  bool multi_lines = false;  // each line a MultiLineString of one part
   VectorFormat format;
 
   // Everything made so far goes: the dataset closed, its files removed.
@@ -129,6 +130,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
   open.systems = systems_of(settings);
   if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
+  open.multi_lines = settings.multi_lines;
   open.format = settings.format;
   open.path = path;
 
@@ -159,7 +161,8 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     errors.tolerate_layer_renaming(!settings.layer_name);
     open.layer = settings.format.geometry_as_text
                      ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
-                     : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer, wkbLineString,
+                     : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer,
+                                                 settings.multi_lines ? wkbMultiLineString : wkbLineString,
                                                  layer_options.List());
     if (open.layer == nullptr) {
       throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
@@ -238,8 +241,14 @@ bool GeoLayerWriter::add_feature(const GeoPolyline& polyline, std::string_view s
   set_boundary_attributes(*feature, polyline);
   if (open.with_source) feature->SetField(kSourceField, std::string(source).c_str());
 
-  auto line = std::make_unique<OGRLineString>();
-  line->setPoints(static_cast<int>(count), xs.data(), ys.data());
+  auto part = std::make_unique<OGRLineString>();
+  part->setPoints(static_cast<int>(count), xs.data(), ys.data());
+  std::unique_ptr<OGRGeometry> line = std::move(part);
+  if (open.multi_lines) {
+    auto multi = std::make_unique<OGRMultiLineString>();
+    multi->addGeometryDirectly(line.release());
+    line = std::move(multi);
+  }
   if (open.format.geometry_as_text) {
     // Seventeen significant digits: the text reads back as the very doubles.
     OGRWktOptions digits;

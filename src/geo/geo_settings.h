@@ -27,6 +27,9 @@ struct GeoLayerSettings {
   // (the output's stem), made valid in the format (default_layer_name), and may take the
   // form the driver gives it: a file geodatabase's "_4934" for "4934".
   std::optional<std::string> layer_name;
+  // Each line as a MultiLineString of one part (--nlt MULTILINESTRING, PROMOTE_TO_MULTI)
+  // instead of a LineString, for the tools that take only multi-part layers.
+  bool multi_lines = false;
   // The operation to the target system, chosen once by check_geo_settings so that every
   // file of the run has the same; a writer given none chooses it itself.
   std::shared_ptr<const DatumShift> shift;

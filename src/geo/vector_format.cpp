@@ -249,6 +249,24 @@ std::vector<FormatListing> accepted_vector_formats() {
   return formats;
 }
 
+std::optional<std::string> driver_for_extension(std::string_view extension) {
+  register_gdal_drivers();
+  const std::string wanted = lower_case(std::string(extension));
+  if (wanted.empty()) return std::nullopt;
+  GDALDriverManager* manager = GetGDALDriverManager();
+  for (int i = 0; i < manager->GetDriverCount(); ++i) {
+    GDALDriver* driver = manager->GetDriver(i);
+    if (creating_vector_driver(driver->GetDescription()) == nullptr) continue;
+    if (accepted_named(driver->GetDescription()) == nullptr) continue;
+    const char* extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSIONS);
+    std::istringstream listed(extensions != nullptr ? extensions : "");
+    for (std::string listed_extension; listed >> listed_extension;) {
+      if (lower_case(listed_extension) == wanted) return std::string(driver->GetDescription());
+    }
+  }
+  return std::nullopt;
+}
+
 bool output_is_directory(const VectorFormat& format, const std::string& path) {
   switch (format.shape) {
     case VectorFormat::Shape::kFile: return false;

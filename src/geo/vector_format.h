@@ -78,6 +78,13 @@ inline constexpr const char* kWktField = "WKT";
 // lists the accepted names.
 VectorFormat find_vector_format(std::string_view name);
 
+// The accepted driver whose files bear the extension `extension` (without the point,
+// without regard to case), as ogr2ogr finds a format for its output's name: the first in
+// GDAL's order that lists it. "gpkg" -> "GPKG", "shp" -> "ESRI Shapefile", "json" ->
+// "GeoJSON", "kml" -> "LIBKML" where it is built (else "KML"); nullopt for "dxf" (the
+// batch command's own drawing) and an extension that no accepted driver writes ("pdf").
+std::optional<std::string> driver_for_extension(std::string_view extension);
+
 // Whether `format` makes a directory of the output `path`: "x.gdb" for OpenFileGDB, "sd"
 // for a shapefile (but "sd.shp" a file).
 bool output_is_directory(const VectorFormat& format, const std::string& path);

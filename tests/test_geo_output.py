@@ -806,6 +806,98 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             self.assertFalse((scratch.path / "4934.geojson").exists())
 
 
+    def test_ogr2ogrs_spellings_as_ogr2ogr_reads_them(self):
+        """Each word is one of ogr2ogr's options by its whole name, never a bundle of short ones: -overwrite is no
+        -o 'verwrite', -t_srs=X no template '_srs=X', -s_srs the datum, -oo refused by its name."""
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            done = convert(scratch.path, "-overwrite", "-progress", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertTrue((scratch.path / "4934.DXF").exists())
+            done = convert(scratch.path, "-f", "GPKG", "-t_srs=EPSG:6673", "-s_srs", "EPSG:4612", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))  # JGD2000 to a zone of JGD2000: no shift
+            _, srs, features = layer_features(scratch.path / "4934.gpkg")
+            self.assertEqual(srs.GetAuthorityCode(None), "6673")
+            self.assertEqual(len(features), 90)
+            for args, text in [(["-oo", "DATUM=jgd2000"], "-oo is ogr2ogr's option for a driver's open options"),
+                               (["-skipfailures"], "-skipfailures is ogr2ogr's option"),
+                               (["-s_srs", "EPSG:4326"], "-s_srs 'EPSG:4326' is not the system of a datum")]:
+                with self.subTest(args=args):
+                    done = convert(scratch.path, "-f", "GPKG", *args, "4934.MBY")
+                    self.assertEqual(done.returncode, 2)
+                    self.assertTrue(done.stderr.decode().startswith("plenta-convert: " + text), done.stderr)
+
+    def test_without_f_the_merges_name_says_its_format(self):
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            scratch.write("GEN1.MBY", generated(1, 4))
+            for name, driver, opened in [("coast.gpkg", "GPKG", "coast.gpkg"), ("coast.fgb", "FlatGeobuf", "coast.fgb"),
+                                         ("coast.json", "GeoJSON", "coast.json"), ("coast.GML", "GML", "coast.GML"),
+                                         ("sd", "ESRI Shapefile", "sd/sd.shp")]:
+                with self.subTest(name=name):
+                    done = convert(scratch.path, "--merge", name, "4934.MBY", "GEN1.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    dataset = gdal.OpenEx(str(scratch.path / opened), gdal.OF_VECTOR)
+                    self.assertEqual(dataset.GetDriver().ShortName, driver)
+            # -f still wins; the sheet-by-sheet outputs stay drawings.
+            done = convert(scratch.path, "-f", "FlatGeobuf", "--merge", "other.gpkg", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(gdal.OpenEx(str(scratch.path / "other.gpkg"), gdal.OF_VECTOR).GetDriver().ShortName,
+                             "FlatGeobuf")
+            done = convert(scratch.path, "GEN1.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertTrue(scratch.read("GEN1.DXF").startswith(scratch.read("DXFHEAD.TXT")[:20]))
+            for name, text in [("all.dxf", b"--merge is not supported by the DXF format"),
+                               ("all.pdf", b"no format writes '.pdf' files ('all.pdf'): name one with -f")]:
+                done = convert(scratch.path, "--merge", name, "4934.MBY")
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(text, done.stderr)
+
+    def test_nlt_multilinestring_makes_each_line_one_part_of_a_multi(self):
+        expected = [e[5] for e in expected_features(SAMPLE)]
+        for driver, name, nlt in [("GPKG", "4934.gpkg", "MULTILINESTRING"), ("SQLite", "4934.sqlite", "PROMOTE_TO_MULTI"),
+                                  ("FlatGeobuf", "4934.fgb", "multilinestring")]:
+            with self.subTest(driver=driver), Scratch("4934.MBY") as scratch:
+                done = convert(scratch.path, "-f", driver, "-nlt", nlt, "--datum", "jgd2011", "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                dataset = gdal.OpenEx(str(scratch.path / name), gdal.OF_VECTOR)
+                layer = dataset.GetLayer(0)
+                self.assertEqual(layer.GetGeomType(), ogr.wkbMultiLineString)
+                parts = []
+                for feature in layer:
+                    geometry = feature.GetGeometryRef()
+                    self.assertEqual((geometry.GetGeometryType(), geometry.GetGeometryCount()),
+                                     (ogr.wkbMultiLineString, 1))
+                    part = geometry.GetGeometryRef(0)
+                    parts.append([(part.GetX(i), part.GetY(i)) for i in range(part.GetPointCount())])
+                self.assertEqual(parts, expected)
+
+    def test_config_options_reach_gdal_before_its_drivers(self):
+        with Scratch("4934.MBY") as scratch:
+            # A key that acts only when the drivers are registered: the GeoPackage driver is skipped.
+            done = convert(scratch.path, "--config", "OGR_SKIP", "GPKG", "-f", "GPKG", "4934.MBY")
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"unknown format 'GPKG'", done.stderr)
+            # GDAL's debugging notes are printed and fail nothing.
+            done = convert(scratch.path, "--config", "CPL_DEBUG", "ON", "-f", "GPKG", "4934.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(len(layer_features(scratch.path / "4934.gpkg")[2]), 90)
+
+    def test_version_and_formats_as_gdals_programs_print_them(self):
+        with Scratch() as scratch:
+            done = convert(scratch.path, "--version")
+            self.assertEqual(done.returncode, 0)
+            self.assertEqual(done.stdout.decode().splitlines(),
+                             ["plenta-convert 0.1.0", gdal.VersionInfo("--version"), "PROJ " + ".".join(
+                                 str(osr.GetPROJVersionMajor() if i == 0 else osr.GetPROJVersionMinor() if i == 1
+                                     else osr.GetPROJVersionMicro()) for i in range(3))])
+            done = convert(scratch.path, "--formats")
+            lines = done.stdout.decode().splitlines()
+            self.assertEqual(done.returncode, 0)
+            self.assertTrue(lines[0].startswith("Supported Formats:"))
+            self.assertIn("  GPKG -vector- (w): GeoPackage (*.gpkg)", lines)
+            self.assertIn("  ESRI Shapefile -vector- (w): ESRI Shapefile (*.shp)", lines)
+            self.assertIn("  DXF -vector- (w): the drawing the dialogue writes (the default) (*.DXF)", lines)
+
+
 class FilesTest(unittest.TestCase):
     def test_failing_files_leave_nothing_and_the_others_are_written(self):
         with Scratch("4934.MBY") as scratch:

@@ -266,9 +266,9 @@ class GeoJsonTest(unittest.TestCase):
             self.assertFalse((scratch.path / "4934.geojson").exists())
 
 
-def fake_ntv2_grid(path, north_seconds: float, east_seconds: float) -> None:
-    """An NTv2 grid of one subfile over Japan with the same shift everywhere, in seconds
-    of arc (NTv2 counts longitude positive west)."""
+def fake_ntv2_grid(path, north_seconds: float, east_seconds: float, south_degrees=20, north_degrees=46) -> None:
+    """An NTv2 grid of one subfile over Japan (or the latitudes given of it) with the same shift everywhere, in
+    seconds of arc (NTv2 counts longitude positive west)."""
     def record(key, value):
         key = key.ljust(8).encode()
         if isinstance(value, int):
@@ -276,7 +276,8 @@ def fake_ntv2_grid(path, north_seconds: float, east_seconds: float) -> None:
         if isinstance(value, float):
             return key + struct.pack("<d", value)
         return key + value.ljust(8).encode()
-    south, north, west, east, step = 20 * 3600.0, 46 * 3600.0, -122 * 3600.0, -154 * 3600.0, 3600.0
+    south, north = south_degrees * 3600.0, north_degrees * 3600.0
+    west, east, step = -122 * 3600.0, -154 * 3600.0, 3600.0
     rows, columns = int((north - south) / step) + 1, int((west - east) / step) + 1
     overview = [record("NUM_OREC", 11), record("NUM_SREC", 11), record("NUM_FILE", 1), record("GS_TYPE", "SECONDS"),
                 record("VERSION", "NTv2.0"), record("SYSTEM_F", "TOKYO"), record("SYSTEM_T", "JGD2000"),
@@ -313,9 +314,10 @@ class DatumShiftTest(unittest.TestCase):
             scratch.write("GEN5.MBY", generated(5, 3))
             env = self.proj_data(scratch.path / "proj", grid=False)
             done = self.run_with(env, scratch.path, "-f", "GeoJSON", "-j", "2", "4934.MBY", "GEN5.MBY")
+            vertices = sum(len(e[5]) for e in expected_features(SAMPLE) + expected_features(generated(5, 3)))
             self.assertEqual((done.returncode, done.stderr.decode()),
-                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation \"Tokyo to WGS 84 (108)\" "
-                                 "(EPSG:15484), stated accuracy 9 m\n"))
+                             (0, f"plenta-convert: datum shift Tokyo -> WGS 84: {vertices} vertices by PROJ's operation "
+                                 "\"Tokyo to WGS 84 (108)\" (EPSG:15484), stated accuracy 9 m\n"))
             done = self.run_with(env, scratch.path, "-q", "-f", "GeoJSON", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
             # No datum shift, nothing said: the datum's own system, or a projection of it.
@@ -328,13 +330,14 @@ class DatumShiftTest(unittest.TestCase):
         with Scratch("4934.MBY") as scratch:
             env = self.proj_data(scratch.path / "proj", grid=True)
             done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "4934.MBY")
+            vertices = sum(len(e[5]) for e in expected)
             self.assertEqual((done.returncode, done.stderr.decode()),
-                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: PROJ's operation "
+                             (0, f"plenta-convert: datum shift Tokyo -> JGD2000: {vertices} vertices by PROJ's operation "
                                  "\"Tokyo to JGD2000 (2)\" (EPSG:6712), stated accuracy 0.2 m\n"))
             _, srs, jgd2000 = layer_features(scratch.path / "4934.gpkg")
             done = self.run_with(env, scratch.path, "-f", "GeoJSON", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr.decode()),
-                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation "
+                             (0, f"plenta-convert: datum shift Tokyo -> WGS 84: {vertices} vertices by PROJ's operation "
                                  "\"Tokyo to JGD2000 (2)\" (EPSG:6712) + \"JGD2000 to WGS 84 (1)\" (EPSG:1826), "
                                  "stated accuracy 1.2 m\n"))
             _, _, wgs84 = layer_features(scratch.path / "4934.geojson")
@@ -348,18 +351,104 @@ class DatumShiftTest(unittest.TestCase):
                 self.assertAlmostEqual(rounded[0], shifted[0], delta=5e-8 + 1e-11)
                 self.assertAlmostEqual(rounded[1], shifted[1], delta=5e-8 + 1e-11)
 
-    def test_a_vertex_the_shift_cannot_transform_fails_its_file(self):
-        """A square north of the grid PROJ shifts through: its vertices have no place in the target system. The file
-        fails at the line record, naming the input, also in a merge; no format is written with infinite coordinates
-        (FlatGeobuf would take them)."""
+    def region_file(self, row, column):
+        """Two lines of four vertices in the primary square row/column (latitude row/1.5, longitude 100 + column):
+        the file's extent is a few kilometres there."""
+        out = [b"H %02d%02d" % (row, column)]
+        for q in (2, 3):
+            out += [b"M %02d%02d%d4" % (row, column, q), b"L  1" + b" " * 45 + b"     4",
+                    b" 1000 1000 4000 2000 7000 5000 9000 9000"]
+        return b"\r\n".join(out) + b"\r\n"
+
+    def test_the_operation_for_each_regions_own_area_as_projinfo_finds_it(self):
+        """Files in Kyushu (Kumamoto), Tohoku (Miyagi) and Kanto (Tokyo): the operation each takes is the one projinfo
+        lists first for the file's extent (its grids installed), with its accuracy; where EPSG's operation for the
+        place needs a grid that is missing (northern Honshu after the 2011 earthquake), no accuracy is stated."""
+        regions = {"KYUSHU.MBY": (49, 30), "TOHOKU.MBY": (57, 40), "KANTO.MBY": (53, 39)}
+        with Scratch() as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            for name, (row, column) in regions.items():
+                scratch.write(name, self.region_file(row, column))
+            for datum, source, target in [("jgd2000", "EPSG:4612", "EPSG:6668"), ("jgd2000", "EPSG:4612", "EPSG:4326"),
+                                          ("tokyo", "EPSG:4301", "EPSG:6668")]:
+                for name in regions:
+                    with self.subTest(name=name, source=source, target=target):
+                        points = [p for e in expected_features(scratch.read(name)) for p in e[5]]
+                        bbox = ",".join(str(v) for v in (min(p[0] for p in points), min(p[1] for p in points),
+                                                         max(p[0] for p in points), max(p[1] for p in points)))
+                        listed = {}
+                        for check in ("discard_missing", "none"):
+                            done = subprocess.run(["projinfo", "-s", source, "-t", target, "--bbox", bbox,
+                                                   "--spatial-test", "intersects", "--grid-check", check, "--summary"],
+                                                  capture_output=True, timeout=TIMEOUT, env=env, check=True)
+                            listed[check] = done.stdout.decode().splitlines()[1:]
+                        code, op_name, accuracy = listed["discard_missing"][0].split(", ")[:3]
+                        missing = [line for line in listed["none"] if line.endswith("at least one grid missing")]
+                        done = self.run_with(env, scratch.path, "-f", "GPKG", "--datum", datum, "--t-srs", target, name)
+                        self.assertEqual(done.returncode, 0, done.stderr)
+                        note = done.stderr.decode()
+                        way = f"\"{op_name}\"" + (f" ({code})" if code != "unknown id" else "")
+                        self.assertTrue(note.startswith(f"plenta-convert: datum shift "), note)
+                        self.assertIn(f": 8 vertices by PROJ's operation {way}, ", note)
+                        if datum == "jgd2000":
+                            # EPSG's operation for northern Honshu is the missing one, and only there.
+                            self.assertEqual(bool(missing), name != "KYUSHU.MBY")
+                        if "no accuracy stated" in note:
+                            self.assertNotEqual(name, "KYUSHU.MBY")
+                            wanted = next(line for line in missing if "northern Honshu" in line).split(", ")
+                            self.assertIn(f"EPSG's operation for their place, \"{wanted[1]}\" ({wanted[0]}), needs ",
+                                          note)
+                        else:
+                            self.assertEqual(name, "KYUSHU.MBY")
+                            self.assertTrue(note.endswith(f", stated accuracy {float(accuracy.split()[0]):g} m\n"), note)
+
+    def test_a_grid_covering_half_the_vertices_hands_the_rest_to_the_next_operation_as_cs2cs(self):
+        """tky2jgd.gsb made here covers latitudes up to 33 degrees: the four vertices south of it are shifted by the
+        grid, the four north of it by the next operation, Tokyo to JGD2000 (1), each as cs2cs transforms it, and the
+        run says how many took which."""
+        with Scratch() as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            fake_ntv2_grid(scratch.path / "proj" / "tky2jgd.gsb", 10.0, -12.0, 20, 33)
+            data = self.region_file(49, 34).replace(b"M 493424", b"M 493414").replace(b"M 493434", b"M 493464")
+            scratch.write("HALF.MBY", data)
+            points = [p for e in expected_features(data) for p in e[5]]
+            self.assertEqual(sum(1 for p in points if p[1] < 33), 4)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "HALF.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: 4 vertices by PROJ's operation "
+                                 "\"Tokyo to JGD2000 (2)\" (EPSG:6712), stated accuracy 0.2 m; 4 vertices by PROJ's "
+                                 "operation \"Tokyo to JGD2000 (1)\" (EPSG:15483), stated accuracy 9 m\n"))
+            shifted = [p for f in layer_features(scratch.path / "HALF.gpkg")[2] for p in f[5]]
+            cs2cs = subprocess.run(["cs2cs", "EPSG:4301", "EPSG:4612", "-f", "%.12f"], capture_output=True,
+                                   timeout=TIMEOUT, env=env, check=True,
+                                   input="".join(f"{lat!r} {lon!r}\n" for lon, lat in points).encode())
+            for (lon, lat), line, (x, y) in zip(points, cs2cs.stdout.decode().splitlines(), shifted):
+                want_lat, want_lon = (float(v) for v in line.split()[:2])
+                self.assertAlmostEqual(x, want_lon, delta=1e-9)
+                self.assertAlmostEqual(y, want_lat, delta=1e-9)
+                if lat < 33:
+                    self.assertAlmostEqual(x, lon - 12 / 3600, delta=1e-9)
+
+    def test_a_place_no_operation_covers_is_said_and_a_vertex_none_transforms_fails_its_file(self):
+        """A square north of Japan: no operation covers it, which the run says instead of an accuracy. A target whose
+        projection has no place for the vertices (the far side of an orthographic view) fails the file at the line
+        record, naming the input, also in a merge; no format is written with infinite coordinates (FlatGeobuf would
+        take them)."""
         far = b"\r\n".join([b"H 9934", b"M 993425", b"L  1" + b" " * 45 + b"     2", b" 1000 2000 3000 4000"]) + b"\r\n"
         with Scratch("4934.MBY") as scratch:
             scratch.write("FAR.MBY", far)
             env = self.proj_data(scratch.path / "proj", grid=True)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "FAR.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: 2 vertices by PROJ's operation "
+                                 "\"Ballpark geographic offset from Tokyo to JGD2000\", no accuracy stated: no operation "
+                                 "covers their place (PROJ's ballpark offset leaves the datum as it is)\n"))
+            (scratch.path / "FAR.gpkg").unlink()
+            far_side = "+proj=ortho +lat_0=-60 +lon_0=0 +datum=WGS84"
             for driver, args, subject in [("FlatGeobuf", ["FAR.MBY"], "FAR.MBY"), ("GPKG", ["FAR.MBY"], "FAR.MBY"),
-                                          ("FlatGeobuf", ["--merge", "m.fgb", "4934.MBY", "FAR.MBY"], "FAR.MBY")]:
+                                          ("FlatGeobuf", ["--merge", "m.fgb", "FAR.MBY", "4934.MBY"], "FAR.MBY")]:
                 with self.subTest(driver=driver, args=args):
-                    done = self.run_with(env, scratch.path, "-q", "-f", driver, "--t-srs", "EPSG:4612", *args)
+                    done = self.run_with(env, scratch.path, "-q", "-f", driver, "--t-srs", far_side, *args)
                     self.assertEqual(done.returncode, 1)
                     lines = done.stderr.decode().splitlines()
                     self.assertEqual(lines[0], f"plenta-convert: {subject}: line 3: vertex 1 cannot be transformed")

@@ -92,19 +92,24 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
                                           {settings.format.driver, *settings.layer_name,
                                            layer_name_rule_text(settings.format)}));
   }
-  std::string note;
+  std::optional<ShiftSystems> shift_systems;
   try {
     check_creation_options(settings.format, settings.layer_options, settings.dataset_options);
-    check_geo_settings(settings, &note);
+    check_geo_settings(settings, &shift_systems);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
   auto format = std::make_unique<GeoFormat>(std::move(settings));
-  format->note_ = std::move(note);
+  format->shift_systems_ = std::move(shift_systems);
   return format;
 }
 
 GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings)) {}
+
+std::string GeoFormat::note() const {
+  if (!shift_systems_ || !settings_.tally) return "";
+  return settings_.tally->note(shift_systems_->from, shift_systems_->to);
+}
 
 std::string GeoFormat::layer_name_for(const std::string& output_path) const {
   return settings_.layer_name ? *settings_.layer_name : default_layer_name(settings_.format, layer_name_of(output_path));

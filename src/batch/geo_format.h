@@ -30,9 +30,9 @@ class GeoFormat final : public OutputFormat {
   // The layer is named settings.layer_name (--nln), else for the output file's stem.
   explicit GeoFormat(GeoLayerSettings settings);
 
-  // Which operation PROJ takes for the datum shift and its stated accuracy, when the
-  // output changes the datum.
-  std::string note() const override { return note_; }
+  // After the run, when the output changes the datum: how many vertices took which of
+  // PROJ's operations, and the accuracy stated for each (datum_shift.h).
+  std::string note() const override;
 
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
@@ -55,7 +55,7 @@ class GeoFormat final : public OutputFormat {
   LayerProvenance provenance() const;
 
   GeoLayerSettings settings_;
-  std::string note_;
+  std::optional<ShiftSystems> shift_systems_;
 };
 
 }  // namespace plenta::batch

@@ -82,9 +82,6 @@ int run(int argc, char** argv) {
   }
   if (const int signal_number = platform::termination_signal()) platform::end_by_signal(signal_number);
 
-  if (!options.quiet && !format->note().empty()) {
-    host_process::write_standard_error(batch::command_line_message(format->note()));
-  }
   batch::RunSettings settings;
   settings.files = options.files;
   settings.output_directory = options.output_directory;
@@ -94,6 +91,11 @@ int run(int argc, char** argv) {
                                       ? batch::run_merge(settings, *format, *options.output.merge_file)
                                                      : batch::run_batch(settings, *format);
   if (result.signal != 0) platform::end_by_signal(result.signal);
+  // What the run has to say of its outputs as a whole (the vertices of a datum shift by
+  // operation), once they are written.
+  if (!options.quiet && !format->note().empty()) {
+    host_process::write_standard_error(batch::command_line_message(format->note()));
+  }
   return result.failed == 0 ? kAllConverted : kSomeFailed;
 }
 

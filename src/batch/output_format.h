@@ -40,8 +40,8 @@ class OutputFormat {
   // extension is in lower case.
   virtual std::string output_extension(bool lower_case) const = 0;
 
-  // What the run should say once before it starts (standard error, unless -q), or "":
-  // the datum shift a geographic format makes.
+  // What the run should say once its outputs are written (standard error, unless -q), or
+  // "": the vertices of a geographic format's datum shift by operation.
   virtual std::string note() const { return {}; }
 
   // Converts one input file into the output, from its first byte to its last.

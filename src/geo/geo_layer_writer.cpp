@@ -67,6 +67,7 @@ struct GeoLayerWriter::Open {
   bool in_transaction = false;
   bool with_source = false;
   bool multi_lines = false;  // each line a MultiLineString of one part
+  std::shared_ptr<ShiftTally> tally;  // the run's, told of the shifted vertices once in place
   VectorFormat format;
 
   // Everything made so far goes: the dataset closed, its files removed.
@@ -124,10 +125,12 @@ struct GeoLayerWriter::Open {
 [[noreturn]] void raise_output_failure(platform::Failure failure) { raise_error(output_code(failure)); }
 
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
-                               const std::string& layer_name, bool with_source, const LayerProvenance* provenance)
+                               const std::string& layer_name, bool with_source, const LayerProvenance* provenance,
+                               const std::optional<GeoArea>& area)
     : open_(std::make_unique<Open>()) {
   Open& open = *open_;
-  open.systems = systems_of(settings);
+  open.systems = systems_of(settings, area);
+  open.tally = settings.tally;
   if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
   open.multi_lines = settings.multi_lines;
@@ -286,6 +289,7 @@ void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
       raise_output_failure(failure.failure);
     }
     open.placement.reset();
+    if (open.shift && open.tally) open.shift->tally_into(*open.tally);
     open_.reset();
   } catch (const GeoWriteError& error) {
     const std::string message = open.as_given(error.what());

@@ -33,10 +33,12 @@ namespace plenta {
 class GeoLayerWriter {
  public:
   // Creates the file `path` with one layer `layer_name` (a `source` field too when
-  // `with_source`). Raises 76 when its directory does not exist and 75 when nothing can
+  // `with_source`), its datum shift chosen for `area` (the data's extent) when given.
+  // Raises 76 when its directory does not exist and 75 when nothing can
   // be made in it, as a drawing's output would; GeoWriteError when GDAL cannot make it.
   GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path, const std::string& layer_name,
-                 bool with_source, const LayerProvenance* provenance = nullptr);
+                 bool with_source, const LayerProvenance* provenance = nullptr,
+                 const std::optional<GeoArea>& area = std::nullopt);
   ~GeoLayerWriter();
   GeoLayerWriter(const GeoLayerWriter&) = delete;
   GeoLayerWriter& operator=(const GeoLayerWriter&) = delete;

@@ -30,9 +30,13 @@ struct GeoLayerSettings {
   // Each line as a MultiLineString of one part (--nlt MULTILINESTRING, PROMOTE_TO_MULTI)
   // instead of a LineString, for the tools that take only multi-part layers.
   bool multi_lines = false;
-  // The operation to the target system, chosen once by check_geo_settings so that every
-  // file of the run has the same; a writer given none chooses it itself.
+  // The operations to the target system, chosen once by check_geo_settings wherever the
+  // systems are used; a writer given the data's area chooses them again for it, and one
+  // given none chooses them itself.
   std::shared_ptr<const DatumShift> shift;
+  // The vertices of the run by the ways they were shifted, summed by every writer of the
+  // run when its file is put in place (made by check_geo_settings when there is a shift).
+  std::shared_ptr<ShiftTally> tally;
 };
 
 }  // namespace plenta

@@ -849,7 +849,7 @@ class ProvenanceTest(unittest.TestCase):
                 (metadata,), = database.execute("SELECT metadata FROM gpkg_metadata JOIN gpkg_metadata_reference"
                                                 " ON id = md_file_id WHERE table_name = 'm'")
             geojson = json.loads(scratch.read("4934.geojson"))
-        version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.strip()
+        version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.splitlines()[0]
         self.assertEqual(description,
                          f"Boundary lines of 2 files: 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK), "
                          f"{KANA_NAME} (header: H 4934 KANA); datum Tokyo (EPSG:4301), assumed: the file does not say, "

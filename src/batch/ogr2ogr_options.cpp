@@ -46,8 +46,8 @@ constexpr Ogr2ogrOption kOptions[] = {
     {"-overwrite", "--overwrite", 0},
     // Refused by their whole name.
     {"-oo", nullptr, 1,
-     translatable("%1 is ogr2ogr's option for a driver's open options; map boundary files have none: give the "
-                  "datum with --datum or -s_srs")},
+     translatable("%1 is ogr2ogr's option for a driver's open options; plenta-convert reads map boundary files "
+                  "itself: give the datum with --datum or -s_srs")},
     {"-doo", nullptr, 1, translatable("%1 is ogr2ogr's option for the output's open options; every output is made "
                                       "anew: give creation options with -dsco and -lco")},
     {"-a_srs", nullptr, 1,

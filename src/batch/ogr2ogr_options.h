@@ -10,8 +10,8 @@
 //   -nlt PROMOTE_TO_MULTI      -> --nlt PROMOTE_TO_MULTI
 //   --config CPL_DEBUG ON      -> --config=CPL_DEBUG=ON (GDAL's two words made one)
 //   -oo DATUM=jgd2000          -> UsageError "-oo is ogr2ogr's option for a driver's open
-//                                 options; map boundary files have none: give the datum
-//                                 with --datum or -s_srs"
+//                                 options; plenta-convert reads map boundary files itself:
+//                                 give the datum with --datum or -s_srs"
 //   -qj3, -o out, -tDXFHEAD.TXT -> as they stand: plenta-convert's own short options
 //
 // Names are compared without regard to case, as ogr2ogr compares them ("-SKIPFAILURES").

@@ -119,7 +119,7 @@ TEST(BatchOptions, Ogr2ogrOptionsRefusedByTheirWholeName) {
     std::string message_start;
   };
   const Case cases[] = {
-      {{"-oo", "DATUM=jgd2000"}, "-oo is ogr2ogr's option for a driver's open options; map boundary files have none"},
+      {{"-oo", "DATUM=jgd2000"}, "-oo is ogr2ogr's option for a driver's open options; plenta-convert reads map boundary files itself"},
       {{"-doo", "X=1"}, "-doo is ogr2ogr's option for the output's open options"},
       {{"-a_srs", "EPSG:4612"}, "-a_srs is ogr2ogr's option to assign a system"},
       {{"-ct", "+proj=noop"}, "-ct is ogr2ogr's option to name the coordinate operation"},

@@ -60,6 +60,7 @@ struct Peak {
 // Runs `argv` in `directory` and waits for it; a status other than 0 ends the benchmark.
 Peak run(const std::vector<std::string>& argv, const fs::path& directory) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const Clock::time_point start = Clock::now();

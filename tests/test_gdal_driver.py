@@ -24,10 +24,8 @@ from osgeo import gdal, ogr  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from test_batch_convert import EDGY_FILES, FAILING, generated, line_record  # noqa: E402
+from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, generated, line_record  # noqa: E402
 
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
-ENV = dict(os.environ, LC_ALL="C.UTF-8")
 TIMEOUT = 120
 SAMPLE = EXAMPLES / "4934.MBY"
 FIELDS = [("class", "String"), ("mesh_code", "String"), ("vertices", "Integer"), ("reached", "Integer"),

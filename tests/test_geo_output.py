@@ -32,18 +32,12 @@ from osgeo import gdal, ogr, osr
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
 from held_calls import HeldCalls, failing, wait_until  # noqa: E402
-from test_batch_convert import EDGY_FILES, FAILING, generated, message, pending  # noqa: E402
+# convert: plenta-convert -q under C.UTF-8.
+from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, message, pending  # noqa: E402,E501
 
 gdal.UseExceptions()
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
-ENV = dict(os.environ, LC_ALL="C.UTF-8")
 TIMEOUT = 120
 SAMPLE = (EXAMPLES / "4934.MBY").read_bytes()
-
-
-def convert(cwd, *args):
-    return subprocess.run([str(CONVERT), "-q", *map(str, args)], cwd=cwd, capture_output=True,
-                          timeout=TIMEOUT, env=ENV)
 
 
 # ---------------------------------------------------------------------------
@@ -908,7 +902,7 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             self.assertEqual(srs.GetAuthorityCode(None), "6673")
             self.assertEqual(len(features), 90)
             for args, text in [(["-oo", "DATUM=jgd2000"], "-oo is ogr2ogr's option for a driver's open options"),
-                               (["-skipfailures"], "-skipfailures is ogr2ogr's option"),
+                               (["-update"], "-update is ogr2ogr's option to add to an existing output"),
                                (["-s_srs", "EPSG:4326"], "-s_srs 'EPSG:4326' is not the system of a datum")]:
                 with self.subTest(args=args):
                     done = convert(scratch.path, "-f", "GPKG", *args, "4934.MBY")

@@ -22,18 +22,17 @@ from osgeo import gdal
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
 from held_calls import HeldCalls, failing, wait_until  # noqa: E402
-from test_batch_convert import generated  # noqa: E402
+from convert_run import CONVERT, ENV, generated, leftovers, pending  # noqa: E402
+import convert_run  # noqa: E402
 from two_users import TwoUsers  # noqa: E402
 
 gdal.UseExceptions()
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
-ENV = dict(os.environ, LC_ALL="C.UTF-8")
 TIMEOUT = 120
 
 
-def convert(cwd, *args, env=None, **kwargs):
-    return subprocess.run([str(CONVERT), "-q", *map(str, args)], cwd=cwd, capture_output=True,
-                          timeout=TIMEOUT, env=dict(ENV, **(env or {})), **kwargs)
+def convert(cwd, *args, env=None):
+    """plenta-convert -q, with `env` added to the tests' environment."""
+    return convert_run.convert(cwd, "-q", *args, env=dict(ENV, **(env or {})), timeout=TIMEOUT)
 
 
 def tree(directory) -> dict:
@@ -103,7 +102,7 @@ class ReplacedWholeTest(unittest.TestCase):
                 second = convert(scratch.path, *args, "4934.MBY")
                 self.assertEqual((second.returncode, second.stderr), (0, b""))
                 self.assertEqual(features(scratch.path / output), expected(scratch, alone, sample))
-                self.assertEqual([p for p in os.listdir(scratch.path) if p.startswith(".")], [])
+                self.assertEqual(leftovers(scratch.path), [])
 
     def test_the_style_of_a_merge_into_a_directory_goes_beside_its_shapefile(self):
         with Scratch("4934.MBY") as scratch:
@@ -189,7 +188,7 @@ class TwoRunsOnOneNameTest(unittest.TestCase):
                 second.stderr.close()
                 self.assertEqual(features(first_dir.path / "out" / output_of(args)),
                                  expected(first_dir, args, second_data))
-                self.assertEqual([p for p in os.listdir(first_dir.path / "out") if p.startswith(".")], [])
+                self.assertEqual(leftovers(first_dir.path / "out"), [])
 
 
 class HeldMomentsTest(unittest.TestCase):
@@ -261,7 +260,8 @@ class HeldMomentsTest(unittest.TestCase):
                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                     calls.wait_holding(process)
                     process.send_signal(signal.SIGTERM)
-                    wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid),
+                    wait_until(lambda: ((calls.path / "signalled").exists()
+                                        or not pending(process.pid, signal.SIGTERM)),
                                "the signal taken")
                     calls.release()
                     _, stderr = process.communicate(timeout=TIMEOUT)
@@ -287,7 +287,7 @@ class LargeGeoPackageTest(unittest.TestCase):
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             calls.wait_holding(process)
             process.send_signal(signal.SIGTERM)
-            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid),
+            wait_until(lambda: (calls.path / "signalled").exists() or not pending(process.pid, signal.SIGTERM),
                        "the signal taken")
             calls.release()
             _, stderr = process.communicate(timeout=TIMEOUT)
@@ -345,7 +345,7 @@ class SharedDirectoryTest(unittest.TestCase):
                         else:
                             self.assertEqual((done.returncode, done.stderr), (0, b""))
                             self.assertFalse((shared / name).is_symlink())
-                            self.assertEqual([p for p in os.listdir(shared) if p.startswith(".")], [])
+                            self.assertEqual(leftovers(shared), [])
 
     def test_a_replaced_output_of_another_user_keeps_its_group(self):
         # The victim's output, readable by a group both users are in, replaced by the
@@ -369,13 +369,6 @@ class SharedDirectoryTest(unittest.TestCase):
                     self.assertNotEqual((shared / output).read_bytes(), b"the victim's older output")
                     self.assertEqual((made.st_uid, made.st_gid, made.st_mode & 0o7777),
                                      (users.attacker.uid, group, 0o664))
-
-
-def pending(pid) -> bool:
-    """True while SIGTERM waits to be taken by one of the process's threads."""
-    with open("/proc/%d/status" % pid) as status:
-        shared = next(line for line in status if line.startswith("ShdPnd:"))
-    return (int(shared.split()[1], 16) >> (signal.SIGTERM - 1)) & 1 == 1
 
 
 if __name__ == "__main__":

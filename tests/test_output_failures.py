@@ -7,7 +7,6 @@ as the file layer gives it; the batch command reports the file with its own code
 no file behind and keeps an older output as it was."""
 import errno
 import os
-import pathlib
 import subprocess
 import sys
 import unittest
@@ -15,8 +14,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from plenta_run import BINARY, EXAMPLES, Scratch, sjis  # noqa: E402
 from held_calls import failing  # noqa: E402
+from convert_run import CONVERT, convert  # noqa: E402
 
-CONVERT = pathlib.Path(os.environ.get("PLENTA_CONVERT_BIN", "build/plenta-convert")).resolve()
 TEMPLATE = (EXAMPLES / "DXFHEAD.TXT").read_bytes()
 DISK_FULL = sjis("　　　ディスク容量がたりません。")
 NOT_FOUND = sjis("　　　VELKARAファイル名4934.MBYが見つかりません。")
@@ -66,9 +65,7 @@ class BatchOutputs(unittest.TestCase):
     the GIS formats made by the GIS library in a temporary directory beside the output."""
 
     def convert(self, scratch, args, env):
-        return subprocess.run([str(CONVERT), "-q", *args, "4934.MBY"], cwd=scratch.path,
-                              capture_output=True, timeout=120,
-                              env=dict(os.environ, LC_ALL="C.UTF-8", **env))
+        return convert(scratch.path, "-q", *args, "4934.MBY", timeout=120, env=dict(os.environ, LC_ALL="C.UTF-8", **env))
 
     def check_failed(self, scratch, done, output, code=None):
         """Exit status 1 with the file's own line, nothing new left, the older output kept."""

@@ -16,7 +16,7 @@ case "${1:-test}" in
   # the installation test makes the Debian packages (dpkg-dev and file, as for make package);
   # geopandas reads a .MBY file through the GDAL driver; gettext's msgfmt makes the batch
   # command's Japanese messages, which the locale ja_JP.UTF-8 (locales) shows.
-  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas gdal-bin gettext locales mandoc groff man-db dpkg-dev file" ;;
+  test) packages="$build libgdal-dev libgtest-dev libgmock-dev python3 python3-ezdxf python3-gdal python3-matplotlib python3-geopandas python3-shapely gdal-bin gettext locales mandoc groff man-db dpkg-dev file" ;;
   # The package holds the batch command too (GDAL). CPack's run-time dependency search
   # calls dpkg-shlibdeps (dpkg-dev) and file.
   package) packages="$build libgdal-dev gettext dpkg-dev file" ;;

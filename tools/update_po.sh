@@ -5,9 +5,12 @@
 # changed ones marked fuzzy). Needs gettext.
 set -eu
 cd "$(dirname "$0")/.."
+# The product's sources only: a unit test's texts are no messages of the command.
+sources=$(ls src/batch/*.cpp src/batch/*.h src/geo/*.cpp src/geo/*.h src/host/*.cpp src/host/*.h | grep -v '_test\.cpp$')
+# shellcheck disable=SC2086
 xgettext --from-code=UTF-8 --language=C++ --keyword=translated --keyword=translatable \
   --no-wrap --sort-by-file --package-name=plenta-convert --no-location \
-  -o po/plenta-convert.pot src/batch/*.cpp src/batch/*.h src/geo/*.cpp src/geo/*.h src/host/*.cpp src/host/*.h
+  -o po/plenta-convert.pot $sources
 for po in po/*.po; do
   msgmerge --quiet --update --backup=none --no-wrap "$po" po/plenta-convert.pot
 done

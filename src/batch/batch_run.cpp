@@ -11,6 +11,7 @@
 #include <set>
 
 #include "batch/failure_report.h"
+#include "batch/input_files.h"
 #include "batch/output_names.h"
 #include "batch/progress_bar.h"
 #include "conventions/errors/raised_error.h"
@@ -31,23 +32,6 @@ using platform::Failure;
 // The code of a failed step that the file layer would give its like: a hardware fault
 // or a write-protected medium their own, a full disk 61, a missing directory 76.
 [[noreturn]] void raise_for(Failure failure) { raise_error(output_code(failure)); }
-
-// An input file open for reading, closed on every way out.
-class OpenInput {
- public:
-  explicit OpenInput(const std::string& path) {
-    const platform::Outcome opened = host_files::open_for_reading(path);
-    if (!opened.ok()) raise_open_failure(opened.failure);
-    handle_ = static_cast<platform::Handle>(opened.value);
-  }
-  ~OpenInput() { host_files::close(handle_); }
-  OpenInput(const OpenInput&) = delete;
-  OpenInput& operator=(const OpenInput&) = delete;
-  platform::Handle handle() const { return handle_; }
-
- private:
-  platform::Handle handle_ = -1;
-};
 
 // The drawing written into a staging directory beside its final name and put in place
 // whole (host/output_placement.h): removed on every way out unless committed.
@@ -158,6 +142,7 @@ std::size_t within_free_descriptors(std::size_t wanted, unsigned each) {
 
 struct Job {
   std::string input;
+  std::string shown;  // the input as messages name it
   OutputPlace place;
   std::uint16_t refused = 0;  // a code known before any work (55), else 0
 };
@@ -254,15 +239,32 @@ unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<
 }
 
 OpenInputLines::OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read) {
-  const platform::Outcome opened = host_files::open_for_reading(path);
-  if (!opened.ok()) raise_open_failure(opened.failure);
-  handle_ = static_cast<platform::Handle>(opened.value);
-  lines_ = std::make_unique<InputLines>(handle_, bytes_read);
+  if (is_archive_member(path)) {
+    member_ = VSIFOpenL(path.c_str(), "rb");
+    if (member_ == nullptr) raise_error(kFileNotFound);
+    lines_ = std::make_unique<InputLines>(static_cast<void*>(member_), bytes_read);
+  } else {
+    const platform::Outcome opened = host_files::open_for_reading(path);
+    if (!opened.ok()) raise_open_failure(opened.failure);
+    handle_ = static_cast<platform::Handle>(opened.value);
+    lines_ = std::make_unique<InputLines>(handle_, bytes_read);
+  }
+  try {
+    check_map_boundary_file(*lines_);
+  } catch (...) {
+    close();
+    throw;
+  }
 }
 
-OpenInputLines::~OpenInputLines() {
+OpenInputLines::~OpenInputLines() { close(); }
+
+void OpenInputLines::close() {
   lines_.reset();
-  host_files::close(handle_);
+  if (member_ != nullptr) VSIFCloseL(member_);
+  member_ = nullptr;
+  if (handle_ >= 0) host_files::close(handle_);
+  handle_ = -1;
 }
 
 void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
@@ -273,21 +275,38 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
     format.convert_to_file(source.lines(), input, place.path);
     return;
   }
-  OpenInput source(input);
+  OpenInputLines source(input, bytes_read);
   StagedDrawing output(place);
-  InputLines lines(source.handle(), bytes_read);
   OutputLines drawing(output.handle());
-  format.convert(lines, drawing);
+  format.convert(source.lines(), drawing);
   drawing.flush();
   output.commit();
 }
+
+namespace {
+
+const std::string& shown_name(const RunSettings& settings, std::size_t index) {
+  return index < settings.shown.size() ? settings.shown[index] : settings.files[index];
+}
+
+}  // namespace
 
 RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   std::vector<Job> jobs;
   std::set<std::string> outputs;
   std::uint64_t bytes_total = 0;
-  for (const std::string& input : settings.files) {
-    Job job{input, output_place(input, settings.output_directory, format.output_extension(extension_is_lower_case(input)))};
+  for (std::size_t index = 0; index < settings.files.size(); ++index) {
+    const std::string& input = settings.files[index];
+    const std::optional<std::string>& directory =
+        index < settings.output_directories.size() ? settings.output_directories[index] : settings.output_directory;
+    Job job{input, shown_name(settings, index),
+            output_place(input, directory, format.output_extension(extension_is_lower_case(input)))};
+    // A folder of an archive or a directory tree, mirrored: made where it is not yet.
+    if (index < settings.output_directories.size() && directory) {
+      std::error_code error;
+      std::filesystem::create_directories(*directory, error);
+      if (error) job.refused = kPathNotFound;
+    }
     // Writing over the input would lose it; two inputs into one output would leave
     // only one of them, which one depending on the timing.
     if (!outputs.insert(place_key(job.place.path)).second || place_key(input) == place_key(job.place.path) ||
@@ -315,16 +334,16 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
         code = error.code();
       } catch (const OutputFailure& error) {
         failed.fetch_add(1);
-        reporter.failure(job.input, std::string_view(error.what()));
+        reporter.failure(job.shown, std::string_view(error.what()));
         return Attempt::kFinished;
       } catch (const CommandFailure& error) {
         failed.fetch_add(1);
-        reporter.failure(job.input, std::string_view(error.what()));
+        reporter.failure(job.shown, std::string_view(error.what()));
         return Attempt::kFinished;
       } catch (const OutOfHandles&) {
         if (!last_try) return Attempt::kOutOfHandles;
         failed.fetch_add(1);
-        reporter.failure(job.input, std::string_view(too_many_open_files_text()));
+        reporter.failure(job.shown, std::string_view(too_many_open_files_text()));
         return Attempt::kFinished;
       } catch (const std::bad_alloc&) {
         code = kOutOfMemory;
@@ -334,17 +353,17 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
         // A library's own exception (PCIDSK's on a full disk): the file fails in its words,
         // and the run goes on with the others.
         failed.fetch_add(1);
-        reporter.failure(job.input, std::string_view(error.what()));
+        reporter.failure(job.shown, std::string_view(error.what()));
         return Attempt::kFinished;
       } catch (...) {
         failed.fetch_add(1);
-        reporter.failure(job.input, std::string_view(unknown_failure_text()));
+        reporter.failure(job.shown, std::string_view(unknown_failure_text()));
         return Attempt::kFinished;
       }
     }
     if (code != 0) {
       failed.fetch_add(1);
-      reporter.failure(job.input, code);
+      reporter.failure(job.shown, code);
     }
     return Attempt::kFinished;
   };
@@ -400,6 +419,30 @@ RunResult run_batch(const RunSettings& settings, const OutputFormat& format) {
   return {failed.load(), platform::termination_signal()};
 }
 
+namespace {
+
+// The line that reports `input` failing with `cause`; nothing for a run stopped by a
+// signal, which is no failure of the input's.
+std::optional<std::string> input_failure_line(const std::string& input, const std::exception_ptr& cause) {
+  try {
+    std::rethrow_exception(cause);
+  } catch (const RaisedError& error) {
+    return failure_line(input, error.code());
+  } catch (const std::bad_alloc&) {
+    return failure_line(input, kOutOfMemory);
+  } catch (const Cancelled&) {
+    return std::nullopt;
+  } catch (const OutOfHandles&) {
+    return failure_message_line(input, too_many_open_files_text());
+  } catch (const std::exception& error) {
+    return failure_message_line(input, error.what());
+  } catch (...) {
+    return failure_message_line(input, unknown_failure_text());
+  }
+}
+
+}  // namespace
+
 RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file) {
   for (const std::string& input : settings.files) {
     if (place_key(input) == place_key(merge_file) || host_files::same_file(input, merge_file)) {
@@ -408,27 +451,23 @@ RunResult run_merge(const RunSettings& settings, const OutputFormat& format, con
     }
   }
   std::string line;
+  std::size_t skipped = 0;
+  // --skip-failures: each failing input reported as it is left out; a signal still ends
+  // the merge.
+  const SkippedInput skip = [&](std::size_t index, const std::exception_ptr& cause) {
+    const std::optional<std::string> failure = input_failure_line(shown_name(settings, index), cause);
+    if (!failure) std::rethrow_exception(cause);
+    platform::host_process::write_standard_error(*failure);
+    ++skipped;
+  };
   try {
     const unsigned readers = merge_readers(settings.jobs, format, platform::host_process::free_descriptors());
-    format.merge(settings.files, readers, merge_file);
-    return {0, platform::termination_signal()};
+    format.merge(settings.files, readers, merge_file, settings.skip_failures ? &skip : nullptr);
+    return {skipped, platform::termination_signal()};
   } catch (const MergedInputFailed& failed) {
-    const std::string& input = settings.files[failed.index];
-    try {
-      std::rethrow_exception(failed.cause);
-    } catch (const RaisedError& error) {
-      line = failure_line(input, error.code());
-    } catch (const std::bad_alloc&) {
-      line = failure_line(input, kOutOfMemory);
-    } catch (const Cancelled&) {
-      return {1, platform::termination_signal()};
-    } catch (const OutOfHandles&) {
-      line = failure_message_line(input, too_many_open_files_text());
-    } catch (const std::exception& error) {
-      line = failure_message_line(input, error.what());
-    } catch (...) {
-      line = failure_message_line(input, unknown_failure_text());
-    }
+    const std::optional<std::string> failure = input_failure_line(shown_name(settings, failed.index), failed.cause);
+    if (!failure) return {1, platform::termination_signal()};
+    line = *failure;
   } catch (const OutputFailure& error) {
     line = failure_message_line(merge_file, error.what());
   } catch (const RaisedError& error) {

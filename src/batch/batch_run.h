@@ -3,6 +3,8 @@
 // standard error while the other files go on.
 #pragma once
 
+#include <cpl_vsi.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,12 @@ struct RunSettings {
   std::optional<std::string> output_directory;
   unsigned jobs = 1;
   bool progress_bar = false;
+  bool skip_failures = false;  // --merge: inputs that fail are left out, the others merged
+  // Where given, one a file: how messages name it (an archive's member as
+  // "maps.zip/sub/4934.MBY"), and the directory its output goes into (an archive's or a
+  // tree's folders mirrored, made where missing) instead of output_directory.
+  std::vector<std::string> shown;
+  std::vector<std::optional<std::string>> output_directories;
 };
 
 struct RunResult {
@@ -43,7 +51,9 @@ void convert_file(const std::string& input, const OutputPlace& place, const Outp
                   std::atomic<std::uint64_t>* bytes_read);
 
 // An input file open for reading with the file layer's line rules, closed when this
-// goes. Raises the code open_input would (53 not found, 76, 75, ...).
+// goes: a file on the disk, or a member of an archive (input_files.h). Raises the code
+// open_input would (53 not found, 76, 75, ...); CommandFailure for a file that is no map
+// boundary file (check_map_boundary_file).
 class OpenInputLines {
  public:
   explicit OpenInputLines(const std::string& path, std::atomic<std::uint64_t>* bytes_read = nullptr);
@@ -53,7 +63,10 @@ class OpenInputLines {
   InputLines& lines() { return *lines_; }
 
  private:
+  void close();
+
   platform::Handle handle_ = -1;
+  VSILFILE* member_ = nullptr;  // an archive's member (input_files.h), read through GDAL
   std::unique_ptr<InputLines> lines_;
 };
 
@@ -68,7 +81,9 @@ unsigned merge_readers(unsigned jobs, const OutputFormat& format, std::optional<
 
 // --merge: every file into `merge_file` with `format` (which merges()). A failing input
 // is reported as a failed file would be and leaves no output; so does the library's
-// refusal. The merge file may not be one of the inputs (55). 0 files failed or 1.
+// refusal. The merge file may not be one of the inputs (55). 0 files failed or 1; with
+// settings.skip_failures each failing input is reported and left out, the others merged,
+// and the failed count is theirs.
 RunResult run_merge(const RunSettings& settings, const OutputFormat& format, const std::string& merge_file);
 
 }  // namespace plenta::batch

@@ -32,7 +32,9 @@ class ThrowingFormat final : public OutputFormat {
     converted_.insert(input);
   }
   bool merges() const override { return true; }
-  void merge(const std::vector<std::string>&, unsigned, const std::string&) const override { throw LibraryException(); }
+  void merge(const std::vector<std::string>&, unsigned, const std::string&, const SkippedInput*) const override {
+    throw LibraryException();
+  }
   std::set<std::string> converted() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return converted_;

@@ -30,6 +30,10 @@ std::string command_line_message(std::string_view message) {
 
 std::string not_a_regular_file_text() { return translated("not a regular file"); }
 
+std::string not_a_map_boundary_file_text() {
+  return translated("not a map boundary file (its first line is no header record 'H pppp...')");
+}
+
 std::string too_many_open_files_text() { return translated("too many open files (see ulimit -n)"); }
 
 std::string out_of_memory_text() { return translated("out of memory"); }

@@ -36,7 +36,8 @@ class CommandFailure : public std::runtime_error {
 };
 
 // The command's own failure texts, each written here and nowhere else.
-std::string not_a_regular_file_text();  // a FIFO, a socket or a device given as a file
+std::string not_a_regular_file_text();
+std::string not_a_map_boundary_file_text();  // a zip, a drawing, ... given as a data file  // a FIFO, a socket or a device given as a file
 std::string too_many_open_files_text();  // no descriptor left, even one file at a time
 std::string out_of_memory_text();        // no memory for the run itself
 std::string unknown_failure_text();      // a library's exception that says nothing of itself

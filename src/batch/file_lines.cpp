@@ -1,11 +1,15 @@
 #include "batch/file_lines.h"
 
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+
 #include <algorithm>
 
 #include "batch/failure_report.h"
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "host/host_files.h"
+#include "mapdata/record_fields.h"
 #include "host/termination_signals.h"
 
 namespace plenta::batch {
@@ -32,13 +36,39 @@ void raise_open_failure(platform::Failure failure) {
   raise_error(open_input_code(failure));
 }
 
+void check_map_boundary_file(InputLines& lines) {
+  if (lines.at_end()) return;
+  Text first;
+  lines.read_line(first);
+  lines.rewind();
+  bool square = first.size() >= 6;
+  for (std::size_t i = 2; square && i < 6; ++i) square = first[i] >= '0' && first[i] <= '9';
+  if (record_kind(first) != RecordKind::kHeader || !square) throw CommandFailure(not_a_map_boundary_file_text());
+}
+
 namespace file_lines {
 
 InputBlocks::InputBlocks(platform::Handle handle, std::atomic<std::uint64_t>* bytes_read)
     : handle_(handle), bytes_read_(bytes_read), buffer_(new char[kBlockSize]) {}
 
+InputBlocks::InputBlocks(void* member, std::atomic<std::uint64_t>* bytes_read)
+    : member_(member), bytes_read_(bytes_read), buffer_(new char[kBlockSize]) {}
+
 std::string_view InputBlocks::next_block() {
   check_cancelled();
+  if (member_ != nullptr) {
+    auto* file = static_cast<VSILFILE*>(member_);
+    // A member that cannot be inflated (a damaged archive) is a failed read: GDAL says so
+    // as an error of this thread's, kept quiet here.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+    const std::size_t got = VSIFReadL(buffer_.get(), 1, kBlockSize, file);
+    const bool failed = CPLGetLastErrorType() >= CE_Failure;
+    CPLPopErrorHandler();
+    if (failed) raise_error(kPathAccessError);
+    if (bytes_read_ != nullptr) bytes_read_->fetch_add(got, std::memory_order_relaxed);
+    return {buffer_.get(), got};
+  }
   const platform::Outcome got = platform::host_files::read(handle_, buffer_.get(), kBlockSize);
   if (!got.ok()) raise_transfer_failure(got.failure);
   if (bytes_read_ != nullptr) bytes_read_->fetch_add(static_cast<std::uint64_t>(got.value), std::memory_order_relaxed);
@@ -46,6 +76,10 @@ std::string_view InputBlocks::next_block() {
 }
 
 void InputBlocks::restart() {
+  if (member_ != nullptr) {
+    if (VSIFSeekL(static_cast<VSILFILE*>(member_), 0, SEEK_SET) != 0) raise_error(kBadRecordNumber);
+    return;
+  }
   if (platform::host_files::seek_to_start(handle_) != platform::Failure::kNone) raise_error(kBadRecordNumber);
 }
 

@@ -50,11 +50,15 @@ inline constexpr std::uint64_t kWritebackSpan = 8u << 20;
 class InputBlocks {
  public:
   InputBlocks(platform::Handle handle, std::atomic<std::uint64_t>* bytes_read);
+  // A member of an archive read through GDAL's virtual files (a VSILFILE*, /vsizip/),
+  // which stays the caller's to close.
+  InputBlocks(void* member, std::atomic<std::uint64_t>* bytes_read);
   std::string_view next_block();
   void restart();
 
  private:
-  platform::Handle handle_;
+  platform::Handle handle_ = -1;
+  void* member_ = nullptr;
   std::atomic<std::uint64_t>* bytes_read_;
   std::unique_ptr<char[]> buffer_;
 };
@@ -63,6 +67,13 @@ class InputBlocks {
 
 // An input file: at_end, read_line, rewind as the file layer gives them.
 using InputLines = LineReader<file_lines::InputBlocks>;
+
+// CommandFailure ("not a map boundary file") unless the first line of `lines` is a header
+// record with a primary square in columns 3-6 ("H 49344935 ...", "h 5036"), as a map
+// boundary file begins: a zip, a drawing or a text given by mistake would otherwise
+// be read as records and give an empty output. An empty file passes: its reading fails
+// with the system's code (62). The lines are rewound.
+void check_map_boundary_file(InputLines& lines);
 
 // The output: lines (and raw bytes) into a buffer written out as it fills; a full disk
 // raises 61, another write failure 75 (57, 70). `handle` stays the caller's to close.

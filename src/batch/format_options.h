@@ -17,7 +17,8 @@ namespace plenta::batch {
 struct FormatOptions {
   std::optional<std::string> template_file;  // -t: the DXF header template
   std::optional<std::string> merge_file;     // --merge: every input into this one output
-  // --datum, --t-srs, --lco, --dsco, --nln; the format's row and the datum shift are
+  bool skip_failures = false;                // --skip-failures: a merge without its failing inputs
+  // --datum, --t-srs, --lco, --dsco, --nln, --join; the format's row and the datum shift are
   // filled in when the format is made (make_geo_format).
   GeoLayerSettings geo;
 };

@@ -93,20 +93,33 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
                                            layer_name_rule_text(settings.format)}));
   }
   std::optional<ShiftSystems> shift_systems;
+  std::string note;
   try {
     check_creation_options(settings.format, settings.layer_options, settings.dataset_options);
     check_geo_settings(settings, &shift_systems);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
+  // What a joined line's lists lose in a format whose texts are short, said before any
+  // file is written.
+  if (settings.join_lines && settings.format.text_bytes != 0) {
+    if (!note.empty()) note += "\n";
+    note += platform::fill(platform::translated("the %1 format holds %2 bytes of a text: a joined line's mesh_codes, "
+                                                "line_nos and sources longer than that keep the pieces that fit and "
+                                                "end in '|...' (its pieces field counts them all)"),
+                           {settings.format.driver, std::to_string(settings.format.text_bytes)});
+  }
+  // Before any worker thread: a driver that sets itself up on first use, unlocked.
+  ready_for_threads(settings.format);
   auto format = std::make_unique<GeoFormat>(std::move(settings));
   format->shift_systems_ = std::move(shift_systems);
+  format->note_ = std::move(note);
   return format;
 }
 
 GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings)) {}
 
-std::string GeoFormat::note() const {
+std::string GeoFormat::closing_note() const {
   if (!shift_systems_ || !settings_.tally) return "";
   return settings_.tally->note(shift_systems_->from, shift_systems_->to);
 }
@@ -153,13 +166,18 @@ void GeoFormat::convert_to_file(InputLines& input, const std::string& input_path
   }
 }
 
-void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const {
+void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path,
+                      const SkippedInput* skip) const {
+  // With --skip-failures an input that cannot even be opened is left out here, and the
+  // merge reads the others: `kept` are the inputs it reads, in order.
+  std::vector<std::size_t> kept;
   const ReadGeoInput read_input = [&](std::size_t index, const std::function<void(GeoPolyline&&)>& take) {
-    OpenInputLines input(inputs[index]);
+    OpenInputLines input(inputs[kept[index]]);
     QuietObserver observer;
     read_geo_file(input.lines(), observer, take);
   };
-  const auto source_name = [&](std::size_t index) { return file_name(inputs[index]); };
+  const auto source_name = [&](std::size_t index) { return file_name(inputs[kept[index]]); };
+  const SkipInput skip_kept = [&](std::size_t index, const std::exception_ptr& cause) { (*skip)(kept[index], cause); };
   try {
     // The header records first, one line of each input: an input that cannot be opened
     // fails the merge here as it would when read.
@@ -167,16 +185,19 @@ void GeoFormat::merge(const std::vector<std::string>& inputs, unsigned jobs, con
     for (std::size_t index = 0; index < inputs.size(); ++index) {
       try {
         OpenInputLines input(inputs[index]);
-        provenance.sources.push_back(source_name(index));
         provenance.headers.push_back(header_record(input.lines()));
       } catch (...) {
-        throw MergeInputFailure(index, std::current_exception());
+        if (skip == nullptr) throw MergeInputFailure(index, std::current_exception());
+        (*skip)(index, std::current_exception());
+        continue;
       }
+      kept.push_back(index);
+      provenance.sources.push_back(file_name(inputs[index]));
     }
-    write_geo_merge(inputs.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
-                    &provenance, check_cancelled);
+    write_geo_merge(kept.size(), jobs, read_input, source_name, settings_, output_path, layer_name_for(output_path),
+                    &provenance, check_cancelled, skip != nullptr ? &skip_kept : nullptr);
   } catch (const MergeInputFailure& failure) {
-    throw MergedInputFailed{failure.index(), failure.cause()};
+    throw MergedInputFailed{kept.size() > failure.index() ? kept[failure.index()] : failure.index(), failure.cause()};
   } catch (const RaisedError&) {
     check_cancelled();
     throw;

@@ -30,9 +30,11 @@ class GeoFormat final : public OutputFormat {
   // The layer is named settings.layer_name (--nln), else for the output file's stem.
   explicit GeoFormat(GeoLayerSettings settings);
 
+  // Before the run: what a joined line's texts lose in the format.
+  std::string note() const override { return note_; }
   // After the run, when the output changes the datum: how many vertices took which of
   // PROJ's operations, and the accuracy stated for each (datum_shift.h).
-  std::string note() const override;
+  std::string closing_note() const override;
 
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
@@ -44,9 +46,10 @@ class GeoFormat final : public OutputFormat {
   void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
 
   // --merge FILE: every input into one layer named for FILE, a "source" attribute naming
-  // the input's file, features in input order.
+  // the input's file, features in input order (with --join, "sources" naming each piece's).
   bool merges() const override { return true; }
-  void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const override;
+  void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path,
+             const SkippedInput* skip) const override;
 
  private:
   friend std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options);
@@ -56,6 +59,7 @@ class GeoFormat final : public OutputFormat {
 
   GeoLayerSettings settings_;
   std::optional<ShiftSystems> shift_systems_;
+  std::string note_;
 };
 
 }  // namespace plenta::batch

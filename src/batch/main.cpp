@@ -1,11 +1,14 @@
 // plenta-convert: the batch command. Converts each data file named on the command line
 // without a dialogue; see options.h for the command line and batch_run.h for the run.
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "batch/batch_run.h"
 #include "batch/failure_report.h"
 #include "batch/geo_format.h"
+#include "batch/input_files.h"
 #include "batch/options.h"
 #include "batch/output_format.h"
 #include "geo/gdal_config.h"
@@ -82,21 +85,45 @@ int run(int argc, char** argv) {
   }
   if (const int signal_number = platform::termination_signal()) platform::end_by_signal(signal_number);
 
+  if (!options.quiet && !format->note().empty()) {
+    // One line each thing the note says.
+    const std::string note = format->note();
+    for (std::size_t start = 0; start < note.size();) {
+      const std::size_t end = std::min(note.find('\n', start), note.size());
+      host_process::write_standard_error(batch::command_line_message(note.substr(start, end - start)));
+      start = end + 1;
+    }
+  }
   batch::RunSettings settings;
-  settings.files = options.files;
+  // The archives' members and the directories' files, in the order named; a name that
+  // yields nothing is one failure line.
+  std::vector<std::string> refused;
+  for (batch::InputFile& input : batch::input_files(options.files, options.recursive, options.output_directory, refused)) {
+    settings.files.push_back(std::move(input.path));
+    settings.shown.push_back(std::move(input.shown));
+    settings.output_directories.push_back(std::move(input.output_directory));
+  }
+  for (const std::string& line : refused) host_process::write_standard_error(line);
+  // A merge is all or nothing unless told to leave out what fails.
+  if (!refused.empty() && options.output.merge_file && !options.output.skip_failures) {
+    host_process::write_standard_error(batch::command_line_message(
+        platform::fill(platform::translated("%1: not written"), {*options.output.merge_file})));
+    return kSomeFailed;
+  }
   settings.output_directory = options.output_directory;
   settings.jobs = options.jobs != 0 ? options.jobs : host_process::processor_count();
   settings.progress_bar = (!options.quiet || options.progress) && host_process::standard_error_is_terminal();
+  settings.skip_failures = options.output.skip_failures;
   const batch::RunResult result = options.output.merge_file
                                       ? batch::run_merge(settings, *format, *options.output.merge_file)
                                                      : batch::run_batch(settings, *format);
   if (result.signal != 0) platform::end_by_signal(result.signal);
   // What the run has to say of its outputs as a whole (the vertices of a datum shift by
   // operation), once they are written.
-  if (!options.quiet && !format->note().empty()) {
-    host_process::write_standard_error(batch::command_line_message(format->note()));
+  if (!options.quiet && !format->closing_note().empty()) {
+    host_process::write_standard_error(batch::command_line_message(format->closing_note()));
   }
-  return result.failed == 0 ? kAllConverted : kSomeFailed;
+  return result.failed == 0 && refused.empty() ? kAllConverted : kSomeFailed;
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ constexpr Ogr2ogrOption kOptions[] = {
     {"-quiet", "--quiet", 0},
     // An output is always replaced whole: ogr2ogr's -overwrite is what every run does.
     {"-overwrite", "--overwrite", 0},
+    // A merge's failing inputs left out and reported (a file of a sheet-by-sheet run fails
+    // alone anyway).
+    {"-skipfailures", "--skip-failures", 0},
     // Refused by their whole name.
     {"-oo", nullptr, 1,
      translatable("%1 is ogr2ogr's option for a driver's open options; plenta-convert reads map boundary files "
@@ -56,9 +59,6 @@ constexpr Ogr2ogrOption kOptions[] = {
     {"-ct", nullptr, 1,
      translatable("%1 is ogr2ogr's option to name the coordinate operation; PROJ's best one for the data is taken "
                   "and named in the run's note: give the target with -t_srs")},
-    {"-skipfailures", nullptr, 0,
-     translatable("%1 is ogr2ogr's option to go on past failed features; here a file that fails is one line on "
-                  "standard error, nothing of it is written, and the other files go on")},
     {"-update", nullptr, 0, kAddTo},
     {"-append", nullptr, 0, kAddTo},
     {"-upsert", nullptr, 0, kAddTo},
@@ -203,8 +203,9 @@ std::string ogr2ogr_options_help() {
   return translated(
       "ogr2ogr's options, as ogr2ogr reads them: -f, -t_srs, -s_srs (the data's datum: EPSG:4301,\n"
       "EPSG:4612 or EPSG:6668), -lco, -dsco, -nln, -nlt (LINESTRING, MULTILINESTRING or\n"
-      "PROMOTE_TO_MULTI), -progress, -q, -quiet, -overwrite (every output is replaced whole) and\n"
-      "--config KEY VALUE; the others are refused by name with what to use instead.\n");
+      "PROMOTE_TO_MULTI), -progress, -q, -quiet, -overwrite (every output is replaced whole),\n"
+      "-skipfailures (--skip-failures) and --config KEY VALUE; the others are refused by name\n"
+      "with what to use instead.\n");
 }
 
 }  // namespace plenta::batch

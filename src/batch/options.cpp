@@ -34,6 +34,9 @@ enum LongOnly : int {
   kDatasetOption,
   kLayerName,
   kMerge,
+  kJoin,
+  kSkipFailures,
+  kNotYet,
   kFormats,
   kHelp,
   kVersion,
@@ -58,6 +61,17 @@ const option kLongOptions[] = {
     {"dsco", required_argument, nullptr, kDatasetOption},
     {"nln", required_argument, nullptr, kLayerName},
     {"merge", required_argument, nullptr, kMerge},
+    {"join", no_argument, nullptr, kJoin},
+    {"skip-failures", no_argument, nullptr, kSkipFailures},
+    // Named for the GIS habits they will follow; refused until they are there, rather than
+    // read as unknown.
+    {"where", required_argument, nullptr, kNotYet},
+    {"spat", required_argument, nullptr, kNotYet},
+    {"spat-srs", required_argument, nullptr, kNotYet},
+    {"classes", required_argument, nullptr, kNotYet},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"update", no_argument, nullptr, kNotYet},
+    {"append", no_argument, nullptr, kNotYet},
     {"formats", no_argument, nullptr, kFormats},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -85,7 +99,7 @@ std::pair<std::string, std::string> creation_option(const char* option, const ch
   return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
-constexpr const char* kShortOptions = ":o:t:j:qf:";
+constexpr const char* kShortOptions = ":o:t:j:qrf:";
 
 // The datum of the data from --datum or -s_srs; both given, they must agree.
 void set_datum(Options& options, GeoDatum datum, const std::string& given) {
@@ -135,13 +149,15 @@ Options parse_options(int original_argc, char** original_argv) {
   optind = 0;  // a fresh scan, also when called again (glibc: 0 starts over)
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+    int long_index = -1;
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, &long_index);
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
       case 't': options.output.template_file = optarg; break;
       case 'j': options.jobs = job_count(optarg); break;
       case 'q': options.quiet = true; break;
+      case 'r': options.recursive = true; break;
       case 'f':
       case kFormat:
         options.format = optarg;
@@ -180,6 +196,10 @@ Options parse_options(int original_argc, char** original_argv) {
       case kDatasetOption: options.output.geo.dataset_options.push_back(creation_option("--dsco", optarg)); break;
       case kLayerName: options.output.geo.layer_name = optarg; break;
       case kMerge: options.output.merge_file = optarg; break;
+      case kJoin: options.output.geo.join_lines = true; break;
+      case kSkipFailures: options.output.skip_failures = true; break;
+      case kNotYet:
+        throw UsageError(fill(translated("option '%1' is not available in this version"), {std::string("--") + kLongOptions[long_index].name}));
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFormats: options.formats = true; break;
@@ -247,6 +267,12 @@ std::string help_text() {
          "      --nlt TYPE              LINESTRING (default), MULTILINESTRING or PROMOTE_TO_MULTI\n"
          "      --config KEY VALUE      a GDAL configuration option for the run (repeatable)\n"
          "      --merge=FILE            all inputs into one output FILE\n"
+         "  -r, --recursive             convert every .MBY under each DIR named (its folders\n"
+         "                              mirrored under -o); a FILE.zip is read member by member\n"
+         "      --join                  the pieces of a line joined across square edges (and,\n"
+         "                              with --merge, across files) where their ends meet\n"
+         "      --skip-failures         --merge: merge every input that converts; report the\n"
+         "                              others (exit status 1)\n"
          "      --formats               list the output formats and exit\n"
          "  -q, --quiet                 no progress bar, no note of the datum shift\n"
          "      --progress              the progress bar on a terminal, also with -q\n"

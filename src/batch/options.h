@@ -30,6 +30,7 @@ struct Options {
   bool progress = false;                        // --progress (-progress)
   // --config KEY VALUE: GDAL's configuration options for the run.
   std::vector<std::pair<std::string, std::string>> gdal_config;
+  bool recursive = false;                       // -r: the .MBY files under each directory named
   bool formats = false;                         // --formats
   bool help = false;                            // --help
   bool version = false;                         // --version

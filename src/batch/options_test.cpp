@@ -47,6 +47,14 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_TRUE(parsed({"--help"}).help);
   EXPECT_TRUE(parsed({"--version"}).version);
   EXPECT_TRUE(parsed({"--formats"}).formats);  // no data file needed
+  const Options joined = parsed({"--join", "--skip-failures", "A.MBY"});
+  EXPECT_TRUE(joined.output.geo.join_lines);
+  EXPECT_TRUE(joined.output.skip_failures);
+  EXPECT_FALSE(options.output.geo.join_lines);
+  EXPECT_FALSE(options.output.skip_failures);
+  EXPECT_TRUE(parsed({"-r", "maps"}).recursive);
+  EXPECT_TRUE(parsed({"--recursive", "maps"}).recursive);
+  EXPECT_FALSE(options.recursive);
 }
 
 TEST(BatchOptions, Ogr2ogrHabits) {
@@ -102,6 +110,7 @@ TEST(BatchOptions, Ogr2ogrOptionsTakenWithTheirMeaning) {
       {{"-o", "-overwrite"}, [](const Options& o) { return o.output_directory == "-overwrite"; }},
       {{"-qj3"}, [](const Options& o) { return o.quiet && o.jobs == 3; }},
       {{"--help-general"}, [](const Options& o) { return o.help; }},
+      {{"-skipfailures", "--merge", "m.gpkg"}, [](const Options& o) { return o.output.skip_failures; }},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;
@@ -123,7 +132,6 @@ TEST(BatchOptions, Ogr2ogrOptionsRefusedByTheirWholeName) {
       {{"-doo", "X=1"}, "-doo is ogr2ogr's option for the output's open options"},
       {{"-a_srs", "EPSG:4612"}, "-a_srs is ogr2ogr's option to assign a system"},
       {{"-ct", "+proj=noop"}, "-ct is ogr2ogr's option to name the coordinate operation"},
-      {{"-skipfailures"}, "-skipfailures is ogr2ogr's option to go on past failed features"},
       {{"-update"}, "-update is ogr2ogr's option to add to an existing output"},
       {{"-append"}, "-append is ogr2ogr's option to add to an existing output"},
       {{"-where", "class='1'"}, "-where is ogr2ogr's option, not plenta-convert's"},
@@ -171,6 +179,8 @@ TEST(BatchOptions, UsageErrors) {
       {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo, jgd2000 or jgd2011)"},
       {{"--lco", "NOEQUALS", "A.MBY"}, "--lco takes NAME=VALUE, not 'NOEQUALS'"},
       {{"--dsco", "=X", "A.MBY"}, "--dsco takes NAME=VALUE, not '=X'"},
+      {{"--where", "class = '1'", "A.MBY"}, "option '--where' is not available in this version"},
+      {{"A.MBY", "--update"}, "option '--update' is not available in this version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

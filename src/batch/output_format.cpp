@@ -23,6 +23,11 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   // A drawing is in drawing units, one file per input: no target system, no merging.
   if (options.geo.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
   if (options.merge_file) throw UsageError(platform::translated("--merge is not supported by the DXF format"));
+  // The drawing is the dialogue's, piece for piece: joined lines are for the GIS formats.
+  if (options.geo.join_lines) {
+    throw UsageError(platform::translated("--join is for the GIS formats (-f GPKG, ...): the DXF drawing keeps "
+                                          "the pieces as the dialogue draws them"));
+  }
   if (!options.geo.layer_options.empty() || !options.geo.dataset_options.empty() || options.geo.layer_name) {
     throw UsageError(platform::translated("--lco, --dsco and --nln are not supported by the DXF format"));
   }
@@ -66,7 +71,7 @@ void OutputFormat::convert_to_file(InputLines&, const std::string&, const std::s
   throw std::logic_error("this format writes through convert");
 }
 
-void OutputFormat::merge(const std::vector<std::string>&, unsigned, const std::string&) const {
+void OutputFormat::merge(const std::vector<std::string>&, unsigned, const std::string&, const SkippedInput*) const {
   throw std::logic_error("this format does not merge");
 }
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,6 +33,9 @@ namespace plenta::batch {
 // The options a format may use (batch/format_options.h); a format refuses (UsageError)
 // what it cannot take.
 
+// An input left out of a merge, with what it raised (its place in the list).
+using SkippedInput = std::function<void(std::size_t index, const std::exception_ptr& cause)>;
+
 class OutputFormat {
  public:
   virtual ~OutputFormat() = default;
@@ -40,9 +44,14 @@ class OutputFormat {
   // extension is in lower case.
   virtual std::string output_extension(bool lower_case) const = 0;
 
+  // What the run should say once before it starts (standard error, unless -q), or "":
+  // what a geographic format's texts cut; one line each, with
+  // "\n" between them.
+  virtual std::string note() const { return {}; }
+
   // What the run should say once its outputs are written (standard error, unless -q), or
   // "": the vertices of a geographic format's datum shift by operation.
-  virtual std::string note() const { return {}; }
+  virtual std::string closing_note() const { return {}; }
 
   // Converts one input file into the output, from its first byte to its last.
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
@@ -62,8 +71,11 @@ class OutputFormat {
 
   // --merge FILE: every input into the one output `output_path`, whole or not at all;
   // MergedInputFailed names the input that failed it, OutputFailure the library's refusal.
+  // With `skip` (--skip-failures), an input that fails is handed to it with what it
+  // raised and left out, and the merge goes on; what `skip` throws ends the merge.
   virtual bool merges() const { return false; }
-  virtual void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path) const;
+  virtual void merge(const std::vector<std::string>& inputs, unsigned jobs, const std::string& output_path,
+                     const SkippedInput* skip) const;
 };
 
 // The output library's own failure, in its words: "cannot create 'out/4934.gpkg': ...".

@@ -13,11 +13,13 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "converter/extent_measure.h"
 #include "converter/pass_interfaces.h"
 #include "geo/geo_layer_writer.h"
 #include "geo/geo_records.h"
+#include "geo/line_join.h"
 
 namespace plenta {
 
@@ -50,7 +52,8 @@ std::optional<GeoArea> data_area(Source& source, Observer& observer) {
 }
 
 // One layer `layer_name` in the file `path`, one LineString per polyline of two or more
-// vertices, with the layer's provenance where given; the number of features written.
+// vertices (per joined line with settings.join_lines, the file's pieces held until all
+// are read), with the layer's provenance where given; the number of features written.
 // Where the output shifts the datum, the file is read once more before: its operations
 // are chosen for its own area.
 // What `keep_going` throws before the file is put in place abandons it (GeoLayerWriter's
@@ -64,9 +67,22 @@ std::size_t write_geo_file(Source& source, Observer& observer, const GeoLayerSet
       settings.shift && settings.shift->shifts_datum() ? data_area(source, observer) : std::nullopt;
   GeoLayerWriter writer(settings, path, layer_name, false, provenance, area);
   std::size_t features = 0;
-  read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
-    if (writer.add(polyline)) ++features;
-  });
+  if (settings.join_lines) {
+    // Every piece is held: a line's last piece may be the file's last.
+    std::vector<JoinPiece> pieces;
+    read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
+      if (polyline.vertices.size() >= 2) pieces.push_back({std::move(polyline), 0});
+    });
+    for (const JoinedLine& line : join_lines(pieces)) {
+      keep_going();
+      writer.add(line);
+      ++features;
+    }
+  } else {
+    read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
+      if (writer.add(polyline)) ++features;
+    });
+  }
   writer.commit(keep_going);
   return features;
 }

@@ -173,8 +173,10 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     errors.tolerate_layer_renaming(false);
 
     // Line numbers in 64 bits where the format has them (MapInfo has not).
-    std::vector<std::unique_ptr<OGRFieldDefn>> fields = boundary_fields(settings.format.wide_integers);
-    if (with_source) fields.push_back(std::make_unique<OGRFieldDefn>(kSourceField, OFTString));
+    std::vector<std::unique_ptr<OGRFieldDefn>> fields =
+        settings.join_lines ? joined_fields(with_source, settings.format.text_bytes)
+                            : boundary_fields(settings.format.wide_integers);
+    if (with_source && !settings.join_lines) fields.push_back(std::make_unique<OGRFieldDefn>(kSourceField, OFTString));
     if (settings.format.geometry_as_text) fields.push_back(std::make_unique<OGRFieldDefn>(kWktField, OFTString));
     for (const auto& field : fields) {
       if (open.layer->CreateField(field.get()) != OGRERR_NONE) {
@@ -220,29 +222,66 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
 }
 
 bool GeoLayerWriter::add_feature(const GeoPolyline& polyline, std::string_view source) {
-  Open& open = *open_;
-  const std::size_t count = polyline.vertices.size();
-  if (count < 2) return false;
+  if (polyline.vertices.size() < 2) return false;
+  write_feature(polyline.vertices, polyline.line_number, [&](OGRFeature& feature) {
+    set_boundary_attributes(feature, polyline);
+    if (open_->with_source) feature.SetField(kSourceField, std::string(source).c_str());
+  });
+  return true;
+}
 
+void GeoLayerWriter::add(const JoinedLine& line, const std::vector<std::string>* source_names) {
+  const std::int64_t line_number = line.parts.empty() ? 0 : line.parts.front().line_number;
+  try {
+    write_feature(line.vertices, line_number, [&](OGRFeature& feature) {
+      set_joined_attributes(feature, line, source_names, open_->format.text_bytes);
+    });
+  } catch (const GeoTransformError&) {
+    throw;
+  } catch (const GeoWriteError& error) {
+    open_->raise_if_the_disk_refused();
+    throw GeoWriteError(open_->as_given(error.what()));
+  }
+}
+
+void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::int64_t line_number,
+                               std::vector<double>& xs, std::vector<double>& ys) {
+  Open& open = *open_;
+  const std::size_t count = vertices.size();
   GdalErrors errors(open.format.harmless_warnings);
-  std::vector<double> xs(count);
-  std::vector<double> ys(count);
+  xs.resize(count);
+  ys.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    xs[i] = polyline.vertices[i].longitude;
-    ys[i] = polyline.vertices[i].latitude;
+    xs[i] = vertices[i].longitude;
+    ys[i] = vertices[i].latitude;
   }
   if (open.shift && !open.shift->transform(xs, ys)) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
         throw GeoTransformError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
-                                                {std::to_string(polyline.line_number), std::to_string(i + 1)})));
+                                                {std::to_string(line_number), std::to_string(i + 1)})));
       }
     }
   }
+}
+
+void GeoLayerWriter::check(const GeoPolyline& polyline) {
+  std::vector<double> xs;
+  std::vector<double> ys;
+  transform(polyline.vertices, polyline.line_number, xs, ys);
+}
+
+void GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
+                                   const std::function<void(OGRFeature&)>& set_attributes) {
+  Open& open = *open_;
+  const std::size_t count = vertices.size();
+  GdalErrors errors(open.format.harmless_warnings);
+  std::vector<double> xs;
+  std::vector<double> ys;
+  transform(vertices, line_number, xs, ys);
 
   OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(open.layer->GetLayerDefn()));
-  set_boundary_attributes(*feature, polyline);
-  if (open.with_source) feature->SetField(kSourceField, std::string(source).c_str());
+  set_attributes(*feature);
 
   auto part = std::make_unique<OGRLineString>();
   part->setPoints(static_cast<int>(count), xs.data(), ys.data());
@@ -264,9 +303,8 @@ bool GeoLayerWriter::add_feature(const GeoPolyline& polyline, std::string_view s
   }
   if (open.layer->CreateFeature(feature.get()) != OGRERR_NONE || errors.failed()) {
     throw GeoWriteError(errors.message(
-        fill(translated("cannot write the feature of line %1"), {std::to_string(polyline.line_number)})));
+        fill(translated("cannot write the feature of line %1"), {std::to_string(line_number)})));
   }
-  return true;
 }
 
 void GeoLayerWriter::commit(const std::function<void()>& keep_going) {

@@ -16,6 +16,7 @@
 // independent of it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@
 #include "geo/geo_polyline.h"
 #include "geo/geo_settings.h"
 #include "geo/layer_provenance.h"
+#include "geo/line_join.h"
+
+class OGRFeature;
 
 namespace plenta {
 
@@ -48,6 +52,16 @@ class GeoLayerWriter {
   // source field of a merged layer. GeoWriteError when GDAL refuses.
   bool add(const GeoPolyline& polyline, std::string_view source = {});
 
+  // GeoTransformError when a vertex of `polyline` cannot be transformed to the target
+  // system, as add would raise it; nothing written. For a merge that holds an input back
+  // until all of it is known to be written.
+  void check(const GeoPolyline& polyline);
+
+  // A layer of joined lines (settings.join_lines): the line as one feature with the
+  // fields of a joined line, `source_names` naming its parts' sources in a merge (nothing
+  // for one file). GeoTransformError names the line of its first piece.
+  void add(const JoinedLine& line, const std::vector<std::string>* source_names = nullptr);
+
   // Completes the file and puts it in place whole; GeoWriteError, or the system's code
   // of what the disk said (61 for a full disk, 75 for a name held by a directory), when
   // that fails: nothing left, an older output whole. `keep_going` is called before the
@@ -57,6 +71,13 @@ class GeoLayerWriter {
 
  private:
   bool add_feature(const GeoPolyline& polyline, std::string_view source);
+  // `vertices` in the target system; GeoTransformError names `line_number`.
+  void transform(const std::vector<GridPosition>& vertices, std::int64_t line_number, std::vector<double>& xs,
+                 std::vector<double>& ys);
+  // The feature of `vertices`, its attributes set by `set_attributes`; `line_number`
+  // names it in a message.
+  void write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
+                     const std::function<void(OGRFeature&)>& set_attributes);
 
   struct Open;
   std::unique_ptr<Open> open_;

@@ -153,6 +153,7 @@ TEST(GeoLayerWriter, ClassCodesInShiftJisBecomeUtf8) {
   std::vector<std::string> classes;
   for (const auto& feature : *dataset->GetLayer(0)) classes.emplace_back(feature->GetFieldAsString(kClassField));
   std::vector<std::string> expected;
+  expected.reserve(cases.size());
   for (const auto& [bytes, text] : cases) expected.push_back(text);
   EXPECT_EQ(classes, expected);
 }

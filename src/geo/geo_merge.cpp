@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geo/geo_failure.h"
+#include "geo/line_join.h"
 #include "host/host_threads.h"
 
 namespace plenta {
@@ -136,7 +137,7 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
                             const std::function<std::string(std::size_t index)>& source_name,
                             const GeoLayerSettings& settings, const std::string& path,
                             const std::string& layer_name, const LayerProvenance* provenance,
-                            const std::function<void()>& keep_going) {
+                            const std::function<void()>& keep_going, const SkipInput* skip) {
   GeoLayerWriter writer(settings, path, layer_name, true, provenance);
   const std::size_t readers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(inputs, 1));
   Window window(inputs, 2 * readers);
@@ -170,6 +171,67 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
       throw MergeInputFailure(index, std::current_exception());
     }
   };
+  if (skip != nullptr || settings.join_lines) {
+    // Each input whole before any of it is written: checked to the last vertex, so that
+    // one left out leaves nothing behind, or kept for the join.
+    std::vector<JoinPiece> pieces;
+    for (std::size_t index = 0; index < inputs; ++index) {
+      std::vector<GeoPolyline> held;
+      std::exception_ptr failure;
+      const auto hold = [&](GeoPolyline&& polyline) {
+        keep_going();
+        writer.check(polyline);
+        held.push_back(std::move(polyline));
+      };
+      if (threads.size() > 0) {
+        GeoPolyline polyline;
+        while (window.next(index, polyline, failure)) {
+          if (failure) continue;  // the rest of a failed input is read out and dropped
+          try {
+            hold(std::move(polyline));
+          } catch (const GeoTransformError&) {
+            failure = std::current_exception();
+          }
+        }
+        window.written(index);
+      } else {
+        try {
+          read_input(index, [&](GeoPolyline&& polyline) {
+            if (polyline.vertices.size() >= 2) hold(std::move(polyline));
+          });
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      if (failure) {
+        if (skip == nullptr) throw MergeInputFailure(index, failure);
+        (*skip)(index, failure);
+        continue;
+      }
+      if (settings.join_lines) {
+        for (GeoPolyline& polyline : held) pieces.push_back({std::move(polyline), index});
+        continue;
+      }
+      const std::string source = source_name(index);
+      for (const GeoPolyline& polyline : held) {
+        keep_going();
+        if (writer.add(polyline, source)) ++features;
+      }
+    }
+    if (settings.join_lines) {
+      std::vector<std::string> names;
+      names.reserve(inputs);
+      for (std::size_t index = 0; index < inputs; ++index) names.push_back(source_name(index));
+      for (const JoinedLine& line : join_lines(pieces)) {
+        keep_going();
+        writer.add(line, &names);
+        ++features;
+      }
+    }
+    keep_going();
+    writer.commit(keep_going);
+    return features;
+  }
   for (std::size_t index = 0; index < inputs; ++index) {
     const std::string source = source_name(index);
     if (threads.size() > 0) {

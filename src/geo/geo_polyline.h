@@ -17,6 +17,10 @@ struct GeoPolyline {
   bool count_reached = false;   // false: the vertices read up to the next record
   std::int64_t line_number = 0;  // of the line record in the data file, from 1
   std::vector<GridPosition> vertices;
+  // The first and the last vertex as exact grid points, where the polyline's ends meet
+  // others (line_join.h); as the default GridPoint while it has no vertex.
+  GridPoint first_point;
+  GridPoint last_point;
 };
 
 }  // namespace plenta

@@ -87,7 +87,10 @@ class PolylineMaking {
   // The drawing point is worked out by the walk all the same: a field that makes the
   // drawing raise a code raises it here too.
   void vertex(double x, double y, float, float) {
-    if (open_) open_->vertices.push_back(grid_position(square_.p, square_.u, square_.q, square_.v, x, y));
+    if (!open_) return;
+    open_->vertices.push_back(grid_position(square_.p, square_.u, square_.q, square_.v, x, y));
+    open_->last_point = grid_point(square_.p, square_.u, square_.q, square_.v, x, y);
+    if (open_->vertices.size() == 1) open_->first_point = open_->last_point;
   }
   void count_reached() {
     if (open_) open_->count_reached = true;

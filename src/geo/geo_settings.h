@@ -30,6 +30,9 @@ struct GeoLayerSettings {
   // Each line as a MultiLineString of one part (--nlt MULTILINESTRING, PROMOTE_TO_MULTI)
   // instead of a LineString, for the tools that take only multi-part layers.
   bool multi_lines = false;
+  // --join: the layer's features are the boundary lines joined where their pieces' ends
+  // meet (line_join.h), with the fields of a joined line (boundary_feature.h).
+  bool join_lines = false;
   // The operations to the target system, chosen once by check_geo_settings wherever the
   // systems are used; a writer given the data's area chooses them again for it, and one
   // given none chooses them itself.

@@ -4,12 +4,14 @@
 
 #include <cpl_minixml.h>
 #include <gdal_priv.h>
+#include <ogrsf_frmts.h>
 
 #include <algorithm>
 #include <mutex>
 #include <optional>
 #include <sstream>
 
+#include "geo/gdal_errors.h"
 #include "geo/geo_failure.h"
 #include "host/message_catalogue.h"
 
@@ -49,6 +51,8 @@ struct Accepted {
   bool provenance_metadata = false;
   std::vector<std::string> harmless_warnings = {};
   LayerNameRule layer_names = LayerNameRule::kAny;
+  std::size_t text_bytes = 0;
+  bool first_use_on_one_thread = false;
 };
 
 const std::vector<Accepted>& accepted_drivers() {
@@ -63,13 +67,18 @@ const std::vector<Accepted>& accepted_drivers() {
       {.driver = "SQLite"},
       // A .dbf is in the system's code page unless told otherwise: kana and kanji would be
       // lost. UTF-8 is said in a .cpg beside it.
-      {.driver = "ESRI Shapefile", .layer_options = {{"ENCODING", "UTF-8"}}, .style_place = StylePlace::kQmlBeside},
+      // A .dbf text holds 254 bytes.
+      {.driver = "ESRI Shapefile",
+       .layer_options = {{"ENCODING", "UTF-8"}},
+       .style_place = StylePlace::kQmlBeside,
+       .text_bytes = 254},
       // Its spatial index would put the features in the index's order, not the file's.
       {.driver = "FlatGeobuf", .layer_options = {{"SPATIAL_INDEX", "NO"}}},
       {.driver = "GeoJSON", .wgs84_only = true, .layer_options = {{"RFC7946", "YES"}}},
       {.driver = "GeoJSONSeq", .wgs84_only = true},
       {.driver = "KML", .wgs84_only = true},
-      {.driver = "LIBKML", .wgs84_only = true},
+      // libkml builds its schema on first use without a lock.
+      {.driver = "LIBKML", .wgs84_only = true, .first_use_on_one_thread = true},
       // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
       // field types without its .csvt beside it.
       {.driver = "CSV", .layer_options = {{"GEOMETRY", "AS_WKT"}, {"CREATE_CSVT", "YES"}}},
@@ -77,7 +86,7 @@ const std::vector<Accepted>& accepted_drivers() {
       {.driver = "GML", .layer_names = LayerNameRule::kXmlElement},
       {.driver = "OGR_GMT"},
       {.driver = "JML"},
-      {.driver = "MapInfo File"},
+      {.driver = "MapInfo File", .text_bytes = 254},  // a .dat text holds 254 bytes
       {.driver = "netCDF", .own_file_library = true},
       {.driver = "PCIDSK"},
       {.driver = "OpenFileGDB"},
@@ -230,6 +239,32 @@ std::string as_xml_element_name(std::string_view stem) {
 
 }  // namespace
 
+void ready_for_threads(const VectorFormat& format) {
+  if (!format.first_use_on_one_thread) return;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(format.driver.c_str());
+    if (driver == nullptr) return;
+    // A layer of one line in memory, written and dropped: nothing of it is kept, and what
+    // GDAL says of it is no concern of any output.
+    GdalErrors quiet = GdalErrors::failures_only();
+    const std::string name = "/vsimem/plenta-ready." + format.extension;
+    GDALDataset* dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    if (dataset == nullptr) return;
+    if (OGRLayer* layer = dataset->CreateLayer("ready", nullptr, wkbLineString, nullptr)) {
+      OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
+      OGRLineString line;
+      line.addPoint(0.0, 0.0);
+      line.addPoint(1.0, 1.0);
+      feature->SetGeometry(&line);
+      // A failure here only means less made ahead of the writers.
+      if (layer->CreateFeature(feature.get()) != OGRERR_NONE) CPLDebug("PLENTA", "nothing made ahead");
+    }
+    GDALClose(dataset);
+    VSIUnlink(name.c_str());
+  });
+}
+
 void register_gdal_drivers() {
   static std::once_flag once;
   std::call_once(once, [] { GDALAllRegister(); });
@@ -310,6 +345,8 @@ VectorFormat find_vector_format(std::string_view name) {
   format.wide_integers = types == nullptr || std::string(types).find("Integer64") != std::string::npos;
   format.harmless_warnings = accepted->harmless_warnings;
   format.layer_names = accepted->layer_names;
+  format.text_bytes = accepted->text_bytes;
+  format.first_use_on_one_thread = accepted->first_use_on_one_thread;
   // A driver that lists no layer options takes none (its datasets warn of any given); one
   // that lists no dataset options passes them by, as GDAL's own check does.
   format.layer_option_names =
@@ -355,7 +392,8 @@ void check_creation_options(const VectorFormat& format, const CreationOptions& l
                          const std::optional<std::vector<std::string>>& names_listed) {
     if (!names_listed) return;
     const std::vector<std::string>& listed = *names_listed;
-    for (const auto& [name, value] : given) {
+    for (const auto& option_given : given) {
+      const std::string& name = option_given.first;
       const bool known = std::any_of(listed.begin(), listed.end(),
                                      [&](const std::string& known_name) { return EQUAL(known_name.c_str(), name.c_str()); });
       if (known) continue;

@@ -2,6 +2,7 @@
 // it refuses because they would lose lines, vertices or attributes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ struct VectorFormat {
   // GDAL's message each. Every other warning while a file is written fails the file.
   std::vector<std::string> harmless_warnings;
   LayerNameRule layer_names = LayerNameRule::kAny;
+  // The longest text a field holds, in bytes (a shapefile's 254); 0: any length.
+  std::size_t text_bytes = 0;
+  // The driver's library sets itself up on its first use without a lock (LIBKML's libkml
+  // builds its schema then): that first use must come on one thread (ready_for_threads).
+  bool first_use_on_one_thread = false;
   // The layer creation options and dataset creation options the driver lists, for the
   // user's --lco and --dsco to be checked before any file is read. A driver without a
   // list of layer options takes none; one without a list of dataset options (nothing
@@ -115,6 +121,12 @@ struct FormatListing {
   std::string long_name;  // GDAL's: "GeoPackage"
 };
 std::vector<FormatListing> accepted_vector_formats();
+
+// What the driver's library sets up on its first use done now, on this thread, once a
+// process, for a format whose row asks for it: the writers of several threads then find
+// it made (two LIBKML writers starting at once would each build libkml's schema, one of
+// them lost). Call before the workers start.
+void ready_for_threads(const VectorFormat& format);
 
 // Every GDAL driver registered, once per process; safe from any thread.
 void register_gdal_drivers();

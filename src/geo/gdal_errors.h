@@ -20,8 +20,10 @@ namespace plenta {
 
 class GdalErrors {
  public:
-  // Failures and every warning that is not harmless.
+  // Failures and every warning that is not harmless. The list is kept by reference: it
+  // must outlive the capture (a format's row does).
   explicit GdalErrors(const std::vector<std::string>& harmless_warnings);
+  explicit GdalErrors(std::vector<std::string>&&) = delete;
   // Failures only: what GDAL warns of is no failure of the operation (a lookup of a
   // coordinate system, the closing of a file being abandoned).
   static GdalErrors failures_only();

@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
 from held_calls import HeldCalls, failing, wait_until  # noqa: E402
 # convert: plenta-convert -q under C.UTF-8.
-from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, message, pending  # noqa: E402,E501
+from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, line_record, message, pending  # noqa: E402,E501
 
 gdal.UseExceptions()
 TIMEOUT = 120
@@ -791,6 +791,45 @@ class StyleTest(unittest.TestCase):
                                    "4": ("#000000", "8 2 8 2 1 2"), None: ("#000000", None)})
 
 
+    def test_every_format_that_holds_a_look_has_the_drawings(self):
+        """A .qml beside GeoJSON and FlatGeobuf as beside a shapefile (a sidecar of the set: a stale one goes with
+        the output it belonged to); KML and LIBKML placemarks styled per class from the features' style strings,
+        read back: classes 1-4 in the drawing's colours, every other class black (class 5 is no longer red)."""
+        data = SAMPLE + b"".join(b"M 493425\r\n" + line_record(c, b"     2") + b"\r\n 1000 1000 2000 2000\r\n"
+                                 for c in (b" 1", b" 2", b"3 ", b" 4", b" 7"))
+        colours = {"1": "#FF0000", "2": "#FF00FF", "3": "#0000FF", "4": "#000000"}
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("4934.MBY", data)
+            done = convert(scratch.path, "-f", "Shapefile", "4934.MBY")
+            shapefile_qml = scratch.read("4934.qml")
+            for driver, extension in [("GeoJSON", "geojson"), ("FlatGeobuf", "fgb")]:
+                with self.subTest(driver=driver):
+                    scratch.write("4934.qml", b"stale")
+                    done = convert(scratch.path, "-f", driver, "--merge", f"m.{extension}", "4934.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(scratch.read("m.qml"), shapefile_qml)
+                    done = convert(scratch.path, "-f", driver, "4934.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(scratch.read("4934.qml"), shapefile_qml)
+                    # Written whole with its output: a second run replaces both.
+                    self.assertEqual(qml_look(scratch.read("4934.qml").decode()), DRAWING_LOOK)
+            for driver in ("KML", "LIBKML"):
+                with self.subTest(driver=driver):
+                    done = convert(scratch.path, "-f", driver, "--merge", f"{driver}.kml", "4934.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    # Read back through libkml, which reads a placemark's own <Style> (the KML driver
+                    # reads no styles).
+                    dataset = gdal.OpenEx(str(scratch.path / f"{driver}.kml"), gdal.OF_VECTOR,
+                                          allowed_drivers=["LIBKML"])
+                    seen = {}
+                    for feature in dataset.GetLayer(0):
+                        style = feature.GetStyleString() or ""
+                        self.assertRegex(style, r"^PEN\(c:#[0-9A-Fa-f]{6}")
+                        seen.setdefault(feature.GetField("class"), set()).add(style[6:13].upper())
+                    self.assertEqual(seen, {c: {colours.get(c, "#000000")} for c in seen})
+                    self.assertTrue({"1", "2", "3", "4", "5", "7"} <= set(seen))
+
+
 class ShiftJisNamesTest(unittest.TestCase):
     """A data file named in Shift_JIS, as copied from a PC-9800 disk, on a UTF-8 system: its name reaches the formats
     as UTF-8 (a GeoJSON's name and description, a GeoPackage's table, a merge's source values), never as raw bytes
@@ -856,6 +895,30 @@ class ProvenanceTest(unittest.TestCase):
         self.assertEqual(geojson["description"],
                          "Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum JGD2000 "
                          f"(EPSG:4612), given with --datum; written by {version}")
+
+
+class ProvenanceByFormatTest(unittest.TestCase):
+    def test_gml_and_libkml_say_where_they_came_from(self):
+        """GML in its <gml:description>, LIBKML in its document's and its folder's <description>, read back from
+        the files; a user's own DESCRIPTION is kept."""
+        with Scratch("4934.MBY") as scratch:
+            version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+            said = (f"Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum Tokyo (EPSG:4301), "
+                    f"assumed: the file does not say, and files of the PC-9800 era are on it (--datum); "
+                    f"written by {version}")
+            done = convert(scratch.path, "-f", "GML", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            gml = ElementTree.parse(scratch.path / "4934.gml").getroot()
+            self.assertEqual(gml.find("{http://www.opengis.net/gml/3.2}description").text, said)
+            done = convert(scratch.path, "-f", "LIBKML", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            kml = ElementTree.parse(scratch.path / "4934.kml").getroot()
+            descriptions = [e.text for e in kml.iter("{http://www.opengis.net/kml/2.2}description")]
+            self.assertEqual(descriptions[:2], [said, said])
+            done = convert(scratch.path, "-f", "GML", "-dsco", "DESCRIPTION=mine", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            gml = ElementTree.parse(scratch.path / "4934.gml").getroot()
+            self.assertEqual(gml.find("{http://www.opengis.net/gml/3.2}description").text, "mine")
 
 
 class Ogr2ogrHabitsTest(unittest.TestCase):

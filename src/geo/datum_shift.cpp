@@ -264,7 +264,7 @@ DatumShift::Applied::Applied(const DatumShift& shift) : objects_(std::make_uniqu
 
 DatumShift::Applied::~Applied() = default;
 
-bool DatumShift::Applied::transform(std::vector<double>& xs, std::vector<double>& ys) {
+bool DatumShift::Applied::transform(std::vector<double>& xs, std::vector<double>& ys, bool counted) {
   const std::size_t count = xs.size();
   std::vector<int> ways(count * 2 * objects_->stages.size(), 0);
   std::vector<std::size_t> chosen;
@@ -328,6 +328,7 @@ bool DatumShift::Applied::transform(std::vector<double>& xs, std::vector<double>
       all = false;
       continue;
     }
+    if (!counted) continue;
     ++objects_->ways[std::vector<int>(ways.begin() + static_cast<std::ptrdiff_t>(i * width),
                                       ways.begin() + static_cast<std::ptrdiff_t>((i + 1) * width))];
   }

@@ -113,8 +113,8 @@ class DatumShift {
     // Each x (longitude) and y (latitude) in place, each vertex by the first operation of
     // each stage whose area holds it and that transforms it (else by the first that
     // transforms it at all); false when a point cannot be transformed (it is then
-    // infinite). The ways taken are counted.
-    bool transform(std::vector<double>& xs, std::vector<double>& ys);
+    // infinite). The ways taken are counted when `counted`.
+    bool transform(std::vector<double>& xs, std::vector<double>& ys, bool counted = true);
     // The ways counted so far added to `tally`, and the counts started again.
     void tally_into(ShiftTally& tally);
 

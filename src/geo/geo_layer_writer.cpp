@@ -19,6 +19,7 @@
 #include "conventions/files/file_failures.h"
 #include "geo/boundary_feature.h"
 #include "geo/gdal_errors.h"
+#include "geo/layer_style.h"
 #include "geo/geo_failure.h"
 #include "geo/style_storage.h"
 #include "geo/watched_files.h"
@@ -152,6 +153,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     // are watched: some formats look at neither.
     const std::string file = open.placement->staged_output();
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
+    if (provenance != nullptr) describe_dataset(dataset_options, *driver, settings, *provenance);
     const std::string name = settings.format.watched_io ? watched_name(file) : file;
     open.dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
     if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
@@ -245,7 +247,7 @@ void GeoLayerWriter::add(const JoinedLine& line, const std::vector<std::string>*
 }
 
 void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::int64_t line_number,
-                               std::vector<double>& xs, std::vector<double>& ys) {
+                               std::vector<double>& xs, std::vector<double>& ys, bool counted) {
   Open& open = *open_;
   const std::size_t count = vertices.size();
   GdalErrors errors(open.format.harmless_warnings);
@@ -255,7 +257,7 @@ void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::i
     xs[i] = vertices[i].longitude;
     ys[i] = vertices[i].latitude;
   }
-  if (open.shift && !open.shift->transform(xs, ys)) {
+  if (open.shift && !open.shift->transform(xs, ys, counted)) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
         throw GeoTransformError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
@@ -268,7 +270,8 @@ void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::i
 void GeoLayerWriter::check(const GeoPolyline& polyline) {
   std::vector<double> xs;
   std::vector<double> ys;
-  transform(polyline.vertices, polyline.line_number, xs, ys);
+  // Only looked at: the vertices are counted when their feature is written.
+  transform(polyline.vertices, polyline.line_number, xs, ys, false);
 }
 
 void GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
@@ -278,10 +281,13 @@ void GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, st
   GdalErrors errors(open.format.harmless_warnings);
   std::vector<double> xs;
   std::vector<double> ys;
-  transform(vertices, line_number, xs, ys);
+  transform(vertices, line_number, xs, ys, true);
 
   OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(open.layer->GetLayerDefn()));
   set_attributes(*feature);
+  if (open.format.feature_styles) {
+    feature->SetStyleString(boundary_style_string(feature->GetFieldAsString(kClassField)).c_str());
+  }
 
   auto part = std::make_unique<OGRLineString>();
   part->setPoints(static_cast<int>(count), xs.data(), ys.data());

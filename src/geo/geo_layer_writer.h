@@ -72,8 +72,10 @@ class GeoLayerWriter {
  private:
   bool add_feature(const GeoPolyline& polyline, std::string_view source);
   // `vertices` in the target system; GeoTransformError names `line_number`.
+  // `counted`: the ways the datum shift took are counted for the run's note (a feature's
+  // vertices), or not (a piece looked at before it is joined).
   void transform(const std::vector<GridPosition>& vertices, std::int64_t line_number, std::vector<double>& xs,
-                 std::vector<double>& ys);
+                 std::vector<double>& ys, bool counted);
   // The feature of `vertices`, its attributes set by `set_attributes`; `line_number`
   // names it in a message.
   void write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,

@@ -11,6 +11,9 @@
 #include "batch/batch_run.h"
 #include "conventions/errors/raised_error.h"
 #include "converter/pass_interfaces.h"
+#include "geo/boundary_feature.h"
+#include "geo/coordinate_systems.h"
+#include "geo/feature_filter.h"
 #include "geo/geo_failure.h"
 #include "geo/geo_file.h"
 #include "geo/geo_merge.h"
@@ -99,6 +102,25 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
     check_geo_settings(settings, &shift_systems);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
+  }
+  // A condition that is no OGR SQL over the layer's fields, or a rectangle in a system
+  // that cannot be read, would fail every file: refused before any.
+  if (settings.spat_srs && !settings.spat) throw UsageError(platform::translated("--spat-srs is for --spat"));
+  if (FeatureFilter::filters(settings)) {
+    try {
+      OGRFeatureDefn fields;
+      fields.Reference();
+      const std::vector<std::unique_ptr<OGRFieldDefn>> defined =
+          settings.join_lines ? joined_fields(options.merge_file.has_value(), 0) : boundary_fields(true);
+      for (const auto& field : defined) fields.AddFieldDefn(field.get());
+      if (options.merge_file && !settings.join_lines) {
+        OGRFieldDefn source(kSourceField, OFTString);
+        fields.AddFieldDefn(&source);
+      }
+      const FeatureFilter check(settings, fields, systems_of(settings).layer);
+    } catch (const GeoSettingError& error) {
+      throw UsageError(error.what());
+    }
   }
   // What a joined line's lists lose in a format whose texts are short, said before any
   // file is written.

@@ -47,6 +47,11 @@ constexpr Ogr2ogrOption kOptions[] = {
     // A merge's failing inputs left out and reported (a file of a sheet-by-sheet run fails
     // alone anyway).
     {"-skipfailures", "--skip-failures", 0},
+    // The features kept: an OGR SQL condition, a rectangle xmin ymin xmax ymax and its
+    // system.
+    {"-where", "--where", 1},
+    {"-spat", "--spat", 4},
+    {"-spat_srs", "--spat-srs", 1},
     // Refused by their whole name.
     {"-oo", nullptr, 1,
      translatable("%1 is ogr2ogr's option for a driver's open options; plenta-convert reads map boundary files "
@@ -63,9 +68,6 @@ constexpr Ogr2ogrOption kOptions[] = {
     {"-append", nullptr, 0, kAddTo},
     {"-upsert", nullptr, 0, kAddTo},
     {"-addfields", nullptr, 0, kAddTo},
-    {"-where", nullptr, 1, kOnTheOutput},
-    {"-spat", nullptr, 4, kOnTheOutput},
-    {"-spat_srs", nullptr, 1, kOnTheOutput},
     {"-sql", nullptr, 1, kOnTheOutput},
     {"-dialect", nullptr, 1, kOnTheOutput},
     {"-select", nullptr, 1, kOnTheOutput},
@@ -204,8 +206,8 @@ std::string ogr2ogr_options_help() {
       "ogr2ogr's options, as ogr2ogr reads them: -f, -t_srs, -s_srs (the data's datum: EPSG:4301,\n"
       "EPSG:4612 or EPSG:6668), -lco, -dsco, -nln, -nlt (LINESTRING, MULTILINESTRING or\n"
       "PROMOTE_TO_MULTI), -progress, -q, -quiet, -overwrite (every output is replaced whole),\n"
-      "-skipfailures (--skip-failures) and --config KEY VALUE; the others are refused by name\n"
-      "with what to use instead.\n");
+      "-skipfailures, -where, -spat, -spat_srs and --config KEY VALUE; the others are refused\n"
+      "by name with what to use instead.\n");
 }
 
 }  // namespace plenta::batch

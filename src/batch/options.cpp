@@ -2,8 +2,11 @@
 
 #include <getopt.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -36,6 +39,10 @@ enum LongOnly : int {
   kMerge,
   kJoin,
   kSkipFailures,
+  kWhere,
+  kSpat,
+  kSpatSrs,
+  kClasses,
   kNotYet,
   kFormats,
   kHelp,
@@ -64,11 +71,12 @@ const option kLongOptions[] = {
     {"join", no_argument, nullptr, kJoin},
     {"skip-failures", no_argument, nullptr, kSkipFailures},
     // Named for the GIS habits they will follow; refused until they are there, rather than
-    // read as unknown.
-    {"where", required_argument, nullptr, kNotYet},
-    {"spat", required_argument, nullptr, kNotYet},
-    {"spat-srs", required_argument, nullptr, kNotYet},
-    {"classes", required_argument, nullptr, kNotYet},
+    // read as unknown: --update, --append.
+    {"where", required_argument, nullptr, kWhere},
+    {"spat", required_argument, nullptr, kSpat},
+    {"spat-srs", required_argument, nullptr, kSpatSrs},
+    {"spat_srs", required_argument, nullptr, kSpatSrs},
+    {"classes", required_argument, nullptr, kClasses},
     {"recursive", no_argument, nullptr, 'r'},
     {"update", no_argument, nullptr, kNotYet},
     {"append", no_argument, nullptr, kNotYet},
@@ -97,6 +105,35 @@ std::pair<std::string, std::string> creation_option(const char* option, const ch
     throw UsageError(fill(translated("%1 takes NAME=VALUE, not '%2'"), {option, word}));
   }
   return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// A number of --spat: "134.5", "-12", "3.3e5"; anything else is refused.
+double coordinate(const char* option, const char* text) {
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value)) {
+    throw UsageError(fill(translated("%1 takes numbers, not '%2'"), {option, text}));
+  }
+  return value;
+}
+
+// "1,2,5" of --classes: the class codes, each as the line records' class field gives it
+// (trimmed: "1", "5"); an empty code is refused.
+std::vector<std::string> class_list(const char* text) {
+  std::vector<std::string> classes;
+  const std::string list = text;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    std::string code = list.substr(start, comma - start);
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+    if (code.empty()) throw UsageError(fill(translated("--classes takes class codes separated by commas, not '%1'"), {list}));
+    classes.push_back(code);
+    if (comma == list.size()) return classes;
+    start = comma + 1;
+  }
 }
 
 constexpr const char* kShortOptions = ":o:t:j:qrf:";
@@ -198,6 +235,25 @@ Options parse_options(int original_argc, char** original_argv) {
       case kMerge: options.output.merge_file = optarg; break;
       case kJoin: options.output.geo.join_lines = true; break;
       case kSkipFailures: options.output.skip_failures = true; break;
+      case kWhere: options.output.geo.where = optarg; break;
+      case kSpat: {
+        // Four numbers, as ogr2ogr's -spat takes them: the option's argument and the
+        // three words after it.
+        std::array<double, 4> rectangle{};
+        const char* numbers[4] = {optarg, nullptr, nullptr, nullptr};
+        for (int k = 1; k < 4; ++k) {
+          if (optind >= argc) throw UsageError(translated("--spat takes four numbers: xmin ymin xmax ymax"));
+          numbers[k] = argv[optind++];
+        }
+        for (int k = 0; k < 4; ++k) rectangle[static_cast<std::size_t>(k)] = coordinate("--spat", numbers[k]);
+        if (rectangle[0] > rectangle[2] || rectangle[1] > rectangle[3]) {
+          throw UsageError(translated("--spat takes xmin ymin xmax ymax, the least first"));
+        }
+        options.output.geo.spat = rectangle;
+        break;
+      }
+      case kSpatSrs: options.output.geo.spat_srs = optarg; break;
+      case kClasses: options.output.geo.classes = class_list(optarg); break;
       case kNotYet:
         throw UsageError(fill(translated("option '%1' is not available in this version"), {std::string("--") + kLongOptions[long_index].name}));
       case kHelp: options.help = true; break;
@@ -273,6 +329,12 @@ std::string help_text() {
          "                              with --merge, across files) where their ends meet\n"
          "      --skip-failures         --merge: merge every input that converts; report the\n"
          "                              others (exit status 1)\n"
+         "      --where=CONDITION       keep the features an OGR SQL condition over their\n"
+         "                              fields chooses (\"class = '1'\")\n"
+         "      --spat XMIN YMIN XMAX YMAX\n"
+         "                              keep the lines whose extent meets the rectangle, in\n"
+         "                              the output's coordinate system or --spat-srs SRS\n"
+         "      --classes=1,2           keep the lines of these classes\n"
          "      --formats               list the output formats and exit\n"
          "  -q, --quiet                 no progress bar, no note of the datum shift\n"
          "      --progress              the progress bar on a terminal, also with -q\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_TRUE(joined.output.skip_failures);
   EXPECT_FALSE(options.output.geo.join_lines);
   EXPECT_FALSE(options.output.skip_failures);
+  const Options chosen = parsed({"--where", "class = '1'", "--spat", "-134.5", "32", "135", "33.5", "A.MBY",
+                                 "--spat-srs", "EPSG:4326", "--classes", "1, 5"});
+  EXPECT_EQ(chosen.files, (std::vector<std::string>{"A.MBY"}));
+  EXPECT_EQ(chosen.output.geo.where, "class = '1'");
+  EXPECT_EQ(chosen.output.geo.spat, (std::array<double, 4>{-134.5, 32, 135, 33.5}));
+  EXPECT_EQ(chosen.output.geo.spat_srs, "EPSG:4326");
+  EXPECT_EQ(chosen.output.geo.classes, (std::vector<std::string>{"1", "5"}));
   EXPECT_TRUE(parsed({"-r", "maps"}).recursive);
   EXPECT_TRUE(parsed({"--recursive", "maps"}).recursive);
   EXPECT_FALSE(options.recursive);
@@ -111,6 +119,11 @@ TEST(BatchOptions, Ogr2ogrOptionsTakenWithTheirMeaning) {
       {{"-qj3"}, [](const Options& o) { return o.quiet && o.jobs == 3; }},
       {{"--help-general"}, [](const Options& o) { return o.help; }},
       {{"-skipfailures", "--merge", "m.gpkg"}, [](const Options& o) { return o.output.skip_failures; }},
+      {{"-where", "class = '1'"}, [](const Options& o) { return o.output.geo.where == "class = '1'"; }},
+      {{"-spat", "134", "-33.5", "135", "34", "-spat_srs", "EPSG:4612"},
+       [](const Options& o) {
+         return o.output.geo.spat == std::array<double, 4>{134, -33.5, 135, 34} && o.output.geo.spat_srs == "EPSG:4612";
+       }},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;
@@ -134,8 +147,6 @@ TEST(BatchOptions, Ogr2ogrOptionsRefusedByTheirWholeName) {
       {{"-ct", "+proj=noop"}, "-ct is ogr2ogr's option to name the coordinate operation"},
       {{"-update"}, "-update is ogr2ogr's option to add to an existing output"},
       {{"-append"}, "-append is ogr2ogr's option to add to an existing output"},
-      {{"-where", "class='1'"}, "-where is ogr2ogr's option, not plenta-convert's"},
-      {{"-spat", "133", "33", "134", "34"}, "-spat is ogr2ogr's option, not plenta-convert's"},
       {{"-sql", "SELECT 1"}, "-sql is ogr2ogr's option, not plenta-convert's"},
       {{"-select", "class"}, "-select is ogr2ogr's option, not plenta-convert's"},
       {{"-explodecollections"}, "-explodecollections is ogr2ogr's option, not plenta-convert's"},
@@ -179,7 +190,10 @@ TEST(BatchOptions, UsageErrors) {
       {{"--datum", "WGS84", "A.MBY"}, "invalid datum 'WGS84' (tokyo, jgd2000 or jgd2011)"},
       {{"--lco", "NOEQUALS", "A.MBY"}, "--lco takes NAME=VALUE, not 'NOEQUALS'"},
       {{"--dsco", "=X", "A.MBY"}, "--dsco takes NAME=VALUE, not '=X'"},
-      {{"--where", "class = '1'", "A.MBY"}, "option '--where' is not available in this version"},
+      {{"--spat", "1", "2", "3"}, "--spat takes four numbers: xmin ymin xmax ymax"},
+      {{"--spat", "1", "2", "x", "4", "A.MBY"}, "--spat takes numbers, not 'x'"},
+      {{"--spat", "3", "2", "1", "4", "A.MBY"}, "--spat takes xmin ymin xmax ymax, the least first"},
+      {{"--classes", "1,,2", "A.MBY"}, "--classes takes class codes separated by commas, not '1,,2'"},
       {{"A.MBY", "--update"}, "option '--update' is not available in this version"},
   };
   for (const Case& c : cases) {

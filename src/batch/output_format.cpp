@@ -23,6 +23,9 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   // A drawing is in drawing units, one file per input: no target system, no merging.
   if (options.geo.target_srs) throw UsageError(platform::translated("--t-srs is not supported by the DXF format"));
   if (options.merge_file) throw UsageError(platform::translated("--merge is not supported by the DXF format"));
+  if (options.geo.where || options.geo.spat || options.geo.spat_srs || !options.geo.classes.empty()) {
+    throw UsageError(platform::translated("--where, --spat, --spat-srs and --classes are not supported by the DXF format"));
+  }
   // The drawing is the dialogue's, piece for piece: joined lines are for the GIS formats.
   if (options.geo.join_lines) {
     throw UsageError(platform::translated("--join is for the GIS formats (-f GPKG, ...): the DXF drawing keeps "

@@ -243,6 +243,7 @@ struct DatumShift::Applied::Objects {
   // Per way (for each stage, the operation's index and what the vertex met there), the
   // vertices that took it.
   std::map<std::vector<int>, std::size_t> ways;
+  std::vector<std::vector<int>> last;  // the ways of the last transform's vertices
   ~Objects() {
     for (std::vector<PJ*>& operations : stages) {
       for (PJ* operation : operations) proj_destroy(operation);
@@ -323,16 +324,22 @@ bool DatumShift::Applied::transform(std::vector<double>& xs, std::vector<double>
   }
   bool all = true;
   const std::size_t width = 2 * objects_->stages.size();
+  objects_->last.clear();
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
       all = false;
       continue;
     }
-    if (!counted) continue;
-    ++objects_->ways[std::vector<int>(ways.begin() + static_cast<std::ptrdiff_t>(i * width),
-                                      ways.begin() + static_cast<std::ptrdiff_t>((i + 1) * width))];
+    objects_->last.emplace_back(ways.begin() + static_cast<std::ptrdiff_t>(i * width),
+                                ways.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
   }
+  if (counted) count_last();
   return all;
+}
+
+void DatumShift::Applied::count_last() {
+  for (const std::vector<int>& way : objects_->last) ++objects_->ways[way];
+  objects_->last.clear();
 }
 
 void DatumShift::Applied::tally_into(ShiftTally& tally) {

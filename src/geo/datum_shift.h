@@ -115,6 +115,8 @@ class DatumShift {
     // transforms it at all); false when a point cannot be transformed (it is then
     // infinite). The ways taken are counted when `counted`.
     bool transform(std::vector<double>& xs, std::vector<double>& ys, bool counted = true);
+    // The ways of the last transform's vertices counted (a feature kept after a filter).
+    void count_last();
     // The ways counted so far added to `tally`, and the counts started again.
     void tally_into(ShiftTally& tally);
 

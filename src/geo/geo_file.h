@@ -75,8 +75,7 @@ std::size_t write_geo_file(Source& source, Observer& observer, const GeoLayerSet
     });
     for (const JoinedLine& line : join_lines(pieces)) {
       keep_going();
-      writer.add(line);
-      ++features;
+      if (writer.add(line)) ++features;
     }
   } else {
     read_geo_file(source, observer, [&](GeoPolyline&& polyline) {

@@ -18,6 +18,7 @@
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
 #include "geo/boundary_feature.h"
+#include "geo/feature_filter.h"
 #include "geo/gdal_errors.h"
 #include "geo/layer_style.h"
 #include "geo/geo_failure.h"
@@ -70,6 +71,7 @@ struct GeoLayerWriter::Open {
   bool multi_lines = false;  // each line a MultiLineString of one part
   std::shared_ptr<ShiftTally> tally;  // the run's, told of the shifted vertices once in place
   VectorFormat format;
+  std::unique_ptr<FeatureFilter> filter;  // the features kept, when the settings choose
 
   // Everything made so far goes: the dataset closed, its files removed.
   void abandon() {
@@ -185,6 +187,9 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
         throw GeoWriteError(errors.message(fill(translated("cannot create the fields of '%1'"), {path})));
       }
     }
+    if (FeatureFilter::filters(settings)) {
+      open.filter = std::make_unique<FeatureFilter>(settings, *open.layer->GetLayerDefn(), open.systems.layer);
+    }
     if (provenance != nullptr && settings.format.provenance_metadata) {
       add_provenance_metadata(*open.layer, settings, *provenance);
     }
@@ -225,17 +230,16 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
 
 bool GeoLayerWriter::add_feature(const GeoPolyline& polyline, std::string_view source) {
   if (polyline.vertices.size() < 2) return false;
-  write_feature(polyline.vertices, polyline.line_number, [&](OGRFeature& feature) {
+  return write_feature(polyline.vertices, polyline.line_number, [&](OGRFeature& feature) {
     set_boundary_attributes(feature, polyline);
     if (open_->with_source) feature.SetField(kSourceField, std::string(source).c_str());
   });
-  return true;
 }
 
-void GeoLayerWriter::add(const JoinedLine& line, const std::vector<std::string>* source_names) {
+bool GeoLayerWriter::add(const JoinedLine& line, const std::vector<std::string>* source_names) {
   const std::int64_t line_number = line.parts.empty() ? 0 : line.parts.front().line_number;
   try {
-    write_feature(line.vertices, line_number, [&](OGRFeature& feature) {
+    return write_feature(line.vertices, line_number, [&](OGRFeature& feature) {
       set_joined_attributes(feature, line, source_names, open_->format.text_bytes);
     });
   } catch (const GeoTransformError&) {
@@ -272,19 +276,23 @@ void GeoLayerWriter::check(const GeoPolyline& polyline) {
   std::vector<double> ys;
   // Only looked at: the vertices are counted when their feature is written.
   transform(polyline.vertices, polyline.line_number, xs, ys, false);
+
 }
 
-void GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
+bool GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
                                    const std::function<void(OGRFeature&)>& set_attributes) {
   Open& open = *open_;
   const std::size_t count = vertices.size();
   GdalErrors errors(open.format.harmless_warnings);
   std::vector<double> xs;
   std::vector<double> ys;
-  transform(vertices, line_number, xs, ys, true);
+  transform(vertices, line_number, xs, ys, false);
 
   OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(open.layer->GetLayerDefn()));
   set_attributes(*feature);
+  if (open.filter && !open.filter->keeps(*feature, xs, ys)) return false;
+  // Its vertices count among those the run says were shifted only once it is written.
+  if (open.shift) open.shift->count_last();
   if (open.format.feature_styles) {
     feature->SetStyleString(boundary_style_string(feature->GetFieldAsString(kClassField)).c_str());
   }
@@ -311,6 +319,7 @@ void GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, st
     throw GeoWriteError(errors.message(
         fill(translated("cannot write the feature of line %1"), {std::to_string(line_number)})));
   }
+  return true;
 }
 
 void GeoLayerWriter::commit(const std::function<void()>& keep_going) {

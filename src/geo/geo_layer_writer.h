@@ -48,7 +48,8 @@ class GeoLayerWriter {
   GeoLayerWriter& operator=(const GeoLayerWriter&) = delete;
 
   // The polyline as one feature, its vertices transformed to the target system; false,
-  // and nothing written, for a polyline of fewer than two vertices. `source` fills the
+  // and nothing written, for a polyline of fewer than two vertices and for one the
+  // layer's filter (settings.where, spat, classes) leaves out. `source` fills the
   // source field of a merged layer. GeoWriteError when GDAL refuses.
   bool add(const GeoPolyline& polyline, std::string_view source = {});
 
@@ -60,7 +61,8 @@ class GeoLayerWriter {
   // A layer of joined lines (settings.join_lines): the line as one feature with the
   // fields of a joined line, `source_names` naming its parts' sources in a merge (nothing
   // for one file). GeoTransformError names the line of its first piece.
-  void add(const JoinedLine& line, const std::vector<std::string>* source_names = nullptr);
+  // false when the layer's filter (settings.where, spat, classes) leaves it out.
+  bool add(const JoinedLine& line, const std::vector<std::string>* source_names = nullptr);
 
   // Completes the file and puts it in place whole; GeoWriteError, or the system's code
   // of what the disk said (61 for a full disk, 75 for a name held by a directory), when
@@ -78,7 +80,8 @@ class GeoLayerWriter {
                  std::vector<double>& ys, bool counted);
   // The feature of `vertices`, its attributes set by `set_attributes`; `line_number`
   // names it in a message.
-  void write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
+  // false when the layer's filter leaves it out.
+  bool write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
                      const std::function<void(OGRFeature&)>& set_attributes);
 
   struct Open;

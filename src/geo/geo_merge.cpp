@@ -224,8 +224,7 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
       for (std::size_t index = 0; index < inputs; ++index) names.push_back(source_name(index));
       for (const JoinedLine& line : join_lines(pieces)) {
         keep_going();
-        writer.add(line, &names);
-        ++features;
+        if (writer.add(line, &names)) ++features;
       }
     }
     keep_going();

@@ -3,9 +3,11 @@
 // options and layer name. Made once from the command line and handed to each writer.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geo/datum_shift.h"
 #include "geo/geo_datum.h"
@@ -33,6 +35,13 @@ struct GeoLayerSettings {
   // --join: the layer's features are the boundary lines joined where their pieces' ends
   // meet (line_join.h), with the fields of a joined line (boundary_feature.h).
   bool join_lines = false;
+  // The features kept (feature_filter.h): --where, an OGR SQL condition over the layer's
+  // fields; --spat xmin ymin xmax ymax, a rectangle a line's extent meets, in the layer's
+  // system or --spat-srs; --classes, the class codes kept. Nothing given: every feature.
+  std::optional<std::string> where;
+  std::optional<std::array<double, 4>> spat;
+  std::optional<std::string> spat_srs;
+  std::vector<std::string> classes;
   // The operations to the target system, chosen once by check_geo_settings wherever the
   // systems are used; a writer given the data's area chooses them again for it, and one
   // given none chooses them itself.

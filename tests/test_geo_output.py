@@ -423,6 +423,33 @@ class DatumShiftTest(unittest.TestCase):
                 if lat < 33:
                     self.assertAlmostEqual(x, lon - 12 / 3600, delta=1e-9)
 
+    def test_a_grid_for_the_place_that_misses_a_vertex_leaves_its_accuracy_unstated(self):
+        """touhokutaiheiyouoki2011.gsb made here ends at 38 degrees north: in Miyagi the four vertices south of it
+        take "JGD2000 to JGD2011 (1)", the four north of it fall back to "JGD2000 to JGD2011 (2)", EPSG's operation
+        for the rest of Japan, whose accuracy the run does not claim for them; a file in Kyushu takes (2) as its
+        own."""
+        with Scratch() as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            fake_ntv2_grid(scratch.path / "proj" / "touhokutaiheiyouoki2011.gsb", 1.0, 2.0, 20, 38)
+            data = self.region_file(56, 40).replace(b"M 564024", b"M 564074").replace(b"M 564034", b"M 574004")
+            scratch.write("MIYAGI.MBY", data)
+            scratch.write("KYUSHU.MBY", self.region_file(49, 30))
+            points = [p for e in expected_features(data) for p in e[5]]
+            self.assertEqual(sum(1 for p in points if p[1] < 38), 4)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--datum", "jgd2000", "--t-srs", "EPSG:6668",
+                                 "MIYAGI.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift JGD2000 -> JGD2011: 4 vertices by PROJ's operation "
+                                 "\"JGD2000 to JGD2011 (1)\" (EPSG:6713), stated accuracy 0.2 m; 4 vertices by PROJ's "
+                                 "operation \"JGD2000 to JGD2011 (2)\" (EPSG:6698), no accuracy stated: EPSG's operation "
+                                 "for their place, \"JGD2000 to JGD2011 (1)\" (EPSG:6713), cannot transform them (its "
+                                 "grid does not cover them)\n"))
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--datum", "jgd2000", "--t-srs", "EPSG:6668",
+                                 "KYUSHU.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift JGD2000 -> JGD2011: 8 vertices by PROJ's operation "
+                                 "\"JGD2000 to JGD2011 (2)\" (EPSG:6698), stated accuracy 1 m\n"))
+
     def test_a_place_no_operation_covers_is_said_and_a_vertex_none_transforms_fails_its_file(self):
         """A square north of Japan: no operation covers it, which the run says instead of an accuracy. A target whose
         projection has no place for the vertices (the far side of an orthographic view) fails the file at the line

@@ -159,7 +159,11 @@ std::string quoted(const std::string& name, const std::string& code) {
 
 // What a vertex met in a stage besides its operation.
 constexpr int kInItsArea = -1;
-constexpr int kOutsideEveryArea = -2;  // else the index of a missing operation for its place
+constexpr int kOutsideEveryArea = -2;
+// kUncovered - k: operation k, ranked before the one taken and EPSG's for the vertex's
+// place, could not transform it (its grid does not cover it); else (0 and up) the index of
+// a missing operation for its place.
+constexpr int kUncovered = -3;
 
 }  // namespace
 
@@ -318,6 +322,12 @@ bool DatumShift::Applied::transform(std::vector<double>& xs, std::vector<double>
         const GeoArea& its_area = stage.missing[m].area;
         if (its_area.contains(from_x[i], from_y[i]) && its_area.strictly_within(whole)) met[i] = static_cast<int>(m);
       }
+      for (int k = 0; k < taken[i] && met[i] == kInItsArea; ++k) {
+        const std::optional<GeoArea>& its_area = stage.operations[static_cast<std::size_t>(k)].area;
+        if (its_area && its_area->contains(from_x[i], from_y[i]) && its_area->strictly_within(whole)) {
+          met[i] = kUncovered - k;
+        }
+      }
       ways[i * 2 * objects_->stages.size() + 2 * s] = taken[i];
       ways[i * 2 * objects_->stages.size() + 2 * s + 1] = met[i];
     }
@@ -365,6 +375,11 @@ void DatumShift::Applied::tally_into(ShiftTally& tally) {
       } else if (met == kOutsideEveryArea) {
         unstated = fill(translated("no accuracy stated: they lie outside the area of use of %1"),
                         {quoted(step.name, step.code)});
+      } else if (met <= kUncovered) {
+        const OperationStep& better = stage.operations[static_cast<std::size_t>(kUncovered - met)];
+        unstated = fill(translated("no accuracy stated: EPSG's operation for their place, %1, cannot transform "
+                                   "them (its grid does not cover them)"),
+                        {quoted(better.name, better.code)});
       } else if (met >= 0) {
         const MissingOperation& missing = stage.missing[static_cast<std::size_t>(met)];
         unstated = fill(translated("no accuracy stated: EPSG's operation for their place, %1, needs %2, which is "

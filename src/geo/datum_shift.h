@@ -16,11 +16,11 @@
 // (PROJ_DATA). Each vertex takes the first of them whose area of use holds it and that
 // can transform it, as cs2cs does: a grid installed but not covering a vertex hands that
 // vertex to the next (Tokyo to JGD2000 (2), EPSG:6712, on tky2jgd.gsb, else Tokyo to
-// JGD2000 (1), EPSG:15483). A vertex for whose place EPSG gives an operation whose grid
-// is missing, within a smaller area than the one taken, gets no stated accuracy: the one
-// taken is EPSG's for elsewhere (JGD2000 to JGD2011 (2), EPSG:6698, "excluding northern
-// prefectures", in Miyagi, where JGD2000 to JGD2011 (1), EPSG:6713, needs
-// touhokutaiheiyouoki2011.gsb).
+// JGD2000 (1), EPSG:15483). A vertex for whose place EPSG gives an operation within a
+// smaller area than the one taken, whose grid is missing or does not cover the vertex,
+// gets no stated accuracy: the one taken is EPSG's for elsewhere (JGD2000 to JGD2011 (2),
+// EPSG:6698, "excluding northern prefectures", in Miyagi, where JGD2000 to JGD2011 (1),
+// EPSG:6713, needs touhokutaiheiyouoki2011.gsb).
 //
 // Where the data's datum is Tokyo and the target's another, the way through JGD2000 is
 // taken when it is stated to be more accurate for the area than the direct one: with

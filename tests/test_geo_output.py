@@ -992,7 +992,7 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             self.assertEqual(srs.GetAuthorityCode(None), "6673")
             self.assertEqual(len(features), 90)
             for args, text in [(["-oo", "DATUM=jgd2000"], "-oo is ogr2ogr's option for a driver's open options"),
-                               (["-update"], "-update is ogr2ogr's option to add to an existing output"),
+                               (["-upsert"], "-upsert is ogr2ogr's option, not plenta-convert's"),
                                (["-s_srs", "EPSG:4326"], "-s_srs 'EPSG:4326' is not the system of a datum")]:
                 with self.subTest(args=args):
                     done = convert(scratch.path, "-f", "GPKG", *args, "4934.MBY")

@@ -15,7 +15,7 @@ from shapely.ops import linemerge
 
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
-from convert_run import CONVERT, ENV, FAILING, TIMEOUT, message  # noqa: E402
+from convert_run import CONVERT, ENV, FAILING, TIMEOUT, field, line_record, message  # noqa: E402
 from test_geo_output import KANA, KANA_NAME, PRECISION, creating_vector_drivers, driver_extension, points_of  # noqa: E402
 
 gdal.UseExceptions()
@@ -140,6 +140,74 @@ class SampleJoinTest(unittest.TestCase):
             self.assertEqual(done.returncode, 2)
             self.assertIn(b"--join is for the GIS formats", done.stderr)
             self.assertEqual(scratch.names(), ["4934.MBY"])
+
+
+def pieces_file(pieces) -> bytes:
+    """A data file of `pieces`: (class, square "493425", [(x, y), ...]) each, a mesh record
+    and a line record before each piece's coordinate lines."""
+    out = [b"H 4934 JUNCTIONS"]
+    for class_code, square, points in pieces:
+        out.append(b"M " + square.encode())
+        out.append(line_record(class_code.rjust(2).encode(), field(len(points), 6)))
+        for i in range(0, len(points), 7):
+            out.append(b"".join(field(x, 5) + field(y, 5) for x, y in points[i:i + 7]))
+    return b"\r\n".join(out) + b"\r\n"
+
+
+class JunctionsTest(unittest.TestCase):
+    def test_junctions_rings_and_chains_as_shapely_merges_them(self):
+        """Pieces of three classes meeting at junctions of 3 and 4 ends, a ring over four
+        squares, a chain through square corners and a T where a piece ends on another's
+        middle: the joined lines are shapely's line merge of the plain lines, class by class."""
+        pieces = [
+            # class 1: a star of three at (493425, 5000, 5000), one arm crossing into 493426
+            ("1", "493425", [(5000, 5000), (10000, 5000)]),
+            ("1", "493426", [(0, 5000), (4000, 6000)]),
+            ("1", "493425", [(1000, 1000), (5000, 5000)]),
+            ("1", "493425", [(5000, 5000), (5000, 9000)]),
+            # class 2: a ring over the four squares around the corner of 493433/34/43/44
+            ("2", "493433", [(5000, 10000), (10000, 5000)]),
+            ("2", "493434", [(0, 5000), (5000, 10000)]),
+            ("2", "493444", [(5000, 0), (0, 5000)]),
+            ("2", "493443", [(10000, 5000), (5000, 0)]),
+            # class 3: a chain through the corner the four squares share, and a T
+            ("3", "493411", [(2000, 2000), (10000, 10000)]),
+            ("3", "493422", [(0, 0), (3000, 3000)]),
+            ("3", "493422", [(3000, 3000), (9000, 3000)]),
+            ("3", "493422", [(6000, 3000), (6000, 8000)]),  # ends on the middle of the last
+            # class 5: four ends at one point
+            ("5", "493466", [(0, 0), (5000, 5000)]),
+            ("5", "493466", [(5000, 5000), (9000, 0)]),
+            ("5", "493466", [(9000, 9000), (5000, 5000)]),
+            ("5", "493466", [(5000, 5000), (0, 9000)]),
+        ]
+        with Scratch() as scratch:
+            scratch.write("J.MBY", pieces_file(pieces))
+            (scratch.path / "plain").mkdir()
+            for args in (["-o", "plain"], ["--join", "-o", "."]):
+                done = convert(scratch.path, "-f", "GPKG", *args, "J.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+            plain = features(scratch.path / "plain/J.gpkg")
+            joined = features(scratch.path / "J.gpkg")
+        self.assertEqual(len(plain), len(pieces))
+
+        def normal(points):
+            points = [tuple(p) for p in points]
+            return min(points, points[::-1])
+
+        expected = []
+        for class_code in sorted({f["class"] for f, _ in plain}):
+            merged = linemerge([LineString(p) for f, p in plain if f["class"] == class_code])
+            lines = [merged] if merged.geom_type == "LineString" else list(merged.geoms)
+            expected += [(class_code, normal(line.coords)) for line in lines]
+        got = [(f["class"], normal(p)) for f, p in joined]
+        # A ring's start is the first piece's: shapely's may be elsewhere on it.
+        rings = lambda lines: sorted((c, frozenset(p)) for c, p in lines if p[0] == p[-1])  # noqa: E731
+        self.assertEqual(rings(got), rings(expected))
+        self.assertEqual(sorted(l for l in got if l[1][0] != l[1][-1]), sorted(l for l in expected if l[1][0] != l[1][-1]))
+        # Class 1: two arms joined across the square edge, the star's other two alone; the
+        # ring of four; class 3: three through the corner, the T's stem alone; class 5: four alone.
+        self.assertEqual([f["pieces"] for f, _ in joined], ["2", "1", "1", "4", "3", "1", "1", "1", "1", "1"])
 
 
 class JoinedDriverMatrixTest(unittest.TestCase):

@@ -103,6 +103,13 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
+  // Adding to a file is done whole, in a copy: only where the format is one file of many
+  // layers that GDAL opens to change.
+  if (settings.add_to != GeoLayerSettings::AddTo::kNewFile && !settings.format.adds_to_file) {
+    throw UsageError(platform::fill(platform::translated("--update and --append add to a GeoPackage or SQLite file, "
+                                                         "not to one of the %1 format"),
+                                    {settings.format.driver}));
+  }
   // A condition that is no OGR SQL over the layer's fields, or a rectangle in a system
   // that cannot be read, would fail every file: refused before any.
   if (settings.spat_srs && !settings.spat) throw UsageError(platform::translated("--spat-srs is for --spat"));

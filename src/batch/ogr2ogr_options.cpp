@@ -29,8 +29,8 @@ struct Ogr2ogrOption {
 constexpr const char* kOnTheOutput =
     translatable("%1 is ogr2ogr's option, not plenta-convert's: convert first, then run ogr2ogr %1 on the output");
 constexpr const char* kAddTo =
-    translatable("%1 is ogr2ogr's option to add to an existing output; every output is written whole here and "
-                 "replaces the old one: use --merge FILE for one layer of many inputs");
+    translatable("%1 is ogr2ogr's option, not plenta-convert's: add a layer with --update, lines to a layer with "
+                 "--append, or make one layer of many inputs with --merge FILE");
 
 constexpr Ogr2ogrOption kOptions[] = {
     // Taken with ogr2ogr's meaning.
@@ -52,6 +52,9 @@ constexpr Ogr2ogrOption kOptions[] = {
     {"-where", "--where", 1},
     {"-spat", "--spat", 4},
     {"-spat_srs", "--spat-srs", 1},
+    // A layer added to the output that is there, or lines to its layer.
+    {"-update", "--update", 0},
+    {"-append", "--append", 0},
     // Refused by their whole name.
     {"-oo", nullptr, 1,
      translatable("%1 is ogr2ogr's option for a driver's open options; plenta-convert reads map boundary files "
@@ -64,8 +67,6 @@ constexpr Ogr2ogrOption kOptions[] = {
     {"-ct", nullptr, 1,
      translatable("%1 is ogr2ogr's option to name the coordinate operation; PROJ's best one for the data is taken "
                   "and named in the run's note: give the target with -t_srs")},
-    {"-update", nullptr, 0, kAddTo},
-    {"-append", nullptr, 0, kAddTo},
     {"-upsert", nullptr, 0, kAddTo},
     {"-addfields", nullptr, 0, kAddTo},
     {"-sql", nullptr, 1, kOnTheOutput},
@@ -206,8 +207,8 @@ std::string ogr2ogr_options_help() {
       "ogr2ogr's options, as ogr2ogr reads them: -f, -t_srs, -s_srs (the data's datum: EPSG:4301,\n"
       "EPSG:4612 or EPSG:6668), -lco, -dsco, -nln, -nlt (LINESTRING, MULTILINESTRING or\n"
       "PROMOTE_TO_MULTI), -progress, -q, -quiet, -overwrite (every output is replaced whole),\n"
-      "-skipfailures, -where, -spat, -spat_srs and --config KEY VALUE; the others are refused\n"
-      "by name with what to use instead.\n");
+      "-skipfailures, -where, -spat, -spat_srs, -update, -append and --config KEY VALUE; the\n"
+      "others are refused by name with what to use instead.\n");
 }
 
 }  // namespace plenta::batch

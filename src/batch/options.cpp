@@ -43,7 +43,8 @@ enum LongOnly : int {
   kSpat,
   kSpatSrs,
   kClasses,
-  kNotYet,
+  kUpdate,
+  kAppend,
   kFormats,
   kHelp,
   kVersion,
@@ -70,16 +71,14 @@ const option kLongOptions[] = {
     {"merge", required_argument, nullptr, kMerge},
     {"join", no_argument, nullptr, kJoin},
     {"skip-failures", no_argument, nullptr, kSkipFailures},
-    // Named for the GIS habits they will follow; refused until they are there, rather than
-    // read as unknown: --update, --append.
     {"where", required_argument, nullptr, kWhere},
     {"spat", required_argument, nullptr, kSpat},
     {"spat-srs", required_argument, nullptr, kSpatSrs},
     {"spat_srs", required_argument, nullptr, kSpatSrs},
     {"classes", required_argument, nullptr, kClasses},
     {"recursive", no_argument, nullptr, 'r'},
-    {"update", no_argument, nullptr, kNotYet},
-    {"append", no_argument, nullptr, kNotYet},
+    {"update", no_argument, nullptr, kUpdate},
+    {"append", no_argument, nullptr, kAppend},
     {"formats", no_argument, nullptr, kFormats},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -254,8 +253,13 @@ Options parse_options(int original_argc, char** original_argv) {
       }
       case kSpatSrs: options.output.geo.spat_srs = optarg; break;
       case kClasses: options.output.geo.classes = class_list(optarg); break;
-      case kNotYet:
-        throw UsageError(fill(translated("option '%1' is not available in this version"), {std::string("--") + kLongOptions[long_index].name}));
+      case kUpdate:
+        // --append says more: it adds to a layer that is there.
+        if (options.output.geo.add_to == GeoLayerSettings::AddTo::kNewFile) {
+          options.output.geo.add_to = GeoLayerSettings::AddTo::kNewLayer;
+        }
+        break;
+      case kAppend: options.output.geo.add_to = GeoLayerSettings::AddTo::kSameLayer; break;
       case kHelp: options.help = true; break;
       case kVersion: options.version = true; break;
       case kFormats: options.formats = true; break;
@@ -335,6 +339,8 @@ std::string help_text() {
          "                              keep the lines whose extent meets the rectangle, in\n"
          "                              the output's coordinate system or --spat-srs SRS\n"
          "      --classes=1,2           keep the lines of these classes\n"
+         "      --update                add the layer to the existing output file (GPKG, SQLite)\n"
+         "      --append                add the lines to the output's layer of the same fields\n"
          "      --formats               list the output formats and exit\n"
          "  -q, --quiet                 no progress bar, no note of the datum shift\n"
          "      --progress              the progress bar on a terminal, also with -q\n"

@@ -60,6 +60,9 @@ TEST(BatchOptions, GnuStyleForms) {
   EXPECT_EQ(chosen.output.geo.spat, (std::array<double, 4>{-134.5, 32, 135, 33.5}));
   EXPECT_EQ(chosen.output.geo.spat_srs, "EPSG:4326");
   EXPECT_EQ(chosen.output.geo.classes, (std::vector<std::string>{"1", "5"}));
+  EXPECT_EQ(parsed({"--update", "A.MBY"}).output.geo.add_to, GeoLayerSettings::AddTo::kNewLayer);
+  EXPECT_EQ(parsed({"--append", "--update", "A.MBY"}).output.geo.add_to, GeoLayerSettings::AddTo::kSameLayer);
+  EXPECT_EQ(parsed({"A.MBY"}).output.geo.add_to, GeoLayerSettings::AddTo::kNewFile);
   EXPECT_TRUE(parsed({"-r", "maps"}).recursive);
   EXPECT_TRUE(parsed({"--recursive", "maps"}).recursive);
   EXPECT_FALSE(options.recursive);
@@ -145,8 +148,7 @@ TEST(BatchOptions, Ogr2ogrOptionsRefusedByTheirWholeName) {
       {{"-doo", "X=1"}, "-doo is ogr2ogr's option for the output's open options"},
       {{"-a_srs", "EPSG:4612"}, "-a_srs is ogr2ogr's option to assign a system"},
       {{"-ct", "+proj=noop"}, "-ct is ogr2ogr's option to name the coordinate operation"},
-      {{"-update"}, "-update is ogr2ogr's option to add to an existing output"},
-      {{"-append"}, "-append is ogr2ogr's option to add to an existing output"},
+      {{"-upsert"}, "-upsert is ogr2ogr's option, not plenta-convert's: add a layer with --update"},
       {{"-sql", "SELECT 1"}, "-sql is ogr2ogr's option, not plenta-convert's"},
       {{"-select", "class"}, "-select is ogr2ogr's option, not plenta-convert's"},
       {{"-explodecollections"}, "-explodecollections is ogr2ogr's option, not plenta-convert's"},
@@ -194,7 +196,6 @@ TEST(BatchOptions, UsageErrors) {
       {{"--spat", "1", "2", "x", "4", "A.MBY"}, "--spat takes numbers, not 'x'"},
       {{"--spat", "3", "2", "1", "4", "A.MBY"}, "--spat takes xmin ymin xmax ymax, the least first"},
       {{"--classes", "1,,2", "A.MBY"}, "--classes takes class codes separated by commas, not '1,,2'"},
-      {{"A.MBY", "--update"}, "option '--update' is not available in this version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -26,6 +26,9 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   if (options.geo.where || options.geo.spat || options.geo.spat_srs || !options.geo.classes.empty()) {
     throw UsageError(platform::translated("--where, --spat, --spat-srs and --classes are not supported by the DXF format"));
   }
+  if (options.geo.add_to != GeoLayerSettings::AddTo::kNewFile) {
+    throw UsageError(platform::translated("--update and --append are not supported by the DXF format"));
+  }
   // The drawing is the dialogue's, piece for piece: joined lines are for the GIS formats.
   if (options.geo.join_lines) {
     throw UsageError(platform::translated("--join is for the GIS formats (-f GPKG, ...): the DXF drawing keeps "

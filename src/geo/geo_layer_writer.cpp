@@ -3,7 +3,9 @@
 // output's placement (host/output_placement.h).
 #include "geo/geo_layer_writer.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogr_feature.h>
 #include <ogr_geometry.h>
@@ -57,6 +59,91 @@ CPLStringList creation_options(const CreationOptions& format, const CreationOpti
   return options;
 }
 
+
+// The fields of the layer's features: a boundary line's, or a joined line's; a merge's
+// source; the WKT of a format without geometry. Line numbers in 64 bits where the format
+// has them (MapInfo has not).
+std::vector<std::unique_ptr<OGRFieldDefn>> layer_fields(const GeoLayerSettings& settings, bool with_source) {
+  std::vector<std::unique_ptr<OGRFieldDefn>> fields =
+      settings.join_lines ? joined_fields(with_source, settings.format.text_bytes)
+                          : boundary_fields(settings.format.wide_integers);
+  if (with_source && !settings.join_lines) fields.push_back(std::make_unique<OGRFieldDefn>(kSourceField, OFTString));
+  if (settings.format.geometry_as_text) fields.push_back(std::make_unique<OGRFieldDefn>(kWktField, OFTString));
+  return fields;
+}
+
+// The layer `layer_name` made in `dataset` with `fields`, its description and provenance.
+OGRLayer* create_layer(GDALDataset& dataset, GdalErrors& errors, GDALDriver& driver, const GeoLayerSettings& settings,
+                       const std::string& layer_name, const std::vector<std::unique_ptr<OGRFieldDefn>>& fields,
+                       const LayerProvenance* provenance, OGRSpatialReference& system, const std::string& path) {
+  CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
+  if (provenance != nullptr) describe_layer(layer_options, driver, settings, *provenance);
+  // A name the format cannot take as it stands (a file geodatabase's begin with a
+  // letter, GML's are XML names) is changed by the driver, which warns. The stem is the
+  // program's own choice, and nothing of the data changes.
+  errors.tolerate_layer_renaming(!settings.layer_name);
+  OGRLayer* layer = settings.format.geometry_as_text
+                        ? dataset.CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
+                        : dataset.CreateLayer(layer_name.c_str(), &system,
+                                              settings.multi_lines ? wkbMultiLineString : wkbLineString,
+                                              layer_options.List());
+  if (layer == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
+  errors.tolerate_layer_renaming(false);
+  for (const auto& field : fields) {
+    if (layer->CreateField(field.get()) != OGRERR_NONE) {
+      throw GeoWriteError(errors.message(fill(translated("cannot create the fields of '%1'"), {path})));
+    }
+  }
+  if (provenance != nullptr && settings.format.provenance_metadata) add_provenance_metadata(*layer, settings, *provenance);
+  return layer;
+}
+
+// --update, --append: the file at `path` copied to `staged` (GDAL's copy, through the
+// watched name, so that a full disk is the disk's failure) and opened there to be added
+// to; the original is not touched until the changed copy replaces it whole. The layer
+// `layer_name` of the copy for --append; nothing for --update, which makes it.
+OGRLayer* open_copy(GDALDataset*& dataset, GdalErrors& errors, const GeoLayerSettings& settings,
+                    const std::string& staged, const std::string& path, const std::string& layer_name) {
+  VSIStatBufL status;
+  if (VSIStatL(path.c_str(), &status) != 0 || !VSI_ISREG(status.st_mode)) {
+    throw GeoWriteError(fill(translated("'%1' is no file to add to (--update and --append add to one)"), {path}));
+  }
+  if (CPLCopyFile(staged.c_str(), path.c_str()) != 0) {
+    throw GeoWriteError(errors.message(fill(translated("cannot copy '%1' to add to it"), {path})));
+  }
+  const char* const drivers[] = {settings.format.driver.c_str(), nullptr};
+  dataset = GDALDataset::Open(staged.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers);
+  if (dataset == nullptr) {
+    throw GeoWriteError(errors.message(
+        fill(translated("cannot open '%1' as %2 to add to it"), {path, settings.format.driver})));
+  }
+  OGRLayer* layer = dataset->GetLayerByName(layer_name.c_str());
+  if (settings.add_to == GeoLayerSettings::AddTo::kNewLayer) {
+    if (layer != nullptr) {
+      throw GeoWriteError(fill(translated("'%1' has a layer '%2' already (--append adds to it)"), {path, layer_name}));
+    }
+    return nullptr;
+  }
+  if (layer == nullptr) throw GeoWriteError(fill(translated("'%1' has no layer '%2' to append to"), {path, layer_name}));
+  return layer;
+}
+
+// The layer there has a field of each name and type of `fields`, and no other: else the
+// lines cannot be appended to it whole.
+void check_same_fields(OGRLayer& layer, const std::vector<std::unique_ptr<OGRFieldDefn>>& fields,
+                       const std::string& path) {
+  OGRFeatureDefn& defined = *layer.GetLayerDefn();
+  bool same = defined.GetFieldCount() == static_cast<int>(fields.size());
+  for (std::size_t i = 0; same && i < fields.size(); ++i) {
+    const int index = defined.GetFieldIndex(fields[i]->GetNameRef());
+    same = index >= 0 && defined.GetFieldDefn(index)->GetType() == fields[i]->GetType();
+  }
+  if (!same) {
+    throw GeoWriteError(fill(translated("the layer '%1' of '%2' has other fields than these lines: nothing appended"),
+                             {layer.GetName(), path}));
+  }
+}
+
 }  // namespace
 
 struct GeoLayerWriter::Open {
@@ -72,6 +159,7 @@ struct GeoLayerWriter::Open {
   std::shared_ptr<ShiftTally> tally;  // the run's, told of the shifted vertices once in place
   VectorFormat format;
   std::unique_ptr<FeatureFilter> filter;  // the features kept, when the settings choose
+  bool appending = false;                 // --append: the layer and its style were there
 
   // Everything made so far goes: the dataset closed, its files removed.
   void abandon() {
@@ -157,41 +245,23 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
     if (provenance != nullptr) describe_dataset(dataset_options, *driver, settings, *provenance);
     const std::string name = settings.format.watched_io ? watched_name(file) : file;
-    open.dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
-    if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
-
-    CPLStringList layer_options = creation_options(settings.format.layer_options, settings.layer_options);
-    if (provenance != nullptr) describe_layer(layer_options, *driver, settings, *provenance);
-    // A name the format cannot take as it stands (a file geodatabase's begin with a
-    // letter, GML's are XML names) is changed by the driver, which warns. The stem is the
-    // program's own choice, and nothing of the data changes.
-    errors.tolerate_layer_renaming(!settings.layer_name);
-    open.layer = settings.format.geometry_as_text
-                     ? open.dataset->CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
-                     : open.dataset->CreateLayer(layer_name.c_str(), &open.systems.layer,
-                                                 settings.multi_lines ? wkbMultiLineString : wkbLineString,
-                                                 layer_options.List());
-    if (open.layer == nullptr) {
-      throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
+    if (settings.add_to == GeoLayerSettings::AddTo::kNewFile) {
+      open.dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
+      if (open.dataset == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
+    } else {
+      open.layer = open_copy(open.dataset, errors, settings, name, path, layer_name);
+      open.appending = open.layer != nullptr;
     }
-    errors.tolerate_layer_renaming(false);
-
-    // Line numbers in 64 bits where the format has them (MapInfo has not).
-    std::vector<std::unique_ptr<OGRFieldDefn>> fields =
-        settings.join_lines ? joined_fields(with_source, settings.format.text_bytes)
-                            : boundary_fields(settings.format.wide_integers);
-    if (with_source && !settings.join_lines) fields.push_back(std::make_unique<OGRFieldDefn>(kSourceField, OFTString));
-    if (settings.format.geometry_as_text) fields.push_back(std::make_unique<OGRFieldDefn>(kWktField, OFTString));
-    for (const auto& field : fields) {
-      if (open.layer->CreateField(field.get()) != OGRERR_NONE) {
-        throw GeoWriteError(errors.message(fill(translated("cannot create the fields of '%1'"), {path})));
-      }
+    const std::vector<std::unique_ptr<OGRFieldDefn>> fields = layer_fields(settings, with_source);
+    if (open.appending) {
+      // --append: the layer there takes these lines only with the very fields they have.
+      check_same_fields(*open.layer, fields, path);
+    } else {
+      open.layer = create_layer(*open.dataset, errors, *driver, settings, layer_name, fields, provenance,
+                                open.systems.layer, path);
     }
     if (FeatureFilter::filters(settings)) {
       open.filter = std::make_unique<FeatureFilter>(settings, *open.layer->GetLayerDefn(), open.systems.layer);
-    }
-    if (provenance != nullptr && settings.format.provenance_metadata) {
-      add_provenance_metadata(*open.layer, settings, *provenance);
     }
     if (errors.failed()) throw GeoWriteError(errors.message(fill(translated("cannot create '%1'"), {path})));
     // One transaction for the whole file where the format has them (a GeoPackage would
@@ -330,7 +400,7 @@ void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
     if (open.in_transaction && open.dataset->CommitTransaction() != OGRERR_NONE) {
       throw GeoWriteError(errors.message(fill(translated("cannot complete '%1'"), {path})));
     }
-    store_layer_style(open.format, *open.dataset, *open.layer, *open.placement);
+    if (!open.appending) store_layer_style(open.format, *open.dataset, *open.layer, *open.placement);
     open.dataset->FlushCache();
     GDALClose(open.dataset);
     open.dataset = nullptr;

@@ -35,6 +35,11 @@ struct GeoLayerSettings {
   // --join: the layer's features are the boundary lines joined where their pieces' ends
   // meet (line_join.h), with the fields of a joined line (boundary_feature.h).
   bool join_lines = false;
+  // What the output does to a file already at its name: replaces it (the default);
+  // --update adds the layer to it; --append adds the features to its layer of the same
+  // name and fields. Either way the file changes whole or not at all: it is copied, the
+  // copy changed and put in place (only formats whose row says adds_to_file).
+  enum class AddTo { kNewFile, kNewLayer, kSameLayer } add_to = AddTo::kNewFile;
   // The features kept (feature_filter.h): --where, an OGR SQL condition over the layer's
   // fields; --spat xmin ymin xmax ymax, a rectangle a line's extent meets, in the layer's
   // system or --spat-srs; --classes, the class codes kept. Nothing given: every feature.

@@ -22,18 +22,22 @@ void add_style_table(GDALDataset& dataset, OGRLayer& layer, const std::string& p
                      const std::vector<std::string>& harmless) {
   GdalErrors errors(harmless);
   const char* const options[] = {"FID=id", nullptr};
-  OGRLayer* styles = dataset.CreateLayer("layer_styles", nullptr, wkbNone, const_cast<char**>(options));
-  if (styles == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create the style of '%1'"), {path})));
-  for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name", "f_geometry_column", "styleName",
-                           "styleQML", "styleSLD", "description", "owner", "ui"}) {
-    OGRFieldDefn field(name, OFTString);
-    styles->CreateField(&field);
+  // A GeoPackage a layer is added to (--update) may have the table already.
+  OGRLayer* styles = dataset.GetLayerByName("layer_styles");
+  if (styles == nullptr) {
+    styles = dataset.CreateLayer("layer_styles", nullptr, wkbNone, const_cast<char**>(options));
+    if (styles == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create the style of '%1'"), {path})));
+    for (const char* name : {"f_table_catalog", "f_table_schema", "f_table_name", "f_geometry_column", "styleName",
+                             "styleQML", "styleSLD", "description", "owner", "ui"}) {
+      OGRFieldDefn field(name, OFTString);
+      styles->CreateField(&field);
+    }
+    OGRFieldDefn default_field("useAsDefault", OFTInteger);
+    default_field.SetSubType(OFSTBoolean);
+    styles->CreateField(&default_field);
+    OGRFieldDefn time_field("update_time", OFTDateTime);
+    styles->CreateField(&time_field);
   }
-  OGRFieldDefn default_field("useAsDefault", OFTInteger);
-  default_field.SetSubType(OFSTBoolean);
-  styles->CreateField(&default_field);
-  OGRFieldDefn time_field("update_time", OFTDateTime);
-  styles->CreateField(&time_field);
 
   OGRFeatureUniquePtr style(OGRFeature::CreateFeature(styles->GetLayerDefn()));
   style->SetField("f_table_catalog", "");

@@ -54,6 +54,7 @@ struct Accepted {
   LayerNameRule layer_names = LayerNameRule::kAny;
   std::size_t text_bytes = 0;
   bool first_use_on_one_thread = false;
+  bool adds_to_file = false;
 };
 
 const std::vector<Accepted>& accepted_drivers() {
@@ -64,8 +65,9 @@ const std::vector<Accepted>& accepted_drivers() {
        // A GeoPackage merged into a name without ".gpkg" (--merge coast.db): the file is
        // complete, only its name is not the one GeoPackages usually have. GDAL says
        // "The filename extension should be 'gpkg' instead of 'db' ...".
-       .harmless_warnings = {"The filename extension should be 'gpkg' instead of"}},
-      {.driver = "SQLite"},
+       .harmless_warnings = {"The filename extension should be 'gpkg' instead of"},
+       .adds_to_file = true},
+      {.driver = "SQLite", .adds_to_file = true},
       // A .dbf is in the system's code page unless told otherwise: kana and kanji would be
       // lost. UTF-8 is said in a .cpg beside it.
       // A .dbf text holds 254 bytes.
@@ -355,6 +357,7 @@ VectorFormat find_vector_format(std::string_view name) {
   format.harmless_warnings = accepted->harmless_warnings;
   format.layer_names = accepted->layer_names;
   format.text_bytes = accepted->text_bytes;
+  format.adds_to_file = accepted->adds_to_file;
   format.first_use_on_one_thread = accepted->first_use_on_one_thread;
   // A driver that lists no layer options takes none (its datasets warn of any given); one
   // that lists no dataset options passes them by, as GDAL's own check does.

@@ -52,6 +52,9 @@ struct VectorFormat {
   // GDAL's message each. Every other warning while a file is written fails the file.
   std::vector<std::string> harmless_warnings;
   LayerNameRule layer_names = LayerNameRule::kAny;
+  // One file of many layers that GDAL opens to add to, in one transaction (--update,
+  // --append).
+  bool adds_to_file = false;
   // The longest text a field holds, in bytes (a shapefile's 254); 0: any length.
   std::size_t text_bytes = 0;
   // The driver's library sets itself up on its first use without a lock (LIBKML's libkml

@@ -162,9 +162,9 @@ int arguments_of(const std::string& word, const option* long_options, const char
     return matches == 1 && found->has_arg == required_argument ? 1 : 0;
   }
   for (std::size_t i = 1; i < word.size(); ++i) {
-    const char* spec = std::strchr(short_options, word[i]);
-    if (spec == nullptr || word[i] == ':') return 0;
-    if (spec[1] == ':') return i + 1 == word.size() ? 1 : 0;
+    const char* letter = std::strchr(short_options, word[i]);
+    if (letter == nullptr || word[i] == ':') return 0;
+    if (letter[1] == ':') return i + 1 == word.size() ? 1 : 0;
   }
   return 0;
 }

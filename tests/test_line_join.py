@@ -16,7 +16,8 @@ from shapely.ops import linemerge
 sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
 from convert_run import CONVERT, ENV, FAILING, TIMEOUT, field, line_record, message  # noqa: E402
-from test_geo_output import KANA, KANA_NAME, PRECISION, creating_vector_drivers, driver_extension, points_of  # noqa: E402
+from test_geo_output import (KANA, KANA_NAME, PRECISION, DatumShiftTest, creating_vector_drivers,  # noqa: E402
+                             driver_extension, points_of)
 
 gdal.UseExceptions()
 SAMPLE = (EXAMPLES / "4934.MBY").read_bytes()
@@ -301,6 +302,26 @@ class SkipFailuresTest(unittest.TestCase):
                     done = convert(scratch.path, "-f", "GPKG", *join, "--merge", "good.gpkg", "4934.MBY", KANA_NAME)
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
                     self.assertEqual(merged, features(scratch.path / "good.gpkg"))
+
+    def test_an_input_with_a_vertex_that_cannot_be_transformed_is_left_out_whole(self):
+        """A square north of the grid PROJ shifts through (a grid of the test's own): its second line record's vertex
+        cannot be transformed after its first was read; the input is left out whole, whatever the jobs."""
+        far = b"\r\n".join([b"H 9934", b"M 493425", b"L  1 1" + b" " * 43 + b"     2", b" 1000 2000 3000 4000",
+                             b"M 993425", b"L  1 1" + b" " * 43 + b"     2", b" 1000 2000 3000 4000"]) + b"\r\n"
+        for join, count in (([], 90), (["--join"], 6)):
+            for jobs in ("1", "3"):
+                with self.subTest(join=join, jobs=jobs), Scratch("4934.MBY") as scratch:
+                    scratch.write("FAR.MBY", far)
+                    env = DatumShiftTest.proj_data(self, scratch.path / "proj", grid=True)
+                    done = subprocess.run([str(CONVERT), "-q", "-f", "GPKG", "--t-srs", "EPSG:4612", *join, "-j", jobs,
+                                           "--skip-failures", "--merge", "m.gpkg", "FAR.MBY", "4934.MBY"],
+                                          cwd=scratch.path, capture_output=True, timeout=TIMEOUT, env=env)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr.decode(), "plenta-convert: FAR.MBY: line 6: vertex 1 cannot be "
+                                                           "transformed\n")
+                    merged = features(scratch.path / "m.gpkg")
+                    self.assertEqual(len(merged), count)
+                    self.assertNotIn("FAR.MBY", {f.get("source") or f.get("sources") for f, _ in merged})
 
 
 if __name__ == "__main__":

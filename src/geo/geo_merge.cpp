@@ -185,14 +185,16 @@ std::size_t write_geo_merge(std::size_t inputs, unsigned jobs, const ReadGeoInpu
       };
       if (threads.size() > 0) {
         GeoPolyline polyline;
-        while (window.next(index, polyline, failure)) {
-          if (failure) continue;  // the rest of a failed input is read out and dropped
+        std::exception_ptr read_failure;
+        while (window.next(index, polyline, read_failure)) {
+          if (failure) continue;  // the rest of an input that failed is read out and dropped
           try {
             hold(std::move(polyline));
           } catch (const GeoTransformError&) {
             failure = std::current_exception();
           }
         }
+        if (!failure) failure = read_failure;
         window.written(index);
       } else {
         try {

@@ -276,7 +276,8 @@ class UsageTest(unittest.TestCase):
             self.assertEqual(done.returncode, 0)
             self.assertTrue(done.stdout.startswith(b"Usage: plenta-convert [OPTION]... FILE.MBY..."))
             done = convert(scratch.path, "--version")
-            self.assertEqual((done.returncode, done.stdout), (0, b"plenta-convert 0.1.0\n"))
+            # The program's own line first, then the libraries' as GDAL's programs print them.
+            self.assertEqual((done.returncode, done.stdout.splitlines()[0]), (0, b"plenta-convert 0.1.0"))
             scratch.write("GEN1.MBY", generated(1, 2))
             done = convert(scratch.path, "--format=dxf", "--datum", "jgd2000", "-j", "2", "GEN1.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))

@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from plenta_run import EXAMPLES, Scratch  # noqa: E402
 from held_calls import HeldCalls, failing  # noqa: E402
 # convert: plenta-convert -q under C.UTF-8.
-from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, message  # noqa: E402,E501
+from convert_run import CONVERT, EDGY_FILES, ENV, FAILING, convert_quietly as convert, generated, line_record, message  # noqa: E402,E501
 from convert_run import terminated_at_the_hold  # noqa: E402
 
 gdal.UseExceptions()
@@ -261,9 +261,9 @@ class GeoJsonTest(unittest.TestCase):
             self.assertFalse((scratch.path / "4934.geojson").exists())
 
 
-def fake_ntv2_grid(path, north_seconds: float, east_seconds: float) -> None:
-    """An NTv2 grid of one subfile over Japan with the same shift everywhere, in seconds
-    of arc (NTv2 counts longitude positive west)."""
+def fake_ntv2_grid(path, north_seconds: float, east_seconds: float, south_degrees=20, north_degrees=46) -> None:
+    """An NTv2 grid of one subfile over Japan (or the latitudes given of it) with the same shift everywhere, in
+    seconds of arc (NTv2 counts longitude positive west)."""
     def record(key, value):
         key = key.ljust(8).encode()
         if isinstance(value, int):
@@ -271,7 +271,8 @@ def fake_ntv2_grid(path, north_seconds: float, east_seconds: float) -> None:
         if isinstance(value, float):
             return key + struct.pack("<d", value)
         return key + value.ljust(8).encode()
-    south, north, west, east, step = 20 * 3600.0, 46 * 3600.0, -122 * 3600.0, -154 * 3600.0, 3600.0
+    south, north = south_degrees * 3600.0, north_degrees * 3600.0
+    west, east, step = -122 * 3600.0, -154 * 3600.0, 3600.0
     rows, columns = int((north - south) / step) + 1, int((west - east) / step) + 1
     overview = [record("NUM_OREC", 11), record("NUM_SREC", 11), record("NUM_FILE", 1), record("GS_TYPE", "SECONDS"),
                 record("VERSION", "NTv2.0"), record("SYSTEM_F", "TOKYO"), record("SYSTEM_T", "JGD2000"),
@@ -308,9 +309,10 @@ class DatumShiftTest(unittest.TestCase):
             scratch.write("GEN5.MBY", generated(5, 3))
             env = self.proj_data(scratch.path / "proj", grid=False)
             done = self.run_with(env, scratch.path, "-f", "GeoJSON", "-j", "2", "4934.MBY", "GEN5.MBY")
+            vertices = sum(len(e[5]) for e in expected_features(SAMPLE) + expected_features(generated(5, 3)))
             self.assertEqual((done.returncode, done.stderr.decode()),
-                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation \"Tokyo to WGS 84 (108)\" "
-                                 "(EPSG:15484), stated accuracy 9 m\n"))
+                             (0, f"plenta-convert: datum shift Tokyo -> WGS 84: {vertices} vertices by PROJ's operation "
+                                 "\"Tokyo to WGS 84 (108)\" (EPSG:15484), stated accuracy 9 m\n"))
             done = self.run_with(env, scratch.path, "-q", "-f", "GeoJSON", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr), (0, b""))
             # No datum shift, nothing said: the datum's own system, or a projection of it.
@@ -323,13 +325,14 @@ class DatumShiftTest(unittest.TestCase):
         with Scratch("4934.MBY") as scratch:
             env = self.proj_data(scratch.path / "proj", grid=True)
             done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "4934.MBY")
+            vertices = sum(len(e[5]) for e in expected)
             self.assertEqual((done.returncode, done.stderr.decode()),
-                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: PROJ's operation "
+                             (0, f"plenta-convert: datum shift Tokyo -> JGD2000: {vertices} vertices by PROJ's operation "
                                  "\"Tokyo to JGD2000 (2)\" (EPSG:6712), stated accuracy 0.2 m\n"))
             _, srs, jgd2000 = layer_features(scratch.path / "4934.gpkg")
             done = self.run_with(env, scratch.path, "-f", "GeoJSON", "4934.MBY")
             self.assertEqual((done.returncode, done.stderr.decode()),
-                             (0, "plenta-convert: datum shift Tokyo -> WGS 84: PROJ's operation "
+                             (0, f"plenta-convert: datum shift Tokyo -> WGS 84: {vertices} vertices by PROJ's operation "
                                  "\"Tokyo to JGD2000 (2)\" (EPSG:6712) + \"JGD2000 to WGS 84 (1)\" (EPSG:1826), "
                                  "stated accuracy 1.2 m\n"))
             _, _, wgs84 = layer_features(scratch.path / "4934.geojson")
@@ -343,18 +346,131 @@ class DatumShiftTest(unittest.TestCase):
                 self.assertAlmostEqual(rounded[0], shifted[0], delta=5e-8 + 1e-11)
                 self.assertAlmostEqual(rounded[1], shifted[1], delta=5e-8 + 1e-11)
 
-    def test_a_vertex_the_shift_cannot_transform_fails_its_file(self):
-        """A square north of the grid PROJ shifts through: its vertices have no place in the target system. The file
-        fails at the line record, naming the input, also in a merge; no format is written with infinite coordinates
-        (FlatGeobuf would take them)."""
+    def region_file(self, row, column):
+        """Two lines of four vertices in the primary square row/column (latitude row/1.5, longitude 100 + column):
+        the file's extent is a few kilometres there."""
+        out = [b"H %02d%02d" % (row, column)]
+        for q in (2, 3):
+            out += [b"M %02d%02d%d4" % (row, column, q), b"L  1" + b" " * 45 + b"     4",
+                    b" 1000 1000 4000 2000 7000 5000 9000 9000"]
+        return b"\r\n".join(out) + b"\r\n"
+
+    def test_the_operation_for_each_regions_own_area_as_projinfo_finds_it(self):
+        """Files in Kyushu (Kumamoto), Tohoku (Miyagi) and Kanto (Tokyo): the operation each takes is the one projinfo
+        lists first for the file's extent (its grids installed), with its accuracy; where EPSG's operation for the
+        place needs a grid that is missing (northern Honshu after the 2011 earthquake), no accuracy is stated."""
+        regions = {"KYUSHU.MBY": (49, 30), "TOHOKU.MBY": (57, 40), "KANTO.MBY": (53, 39)}
+        with Scratch() as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            for name, (row, column) in regions.items():
+                scratch.write(name, self.region_file(row, column))
+            for datum, source, target in [("jgd2000", "EPSG:4612", "EPSG:6668"), ("jgd2000", "EPSG:4612", "EPSG:4326"),
+                                          ("tokyo", "EPSG:4301", "EPSG:6668")]:
+                for name in regions:
+                    with self.subTest(name=name, source=source, target=target):
+                        points = [p for e in expected_features(scratch.read(name)) for p in e[5]]
+                        bbox = ",".join(str(v) for v in (min(p[0] for p in points), min(p[1] for p in points),
+                                                         max(p[0] for p in points), max(p[1] for p in points)))
+                        listed = {}
+                        for check in ("discard_missing", "none"):
+                            done = subprocess.run(["projinfo", "-s", source, "-t", target, "--bbox", bbox,
+                                                   "--spatial-test", "intersects", "--grid-check", check, "--summary"],
+                                                  capture_output=True, timeout=TIMEOUT, env=env, check=True)
+                            listed[check] = done.stdout.decode().splitlines()[1:]
+                        code, op_name, accuracy = listed["discard_missing"][0].split(", ")[:3]
+                        missing = [line for line in listed["none"] if line.endswith("at least one grid missing")]
+                        done = self.run_with(env, scratch.path, "-f", "GPKG", "--datum", datum, "--t-srs", target, name)
+                        self.assertEqual(done.returncode, 0, done.stderr)
+                        note = done.stderr.decode()
+                        way = f"\"{op_name}\"" + (f" ({code})" if code != "unknown id" else "")
+                        self.assertTrue(note.startswith("plenta-convert: datum shift "), note)
+                        self.assertIn(f": 8 vertices by PROJ's operation {way}, ", note)
+                        if datum == "jgd2000":
+                            # EPSG's operation for northern Honshu is the missing one, and only there.
+                            self.assertEqual(bool(missing), name != "KYUSHU.MBY")
+                        if "no accuracy stated" in note:
+                            self.assertNotEqual(name, "KYUSHU.MBY")
+                            wanted = next(line for line in missing if "northern Honshu" in line).split(", ")
+                            self.assertIn(f"EPSG's operation for their place, \"{wanted[1]}\" ({wanted[0]}), needs ",
+                                          note)
+                        else:
+                            self.assertEqual(name, "KYUSHU.MBY")
+                            self.assertTrue(note.endswith(f", stated accuracy {float(accuracy.split()[0]):g} m\n"), note)
+
+    def test_a_grid_covering_half_the_vertices_hands_the_rest_to_the_next_operation_as_cs2cs(self):
+        """tky2jgd.gsb made here covers latitudes up to 33 degrees: the four vertices south of it are shifted by the
+        grid, the four north of it by the next operation, Tokyo to JGD2000 (1), each as cs2cs transforms it, and the
+        run says how many took which."""
+        with Scratch() as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            fake_ntv2_grid(scratch.path / "proj" / "tky2jgd.gsb", 10.0, -12.0, 20, 33)
+            data = self.region_file(49, 34).replace(b"M 493424", b"M 493414").replace(b"M 493434", b"M 493464")
+            scratch.write("HALF.MBY", data)
+            points = [p for e in expected_features(data) for p in e[5]]
+            self.assertEqual(sum(1 for p in points if p[1] < 33), 4)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "HALF.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: 4 vertices by PROJ's operation "
+                                 "\"Tokyo to JGD2000 (2)\" (EPSG:6712), stated accuracy 0.2 m; 4 vertices by PROJ's "
+                                 "operation \"Tokyo to JGD2000 (1)\" (EPSG:15483), stated accuracy 9 m\n"))
+            shifted = [p for f in layer_features(scratch.path / "HALF.gpkg")[2] for p in f[5]]
+            cs2cs = subprocess.run(["cs2cs", "EPSG:4301", "EPSG:4612", "-f", "%.12f"], capture_output=True,
+                                   timeout=TIMEOUT, env=env, check=True,
+                                   input="".join(f"{lat!r} {lon!r}\n" for lon, lat in points).encode())
+            for (lon, lat), line, (x, y) in zip(points, cs2cs.stdout.decode().splitlines(), shifted):
+                want_lat, want_lon = (float(v) for v in line.split()[:2])
+                self.assertAlmostEqual(x, want_lon, delta=1e-9)
+                self.assertAlmostEqual(y, want_lat, delta=1e-9)
+                if lat < 33:
+                    self.assertAlmostEqual(x, lon - 12 / 3600, delta=1e-9)
+
+    def test_a_grid_for_the_place_that_misses_a_vertex_leaves_its_accuracy_unstated(self):
+        """touhokutaiheiyouoki2011.gsb made here ends at 38 degrees north: in Miyagi the four vertices south of it
+        take "JGD2000 to JGD2011 (1)", the four north of it fall back to "JGD2000 to JGD2011 (2)", EPSG's operation
+        for the rest of Japan, whose accuracy the run does not claim for them; a file in Kyushu takes (2) as its
+        own."""
+        with Scratch() as scratch:
+            env = self.proj_data(scratch.path / "proj", grid=False)
+            fake_ntv2_grid(scratch.path / "proj" / "touhokutaiheiyouoki2011.gsb", 1.0, 2.0, 20, 38)
+            data = self.region_file(56, 40).replace(b"M 564024", b"M 564074").replace(b"M 564034", b"M 574004")
+            scratch.write("MIYAGI.MBY", data)
+            scratch.write("KYUSHU.MBY", self.region_file(49, 30))
+            points = [p for e in expected_features(data) for p in e[5]]
+            self.assertEqual(sum(1 for p in points if p[1] < 38), 4)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--datum", "jgd2000", "--t-srs", "EPSG:6668",
+                                 "MIYAGI.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift JGD2000 -> JGD2011: 4 vertices by PROJ's operation "
+                                 "\"JGD2000 to JGD2011 (1)\" (EPSG:6713), stated accuracy 0.2 m; 4 vertices by PROJ's "
+                                 "operation \"JGD2000 to JGD2011 (2)\" (EPSG:6698), no accuracy stated: EPSG's operation "
+                                 "for their place, \"JGD2000 to JGD2011 (1)\" (EPSG:6713), cannot transform them (its "
+                                 "grid does not cover them)\n"))
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--datum", "jgd2000", "--t-srs", "EPSG:6668",
+                                 "KYUSHU.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift JGD2000 -> JGD2011: 8 vertices by PROJ's operation "
+                                 "\"JGD2000 to JGD2011 (2)\" (EPSG:6698), stated accuracy 1 m\n"))
+
+    def test_a_place_no_operation_covers_is_said_and_a_vertex_none_transforms_fails_its_file(self):
+        """A square north of Japan: no operation covers it, which the run says instead of an accuracy. A target whose
+        projection has no place for the vertices (the far side of an orthographic view) fails the file at the line
+        record, naming the input, also in a merge; no format is written with infinite coordinates (FlatGeobuf would
+        take them)."""
         far = b"\r\n".join([b"H 9934", b"M 993425", b"L  1" + b" " * 45 + b"     2", b" 1000 2000 3000 4000"]) + b"\r\n"
         with Scratch("4934.MBY") as scratch:
             scratch.write("FAR.MBY", far)
             env = self.proj_data(scratch.path / "proj", grid=True)
+            done = self.run_with(env, scratch.path, "-f", "GPKG", "--t-srs", "EPSG:4612", "FAR.MBY")
+            self.assertEqual((done.returncode, done.stderr.decode()),
+                             (0, "plenta-convert: datum shift Tokyo -> JGD2000: 2 vertices by PROJ's operation "
+                                 "\"Ballpark geographic offset from Tokyo to JGD2000\", no accuracy stated: no operation "
+                                 "covers their place (PROJ's ballpark offset leaves the datum as it is)\n"))
+            (scratch.path / "FAR.gpkg").unlink()
+            far_side = "+proj=ortho +lat_0=-60 +lon_0=0 +datum=WGS84"
             for driver, args, subject in [("FlatGeobuf", ["FAR.MBY"], "FAR.MBY"), ("GPKG", ["FAR.MBY"], "FAR.MBY"),
-                                          ("FlatGeobuf", ["--merge", "m.fgb", "4934.MBY", "FAR.MBY"], "FAR.MBY")]:
+                                          ("FlatGeobuf", ["--merge", "m.fgb", "FAR.MBY", "4934.MBY"], "FAR.MBY")]:
                 with self.subTest(driver=driver, args=args):
-                    done = self.run_with(env, scratch.path, "-q", "-f", driver, "--t-srs", "EPSG:4612", *args)
+                    done = self.run_with(env, scratch.path, "-q", "-f", driver, "--t-srs", far_side, *args)
                     self.assertEqual(done.returncode, 1)
                     lines = done.stderr.decode().splitlines()
                     self.assertEqual(lines[0], f"plenta-convert: {subject}: line 3: vertex 1 cannot be transformed")
@@ -698,6 +814,45 @@ class StyleTest(unittest.TestCase):
                                    "4": ("#000000", "8 2 8 2 1 2"), None: ("#000000", None)})
 
 
+    def test_every_format_that_holds_a_look_has_the_drawings(self):
+        """A .qml beside GeoJSON and FlatGeobuf as beside a shapefile (a sidecar of the set: a stale one goes with
+        the output it belonged to); KML and LIBKML placemarks styled per class from the features' style strings,
+        read back: classes 1-4 in the drawing's colours, every other class black (class 5 is no longer red)."""
+        data = SAMPLE + b"".join(b"M 493425\r\n" + line_record(c, b"     2") + b"\r\n 1000 1000 2000 2000\r\n"
+                                 for c in (b" 1", b" 2", b"3 ", b" 4", b" 7"))
+        colours = {"1": "#FF0000", "2": "#FF00FF", "3": "#0000FF", "4": "#000000"}
+        with Scratch("4934.MBY") as scratch:
+            scratch.write("4934.MBY", data)
+            done = convert(scratch.path, "-f", "Shapefile", "4934.MBY")
+            shapefile_qml = scratch.read("4934.qml")
+            for driver, extension in [("GeoJSON", "geojson"), ("FlatGeobuf", "fgb")]:
+                with self.subTest(driver=driver):
+                    scratch.write("4934.qml", b"stale")
+                    done = convert(scratch.path, "-f", driver, "--merge", f"m.{extension}", "4934.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(scratch.read("m.qml"), shapefile_qml)
+                    done = convert(scratch.path, "-f", driver, "4934.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(scratch.read("4934.qml"), shapefile_qml)
+                    # Written whole with its output: a second run replaces both.
+                    self.assertEqual(qml_look(scratch.read("4934.qml").decode()), DRAWING_LOOK)
+            for driver in ("KML", "LIBKML"):
+                with self.subTest(driver=driver):
+                    done = convert(scratch.path, "-f", driver, "--merge", f"{driver}.kml", "4934.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    # Read back through libkml, which reads a placemark's own <Style> (the KML driver
+                    # reads no styles).
+                    dataset = gdal.OpenEx(str(scratch.path / f"{driver}.kml"), gdal.OF_VECTOR,
+                                          allowed_drivers=["LIBKML"])
+                    seen = {}
+                    for feature in dataset.GetLayer(0):
+                        style = feature.GetStyleString() or ""
+                        self.assertRegex(style, r"^PEN\(c:#[0-9A-Fa-f]{6}")
+                        seen.setdefault(feature.GetField("class"), set()).add(style[6:13].upper())
+                    self.assertEqual(seen, {c: {colours.get(c, "#000000")} for c in seen})
+                    self.assertTrue({"1", "2", "3", "4", "5", "7"} <= set(seen))
+
+
 class ShiftJisNamesTest(unittest.TestCase):
     """A data file named in Shift_JIS, as copied from a PC-9800 disk, on a UTF-8 system: its name reaches the formats
     as UTF-8 (a GeoJSON's name and description, a GeoPackage's table, a merge's source values), never as raw bytes
@@ -750,7 +905,7 @@ class ProvenanceTest(unittest.TestCase):
                 (metadata,), = database.execute("SELECT metadata FROM gpkg_metadata JOIN gpkg_metadata_reference"
                                                 " ON id = md_file_id WHERE table_name = 'm'")
             geojson = json.loads(scratch.read("4934.geojson"))
-        version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.strip()
+        version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.splitlines()[0]
         self.assertEqual(description,
                          f"Boundary lines of 2 files: 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK), "
                          f"{KANA_NAME} (header: H 4934 KANA); datum Tokyo (EPSG:4301), assumed: the file does not say, "
@@ -763,6 +918,30 @@ class ProvenanceTest(unittest.TestCase):
         self.assertEqual(geojson["description"],
                          "Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum JGD2000 "
                          f"(EPSG:4612), given with --datum; written by {version}")
+
+
+class ProvenanceByFormatTest(unittest.TestCase):
+    def test_gml_and_libkml_say_where_they_came_from(self):
+        """GML in its <gml:description>, LIBKML in its document's and its folder's <description>, read back from
+        the files; a user's own DESCRIPTION is kept."""
+        with Scratch("4934.MBY") as scratch:
+            version = subprocess.run([str(CONVERT), "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+            said = (f"Boundary lines of 4934.MBY (header: H 49344935  2  1998 SAMPLE BLOCK); datum Tokyo (EPSG:4301), "
+                    f"assumed: the file does not say, and files of the PC-9800 era are on it (--datum); "
+                    f"written by {version}")
+            done = convert(scratch.path, "-f", "GML", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            gml = ElementTree.parse(scratch.path / "4934.gml").getroot()
+            self.assertEqual(gml.find("{http://www.opengis.net/gml/3.2}description").text, said)
+            done = convert(scratch.path, "-f", "LIBKML", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            kml = ElementTree.parse(scratch.path / "4934.kml").getroot()
+            descriptions = [e.text for e in kml.iter("{http://www.opengis.net/kml/2.2}description")]
+            self.assertEqual(descriptions[:2], [said, said])
+            done = convert(scratch.path, "-f", "GML", "-dsco", "DESCRIPTION=mine", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            gml = ElementTree.parse(scratch.path / "4934.gml").getroot()
+            self.assertEqual(gml.find("{http://www.opengis.net/gml/3.2}description").text, "mine")
 
 
 class Ogr2ogrHabitsTest(unittest.TestCase):
@@ -794,6 +973,98 @@ class Ogr2ogrHabitsTest(unittest.TestCase):
             self.assertEqual(done.returncode, 2)
             self.assertIn(b"NO_SUCH_OPTION", done.stderr)
             self.assertFalse((scratch.path / "4934.geojson").exists())
+
+
+    def test_ogr2ogrs_spellings_as_ogr2ogr_reads_them(self):
+        """Each word is one of ogr2ogr's options by its whole name, never a bundle of short ones: -overwrite is no
+        -o 'verwrite', -t_srs=X no template '_srs=X', -s_srs the datum, -oo refused by its name."""
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            done = convert(scratch.path, "-overwrite", "-progress", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertTrue((scratch.path / "4934.DXF").exists())
+            done = convert(scratch.path, "-f", "GPKG", "-t_srs=EPSG:6673", "-s_srs", "EPSG:4612", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))  # JGD2000 to a zone of JGD2000: no shift
+            _, srs, features = layer_features(scratch.path / "4934.gpkg")
+            self.assertEqual(srs.GetAuthorityCode(None), "6673")
+            self.assertEqual(len(features), 90)
+            for args, text in [(["-oo", "DATUM=jgd2000"], "-oo is ogr2ogr's option for a driver's open options"),
+                               (["-upsert"], "-upsert is ogr2ogr's option, not plenta-convert's"),
+                               (["-s_srs", "EPSG:4326"], "-s_srs 'EPSG:4326' is not the system of a datum")]:
+                with self.subTest(args=args):
+                    done = convert(scratch.path, "-f", "GPKG", *args, "4934.MBY")
+                    self.assertEqual(done.returncode, 2)
+                    self.assertTrue(done.stderr.decode().startswith("plenta-convert: " + text), done.stderr)
+
+    def test_without_f_the_merges_name_says_its_format(self):
+        with Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+            scratch.write("GEN1.MBY", generated(1, 4))
+            for name, driver, opened in [("coast.gpkg", "GPKG", "coast.gpkg"), ("coast.fgb", "FlatGeobuf", "coast.fgb"),
+                                         ("coast.json", "GeoJSON", "coast.json"), ("coast.GML", "GML", "coast.GML"),
+                                         ("sd", "ESRI Shapefile", "sd/sd.shp")]:
+                with self.subTest(name=name):
+                    done = convert(scratch.path, "--merge", name, "4934.MBY", "GEN1.MBY")
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    dataset = gdal.OpenEx(str(scratch.path / opened), gdal.OF_VECTOR)
+                    self.assertEqual(dataset.GetDriver().ShortName, driver)
+            # -f still wins; the sheet-by-sheet outputs stay drawings.
+            done = convert(scratch.path, "-f", "FlatGeobuf", "--merge", "other.gpkg", "4934.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertEqual(gdal.OpenEx(str(scratch.path / "other.gpkg"), gdal.OF_VECTOR).GetDriver().ShortName,
+                             "FlatGeobuf")
+            done = convert(scratch.path, "GEN1.MBY")
+            self.assertEqual((done.returncode, done.stderr), (0, b""))
+            self.assertTrue(scratch.read("GEN1.DXF").startswith(scratch.read("DXFHEAD.TXT")[:20]))
+            for name, text in [("all.dxf", b"--merge is not supported by the DXF format"),
+                               ("all.pdf", b"no format writes '.pdf' files ('all.pdf'): name one with -f")]:
+                done = convert(scratch.path, "--merge", name, "4934.MBY")
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(text, done.stderr)
+
+    def test_nlt_multilinestring_makes_each_line_one_part_of_a_multi(self):
+        expected = [e[5] for e in expected_features(SAMPLE)]
+        for driver, name, nlt in [("GPKG", "4934.gpkg", "MULTILINESTRING"), ("SQLite", "4934.sqlite", "PROMOTE_TO_MULTI"),
+                                  ("FlatGeobuf", "4934.fgb", "multilinestring")]:
+            with self.subTest(driver=driver), Scratch("4934.MBY") as scratch:
+                done = convert(scratch.path, "-f", driver, "-nlt", nlt, "--datum", "jgd2011", "4934.MBY")
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                dataset = gdal.OpenEx(str(scratch.path / name), gdal.OF_VECTOR)
+                layer = dataset.GetLayer(0)
+                self.assertEqual(layer.GetGeomType(), ogr.wkbMultiLineString)
+                parts = []
+                for feature in layer:
+                    geometry = feature.GetGeometryRef()
+                    self.assertEqual((geometry.GetGeometryType(), geometry.GetGeometryCount()),
+                                     (ogr.wkbMultiLineString, 1))
+                    part = geometry.GetGeometryRef(0)
+                    parts.append([(part.GetX(i), part.GetY(i)) for i in range(part.GetPointCount())])
+                self.assertEqual(parts, expected)
+
+    def test_config_options_reach_gdal_before_its_drivers(self):
+        with Scratch("4934.MBY") as scratch:
+            # A key that acts only when the drivers are registered: the GeoPackage driver is skipped.
+            done = convert(scratch.path, "--config", "OGR_SKIP", "GPKG", "-f", "GPKG", "4934.MBY")
+            self.assertEqual(done.returncode, 2)
+            self.assertIn(b"unknown format 'GPKG'", done.stderr)
+            # GDAL's debugging notes are printed and fail nothing.
+            done = convert(scratch.path, "--config", "CPL_DEBUG", "ON", "-f", "GPKG", "4934.MBY")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(len(layer_features(scratch.path / "4934.gpkg")[2]), 90)
+
+    def test_version_and_formats_as_gdals_programs_print_them(self):
+        with Scratch() as scratch:
+            done = convert(scratch.path, "--version")
+            self.assertEqual(done.returncode, 0)
+            self.assertEqual(done.stdout.decode().splitlines(),
+                             ["plenta-convert 0.1.0", gdal.VersionInfo("--version"), "PROJ " + ".".join(
+                                 str(osr.GetPROJVersionMajor() if i == 0 else osr.GetPROJVersionMinor() if i == 1
+                                     else osr.GetPROJVersionMicro()) for i in range(3))])
+            done = convert(scratch.path, "--formats")
+            lines = done.stdout.decode().splitlines()
+            self.assertEqual(done.returncode, 0)
+            self.assertTrue(lines[0].startswith("Supported Formats:"))
+            self.assertIn("  GPKG -vector- (w): GeoPackage (*.gpkg)", lines)
+            self.assertIn("  ESRI Shapefile -vector- (w): ESRI Shapefile (*.shp)", lines)
+            self.assertIn("  DXF -vector- (w): the drawing the dialogue writes (the default) (*.DXF)", lines)
 
 
 class FilesTest(unittest.TestCase):

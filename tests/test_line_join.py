@@ -304,8 +304,9 @@ class SkipFailuresTest(unittest.TestCase):
                     self.assertEqual(merged, features(scratch.path / "good.gpkg"))
 
     def test_an_input_with_a_vertex_that_cannot_be_transformed_is_left_out_whole(self):
-        """A square north of the grid PROJ shifts through (a grid of the test's own): its second line record's vertex
-        cannot be transformed after its first was read; the input is left out whole, whatever the jobs."""
+        """A square on the far side of an orthographic target (a vertex north of a grid falls back to the next
+        operation instead): its second line record's vertex cannot be transformed after its first was read; the
+        input is left out whole, whatever the jobs."""
         far = b"\r\n".join([b"H 9934", b"M 493425", b"L  1 1" + b" " * 43 + b"     2", b" 1000 2000 3000 4000",
                              b"M 993425", b"L  1 1" + b" " * 43 + b"     2", b" 1000 2000 3000 4000"]) + b"\r\n"
         for join, count in (([], 90), (["--join"], 6)):
@@ -313,7 +314,8 @@ class SkipFailuresTest(unittest.TestCase):
                 with self.subTest(join=join, jobs=jobs), Scratch("4934.MBY") as scratch:
                     scratch.write("FAR.MBY", far)
                     env = DatumShiftTest.proj_data(self, scratch.path / "proj", grid=True)
-                    done = subprocess.run([str(CONVERT), "-q", "-f", "GPKG", "--t-srs", "EPSG:4612", *join, "-j", jobs,
+                    far_side = "+proj=ortho +lat_0=-30 +lon_0=134 +datum=WGS84"
+                    done = subprocess.run([str(CONVERT), "-q", "-f", "GPKG", "--t-srs", far_side, *join, "-j", jobs,
                                            "--skip-failures", "--merge", "m.gpkg", "FAR.MBY", "4934.MBY"],
                                           cwd=scratch.path, capture_output=True, timeout=TIMEOUT, env=env)
                     self.assertEqual(done.returncode, 1)

@@ -3,8 +3,10 @@
 #include "batch/geo_format.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
+
+#include <gdal.h>
+#include <proj.h>
 
 #include "batch/batch_run.h"
 #include "conventions/errors/raised_error.h"
@@ -52,28 +54,24 @@ std::string layer_name_of(const std::string& path) {
 
 std::string formats_table() {
   using platform::translated;
-  std::vector<std::array<std::string, 3>> rows;
-  rows.push_back({"DXF", ".DXF", translated("the drawing the dialogue writes (the default)")});
+  // As GDAL's programs list their drivers: "  NAME -vector- (w): LONG NAME (*.ext)", w for
+  // written (plenta-convert reads map boundary files only).
+  std::string table = translated("Supported Formats: (w: written; --format NAME, -f NAME)") + "\n";
+  table += "  DXF -vector- (w): " + translated("the drawing the dialogue writes (the default)") + " (*.DXF)\n";
   for (const FormatListing& format : accepted_vector_formats()) {
     const VectorFormat found = find_vector_format(format.driver);
     std::string note = format.long_name;
     if (found.wgs84_only) note += translated(" (WGS 84 only)");
     if (found.geometry_as_text) note += translated(" (the line as WKT text)");
-    rows.push_back({format.driver, "." + format.extension, note});
-  }
-  std::size_t name_width = 0;
-  std::size_t extension_width = 0;
-  for (const auto& row : rows) {
-    name_width = std::max(name_width, row[0].size());
-    extension_width = std::max(extension_width, row[1].size());
-  }
-  std::string table = translated("Output formats (--format NAME, -f NAME):") + "\n";
-  for (const auto& row : rows) {
-    table += "  " + row[0] + std::string(name_width - row[0].size() + 2, ' ') + row[1] +
-             std::string(extension_width - row[1].size() + 2, ' ') + row[2] + "\n";
+    table += "  " + format.driver + " -vector- (w): " + note + " (*." + format.extension + ")\n";
   }
   table += translated("\"Shapefile\" is accepted for \"ESRI Shapefile\"; names without regard to case.") + "\n";
   return table;
+}
+
+std::string library_versions() {
+  // GDAL's own line of --version, then PROJ's as its programs say it.
+  return std::string(GDALVersionInfo("--version")) + "\nPROJ " + proj_info().version + "\n";
 }
 
 std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const FormatOptions& options) {
@@ -97,10 +95,11 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
                                           {settings.format.driver, *settings.layer_name,
                                            layer_name_rule_text(settings.format)}));
   }
+  std::optional<ShiftSystems> shift_systems;
   std::string note;
   try {
     check_creation_options(settings.format, settings.layer_options, settings.dataset_options);
-    check_geo_settings(settings, &note);
+    check_geo_settings(settings, &shift_systems);
   } catch (const GeoSettingError& error) {
     throw UsageError(error.what());
   }
@@ -142,11 +141,17 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
   // Before any worker thread: a driver that sets itself up on first use, unlocked.
   ready_for_threads(settings.format);
   auto format = std::make_unique<GeoFormat>(std::move(settings));
+  format->shift_systems_ = std::move(shift_systems);
   format->note_ = std::move(note);
   return format;
 }
 
 GeoFormat::GeoFormat(GeoLayerSettings settings) : settings_(std::move(settings)) {}
+
+std::string GeoFormat::closing_note() const {
+  if (!shift_systems_ || !settings_.tally) return "";
+  return settings_.tally->note(shift_systems_->from, shift_systems_->to);
+}
 
 std::string GeoFormat::layer_name_for(const std::string& output_path) const {
   return settings_.layer_name ? *settings_.layer_name : default_layer_name(settings_.format, layer_name_of(output_path));

@@ -21,14 +21,20 @@ std::unique_ptr<OutputFormat> make_geo_format(std::string_view name, const Forma
 // machine, its extension and GDAL's name for it, in the user's language.
 std::string formats_table();
 
+// The libraries' versions for --version, as their own programs print them:
+// "GDAL 3.6.2, released 2023/01/02" and "PROJ 9.1.1", a line each.
+std::string library_versions();
+
 class GeoFormat final : public OutputFormat {
  public:
   // The layer is named settings.layer_name (--nln), else for the output file's stem.
   explicit GeoFormat(GeoLayerSettings settings);
 
-  // Which operation PROJ takes for the datum shift and its stated accuracy, when the
-  // output changes the datum.
+  // Before the run: what a joined line's texts lose in the format.
   std::string note() const override { return note_; }
+  // After the run, when the output changes the datum: how many vertices took which of
+  // PROJ's operations, and the accuracy stated for each (datum_shift.h).
+  std::string closing_note() const override;
 
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
@@ -52,6 +58,7 @@ class GeoFormat final : public OutputFormat {
   LayerProvenance provenance() const;
 
   GeoLayerSettings settings_;
+  std::optional<ShiftSystems> shift_systems_;
   std::string note_;
 };
 

@@ -11,6 +11,7 @@
 #include "batch/input_files.h"
 #include "batch/options.h"
 #include "batch/output_format.h"
+#include "geo/gdal_config.h"
 #include "host/host_process.h"
 #include "host/locale_text.h"
 #include "host/message_catalogue.h"
@@ -49,6 +50,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<batch::OutputFormat> format;
   try {
     options = batch::parse_options(argc, argv);
+    // Before GDAL registers its drivers: some keys (GDAL_DRIVER_PATH, OGR_SKIP) act then.
+    set_gdal_configuration(options.gdal_config);
     if (options.help) {
       host_process::write_standard_output(batch::help_text());
       return kAllConverted;
@@ -58,10 +61,16 @@ int run(int argc, char** argv) {
       return kAllConverted;
     }
     if (options.version) {
-      host_process::write_standard_output(std::string("plenta-convert ") + PROJECT_VERSION + "\n");
+      host_process::write_standard_output(std::string("plenta-convert ") + PROJECT_VERSION + "\n" +
+                                          batch::library_versions());
       return kAllConverted;
     }
     batch::check_output_directory(options);
+    // As ogr2ogr: without -f, the output's name says the format (a merge's; the sheet-by-
+    // sheet outputs are named for their inputs and stay drawings).
+    if (!options.format_given && options.output.merge_file) {
+      options.format = batch::format_for_output_name(*options.output.merge_file);
+    }
     format = batch::make_output_format(options.format, options.output);
     if (options.output.merge_file && options.output_directory) {
       throw batch::UsageError(platform::translated("--merge names its output file: -o does not apply"));
@@ -103,12 +112,17 @@ int run(int argc, char** argv) {
   }
   settings.output_directory = options.output_directory;
   settings.jobs = options.jobs != 0 ? options.jobs : host_process::processor_count();
-  settings.progress_bar = !options.quiet && host_process::standard_error_is_terminal();
+  settings.progress_bar = (!options.quiet || options.progress) && host_process::standard_error_is_terminal();
   settings.skip_failures = options.output.skip_failures;
   const batch::RunResult result = options.output.merge_file
                                       ? batch::run_merge(settings, *format, *options.output.merge_file)
                                                      : batch::run_batch(settings, *format);
   if (result.signal != 0) platform::end_by_signal(result.signal);
+  // What the run has to say of its outputs as a whole (the vertices of a datum shift by
+  // operation), once they are written.
+  if (!options.quiet && !format->closing_note().empty()) {
+    host_process::write_standard_error(batch::command_line_message(format->closing_note()));
+  }
   return result.failed == 0 && refused.empty() ? kAllConverted : kSomeFailed;
 }
 

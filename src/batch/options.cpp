@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "batch/ogr2ogr_options.h"
+#include "geo/coordinate_systems.h"
 #include "geo/geo_datum.h"
 #include "host/message_catalogue.h"
 
@@ -26,6 +28,11 @@ enum LongOnly : int {
   kFormat = 256,
   kDatum,
   kTargetSrs,
+  kSourceSrs,
+  kGeometryType,
+  kProgress,
+  kOverwrite,
+  kConfig,
   kLayerOption,
   kDatasetOption,
   kLayerName,
@@ -52,6 +59,12 @@ const option kLongOptions[] = {
     {"datum", required_argument, nullptr, kDatum},
     {"t-srs", required_argument, nullptr, kTargetSrs},
     {"t_srs", required_argument, nullptr, kTargetSrs},
+    {"s-srs", required_argument, nullptr, kSourceSrs},
+    {"s_srs", required_argument, nullptr, kSourceSrs},
+    {"nlt", required_argument, nullptr, kGeometryType},
+    {"progress", no_argument, nullptr, kProgress},
+    {"overwrite", no_argument, nullptr, kOverwrite},
+    {"config", required_argument, nullptr, kConfig},
     {"lco", required_argument, nullptr, kLayerOption},
     {"dsco", required_argument, nullptr, kDatasetOption},
     {"nln", required_argument, nullptr, kLayerName},
@@ -122,17 +135,31 @@ std::vector<std::string> class_list(const char* text) {
   }
 }
 
-// ogr2ogr's single-dash spellings of the long options, as its users type them: "-t_srs"
-// is "--t-srs", not "-t" with the template "_srs". Only the words before "--".
-std::vector<std::string> with_ogr2ogr_spellings(int argc, char** argv) {
-  std::vector<std::string> words(argv, argv + argc);
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    if (words[i] == "--") break;
-    for (const char* spelling : {"-t_srs", "-lco", "-dsco", "-nln"}) {
-      if (words[i] == spelling) words[i] = std::string("-") + spelling;
-    }
+constexpr const char* kShortOptions = ":o:t:j:qrf:";
+
+// The datum of the data from --datum or -s_srs; both given, they must agree.
+void set_datum(Options& options, GeoDatum datum, const std::string& given) {
+  if (options.output.geo.datum_given && options.output.geo.datum != datum) {
+    throw UsageError(fill(translated("--datum and -s_srs name two datums ('%1' is %2, not %3)"),
+                          {given, datum_name(datum), datum_name(options.output.geo.datum)}));
   }
-  return words;
+  options.output.geo.datum = datum;
+  options.output.geo.datum_given = true;
+}
+
+// -nlt: the lines as LineStrings (ogr2ogr's LINESTRING) or each in a MultiLineString of
+// one part (MULTILINESTRING, PROMOTE_TO_MULTI), which some tools ask for; the boundary
+// lines are lines and nothing else.
+bool multi_lines(const std::string& type) {
+  std::string upper = type;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "LINESTRING") return false;
+  if (upper == "MULTILINESTRING" || upper == "PROMOTE_TO_MULTI") return true;
+  throw UsageError(fill(translated("-nlt takes LINESTRING, MULTILINESTRING or PROMOTE_TO_MULTI for boundary lines, "
+                                   "not '%1'"),
+                        {type}));
 }
 
 // How the option that stopped the scan was spelt: "-z" for a short one, the word as
@@ -145,7 +172,9 @@ std::string option_spelling(char** argv) {
 }  // namespace
 
 Options parse_options(int original_argc, char** original_argv) {
-  std::vector<std::string> words = with_ogr2ogr_spellings(original_argc, original_argv);
+  std::vector<std::string> words =
+      with_ogr2ogr_options(std::vector<std::string>(original_argv, original_argv + original_argc), kLongOptions,
+                           kShortOptions);
   std::vector<char*> arguments;
   arguments.reserve(words.size() + 1);
   for (std::string& word : words) arguments.push_back(word.data());
@@ -157,7 +186,7 @@ Options parse_options(int original_argc, char** original_argv) {
   opterr = 0;
   for (;;) {
     int long_index = -1;
-    const int c = getopt_long(argc, argv, ":o:t:j:qrf:", kLongOptions, &long_index);
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, &long_index);
     if (c == -1) break;
     switch (c) {
       case 'o': options.output_directory = optarg; break;
@@ -166,13 +195,36 @@ Options parse_options(int original_argc, char** original_argv) {
       case 'q': options.quiet = true; break;
       case 'r': options.recursive = true; break;
       case 'f':
-      case kFormat: options.format = optarg; break;
+      case kFormat:
+        options.format = optarg;
+        options.format_given = true;
+        break;
       case kDatum: {
         const std::string datum = optarg;
         const std::optional<GeoDatum> named = datum_named(datum);
         if (!named) throw UsageError(fill(translated("invalid datum '%1' (tokyo, jgd2000 or jgd2011)"), {datum}));
-        options.output.geo.datum = *named;
-        options.output.geo.datum_given = true;
+        set_datum(options, *named, datum);
+        break;
+      }
+      case kSourceSrs: {
+        const std::string system = optarg;
+        const std::optional<GeoDatum> datum = datum_of_system(system);
+        if (!datum) {
+          throw UsageError(fill(translated("-s_srs '%1' is not the system of a datum of map boundary files "
+                                           "(EPSG:4301 Tokyo, EPSG:4612 JGD2000, EPSG:6668 JGD2011)"),
+                                {system}));
+        }
+        set_datum(options, *datum, system);
+        break;
+      }
+      case kGeometryType: options.output.geo.multi_lines = multi_lines(optarg); break;
+      case kProgress: options.progress = true; break;
+      case kOverwrite: break;  // every output is replaced whole
+      case kConfig: {
+        const std::string setting = optarg;
+        const std::size_t equals = setting.find('=');
+        if (equals == std::string::npos || equals == 0) throw UsageError(translated("--config takes KEY VALUE"));
+        options.gdal_config.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
         break;
       }
       case kTargetSrs: options.output.geo.target_srs = optarg; break;
@@ -263,13 +315,17 @@ std::string help_text() {
          "                              current directory, else the installed one)\n"
          "  -j, --jobs=N                convert N files at once (default: one per processor)\n"
          "  -f, --format=NAME           output format: DXF (default) or a GDAL vector format\n"
-         "                              (GPKG, GeoJSON, FlatGeobuf, Shapefile, ...; see --formats)\n"
+         "                              (GPKG, GeoJSON, FlatGeobuf, Shapefile, ...; see --formats);\n"
+         "                              without it, --merge FILE's extension names the format\n"
          "      --datum=tokyo|jgd2000|jgd2011\n"
          "                              geodetic datum of the map data (default: tokyo)\n"
+         "      --s-srs=SRS             the datum by its system: EPSG:4301, EPSG:4612, EPSG:6668\n"
          "      --t-srs=SRS             target spatial reference system (also --t_srs, -t_srs)\n"
          "      --lco NAME=VALUE        a layer creation option for GDAL's driver (repeatable)\n"
          "      --dsco NAME=VALUE       a dataset creation option for GDAL's driver (repeatable)\n"
          "      --nln NAME              the layer's name (default: the output file's stem)\n"
+         "      --nlt TYPE              LINESTRING (default), MULTILINESTRING or PROMOTE_TO_MULTI\n"
+         "      --config KEY VALUE      a GDAL configuration option for the run (repeatable)\n"
          "      --merge=FILE            all inputs into one output FILE\n"
          "  -r, --recursive             convert every .MBY under each DIR named (its folders\n"
          "                              mirrored under -o); a FILE.zip is read member by member\n"
@@ -287,10 +343,13 @@ std::string help_text() {
          "      --append                add the lines to the output's layer of the same fields\n"
          "      --formats               list the output formats and exit\n"
          "  -q, --quiet                 no progress bar, no note of the datum shift\n"
+         "      --progress              the progress bar on a terminal, also with -q\n"
+         "      --overwrite             accepted: every output is replaced whole anyway\n"
          "      --help                  show this help and exit\n"
          "      --version               show the version and exit\n"
-         "\n"
-         "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n");
+         "\n") +
+         ogr2ogr_options_help() +
+         translated("\nExit status: 0 when every file was converted, 1 when any failed, 2 for a usage error.\n");
 }
 
 }  // namespace plenta::batch

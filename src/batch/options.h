@@ -3,11 +3,12 @@
 //   plenta-convert -j4 -o out --format DXF 4934.MBY 5035.mby   -> 4 jobs, into out/
 //   plenta-convert -qj 2 -- -odd-name.MBY                      -> "--" ends the options
 //   plenta-convert -f GPKG -t_srs EPSG:6677 -lco FID=id -nln coast 4934.MBY
-//                                         -> ogr2ogr's spellings of --t-srs, --lco, --nln
+//                                         -> ogr2ogr's options (ogr2ogr_options.h)
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/format_options.h"
@@ -20,10 +21,15 @@ struct Options {
   std::optional<std::string> output_directory;  // -o DIR: else beside each input
   unsigned jobs = 0;                            // -j N; 0: one per processor
   std::string format = "DXF";                   // -f, --format NAME
-  // -t FILE, --merge FILE, --datum tokyo|jgd2000|jgd2011, --t-srs (--t_srs, -t_srs) SRS,
-  // --lco NAME=VALUE and --dsco NAME=VALUE (repeatable), --nln NAME.
+  bool format_given = false;                    // else the merge's name may choose it
+  // -t FILE, --merge FILE, --datum tokyo|jgd2000|jgd2011 (or --s-srs naming its system),
+  // --t-srs (--t_srs, -t_srs) SRS, --lco NAME=VALUE and --dsco NAME=VALUE (repeatable),
+  // --nln NAME, --nlt TYPE.
   FormatOptions output;
   bool quiet = false;                           // -q
+  bool progress = false;                        // --progress (-progress)
+  // --config KEY VALUE: GDAL's configuration options for the run.
+  std::vector<std::pair<std::string, std::string>> gdal_config;
   bool recursive = false;                       // -r: the .MBY files under each directory named
   bool formats = false;                         // --formats
   bool help = false;                            // --help

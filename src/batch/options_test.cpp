@@ -85,6 +85,94 @@ TEST(BatchOptions, Ogr2ogrHabits) {
   EXPECT_EQ(parsed({"-t_x", "A.MBY"}).output.template_file, "_x");
 }
 
+// Each of ogr2ogr's options as a user types it: taken with ogr2ogr's meaning, or refused
+// by its whole name, never split into short options ("-overwrite" is not -o "verwrite").
+TEST(BatchOptions, Ogr2ogrOptionsTakenWithTheirMeaning) {
+  struct Case {
+    std::vector<std::string> words;
+    bool (*holds)(const Options&);
+  };
+  const Case cases[] = {
+      {{"-overwrite"}, [](const Options& o) { return !o.output_directory && o.files.size() == 1; }},
+      {{"-OVERWRITE"}, [](const Options& o) { return !o.output_directory; }},
+      {{"-t_srs=EPSG:6673"}, [](const Options& o) { return o.output.geo.target_srs == "EPSG:6673" && !o.output.template_file; }},
+      {{"-s_srs", "EPSG:4612"}, [](const Options& o) { return o.output.geo.datum == GeoDatum::kJgd2000 && o.output.geo.datum_given; }},
+      {{"-s_srs", "EPSG:6668"}, [](const Options& o) { return o.output.geo.datum == GeoDatum::kJgd2011; }},
+      {{"--s-srs=EPSG:4301", "--datum", "tokyo"}, [](const Options& o) { return o.output.geo.datum == GeoDatum::kTokyo; }},
+      {{"-progress"}, [](const Options& o) { return o.progress && !o.quiet; }},
+      {{"-q", "-progress"}, [](const Options& o) { return o.progress && o.quiet; }},
+      {{"-quiet"}, [](const Options& o) { return o.quiet; }},
+      {{"-nlt", "MULTILINESTRING"}, [](const Options& o) { return o.output.geo.multi_lines; }},
+      {{"-nlt", "promote_to_multi"}, [](const Options& o) { return o.output.geo.multi_lines; }},
+      {{"-nlt", "LINESTRING"}, [](const Options& o) { return !o.output.geo.multi_lines; }},
+      {{"-f", "GPKG"}, [](const Options& o) { return o.format == "GPKG" && o.format_given; }},
+      {{"--merge", "m.gpkg"}, [](const Options& o) { return o.format == "DXF" && !o.format_given; }},
+      {{"-lco", "FID=id", "-dsco", "VERSION=1.2"},
+       [](const Options& o) { return o.output.geo.layer_options.size() == 1 && o.output.geo.dataset_options.size() == 1; }},
+      {{"--config", "CPL_DEBUG", "ON", "--config", "OGR_SKIP", "LIBKML,KML"},
+       [](const Options& o) {
+         return o.gdal_config == std::vector<std::pair<std::string, std::string>>{{"CPL_DEBUG", "ON"}, {"OGR_SKIP", "LIBKML,KML"}};
+       }},
+      {{"--config", "GDAL_PAM_ENABLED", "=x"},
+       [](const Options& o) { return o.gdal_config.front() == std::pair<std::string, std::string>{"GDAL_PAM_ENABLED", "=x"}; }},
+      // An option's argument is its own, whatever it looks like; plenta-convert's short
+      // options still bundle.
+      {{"--nln", "-progress"}, [](const Options& o) { return o.output.geo.layer_name == "-progress" && !o.progress; }},
+      {{"-o", "-overwrite"}, [](const Options& o) { return o.output_directory == "-overwrite"; }},
+      {{"-qj3"}, [](const Options& o) { return o.quiet && o.jobs == 3; }},
+      {{"--help-general"}, [](const Options& o) { return o.help; }},
+      {{"-skipfailures", "--merge", "m.gpkg"}, [](const Options& o) { return o.output.skip_failures; }},
+      {{"-where", "class = '1'"}, [](const Options& o) { return o.output.geo.where == "class = '1'"; }},
+      {{"-spat", "134", "-33.5", "135", "34", "-spat_srs", "EPSG:4612"},
+       [](const Options& o) {
+         return o.output.geo.spat == std::array<double, 4>{134, -33.5, 135, 34} && o.output.geo.spat_srs == "EPSG:4612";
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.push_back("A.MBY");
+    SCOPED_TRACE(words.front());
+    const Options options = parsed(words);
+    EXPECT_TRUE(c.holds(options));
+    EXPECT_EQ(options.files.back(), "A.MBY");
+  }
+}
+
+TEST(BatchOptions, Ogr2ogrOptionsRefusedByTheirWholeName) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {{"-oo", "DATUM=jgd2000"}, "-oo is ogr2ogr's option for a driver's open options; plenta-convert reads map boundary files itself"},
+      {{"-doo", "X=1"}, "-doo is ogr2ogr's option for the output's open options"},
+      {{"-a_srs", "EPSG:4612"}, "-a_srs is ogr2ogr's option to assign a system"},
+      {{"-ct", "+proj=noop"}, "-ct is ogr2ogr's option to name the coordinate operation"},
+      {{"-upsert"}, "-upsert is ogr2ogr's option, not plenta-convert's: add a layer with --update"},
+      {{"-sql", "SELECT 1"}, "-sql is ogr2ogr's option, not plenta-convert's"},
+      {{"-select", "class"}, "-select is ogr2ogr's option, not plenta-convert's"},
+      {{"-explodecollections"}, "-explodecollections is ogr2ogr's option, not plenta-convert's"},
+      {{"-gt", "65536"}, "-gt is ogr2ogr's option for the features of a transaction"},
+      {{"--debug", "ON"}, "--debug is GDAL's option; use --config CPL_DEBUG ON"},
+      {{"-progress=yes"}, "option '-progress' takes no argument"},
+      {{"-nlt", "POLYGON"}, "-nlt takes LINESTRING, MULTILINESTRING or PROMOTE_TO_MULTI for boundary lines, not 'POLYGON'"},
+      {{"-s_srs", "EPSG:4326"}, "-s_srs 'EPSG:4326' is not the system of a datum of map boundary files"},
+      {{"-s_srs", "EPSG:2451"}, "-s_srs 'EPSG:2451' is not the system of a datum of map boundary files"},
+      {{"-s_srs", "EPSG:4612", "--datum", "tokyo"}, "--datum and -s_srs name two datums"},
+      {{"--config", "=X", "Y"}, "--config takes KEY VALUE"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.push_back("A.MBY");
+    SCOPED_TRACE(c.message_start);
+    EXPECT_EQ(usage_message(words).substr(0, c.message_start.size()), c.message_start);
+  }
+  // GDAL's --config takes the next two words, whatever they are.
+  EXPECT_EQ(usage_message({"A.MBY", "--config", "CPL_DEBUG"}), "--config takes KEY VALUE");
+  // After "--" they are data files.
+  EXPECT_EQ(parsed({"--", "-oo", "-skipfailures"}).files, (std::vector<std::string>{"-oo", "-skipfailures"}));
+}
+
 TEST(BatchOptions, UsageErrors) {
   struct Case {
     std::vector<std::string> words;

@@ -2,6 +2,7 @@
 #include "batch/output_format.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "batch/dxf_format.h"
 #include "batch/failure_report.h"
@@ -9,6 +10,7 @@
 #include "batch/usage_error.h"
 #include "conventions/errors/error_codes.h"
 #include "conventions/errors/raised_error.h"
+#include "geo/vector_format.h"
 #include "host/message_catalogue.h"
 
 namespace plenta::batch {
@@ -55,6 +57,20 @@ std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const Fo
   } catch (const OutOfHandles&) {
     throw FormatSetupError{path, 0, too_many_open_files_text()};
   }
+}
+
+std::string format_for_output_name(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "ESRI Shapefile";
+  const std::string extension = name.substr(dot + 1);
+  std::string upper = extension;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+  if (upper == "DXF") return "DXF";
+  if (std::optional<std::string> driver = driver_for_extension(extension)) return *driver;
+  throw UsageError(platform::fill(platform::translated("no format writes '.%1' files ('%2'): name one with -f"),
+                                  {extension, path}));
 }
 
 void OutputFormat::convert_to_file(InputLines&, const std::string&, const std::string&) const {

@@ -45,9 +45,13 @@ class OutputFormat {
   virtual std::string output_extension(bool lower_case) const = 0;
 
   // What the run should say once before it starts (standard error, unless -q), or "":
-  // the datum shift a geographic format makes, what its texts cut; one line each, with
+  // what a geographic format's texts cut; one line each, with
   // "\n" between them.
   virtual std::string note() const { return {}; }
+
+  // What the run should say once its outputs are written (standard error, unless -q), or
+  // "": the vertices of a geographic format's datum shift by operation.
+  virtual std::string closing_note() const { return {}; }
 
   // Converts one input file into the output, from its first byte to its last.
   virtual void convert(InputLines& input, OutputLines& output) const = 0;
@@ -102,5 +106,11 @@ struct FormatSetupError {
 // FormatSetupError when what it needs cannot be read (a template that is no file, or
 // that may not be read).
 std::unique_ptr<OutputFormat> make_output_format(std::string_view name, const FormatOptions& options);
+
+// The format of an output named `path` when -f is not given, as ogr2ogr finds it: by the
+// name's extension ("coast.gpkg" -> "GPKG", "all.dxf" -> "DXF", "coast.json" ->
+// "GeoJSON"), a name without one a shapefile's directory ("sd" -> "ESRI Shapefile",
+// which writes sd/sd.shp). UsageError for an extension that no format writes.
+std::string format_for_output_name(const std::string& path);
 
 }  // namespace plenta::batch

@@ -45,7 +45,7 @@ std::string wkt2_of(const OGRSpatialReference& srs) {
 
 }  // namespace
 
-LayerSystems systems_of(const GeoLayerSettings& settings) {
+LayerSystems systems_of(const GeoLayerSettings& settings, const std::optional<GeoArea>& area) {
   register_gdal_drivers();
   GdalErrors errors = GdalErrors::failures_only();
   LayerSystems systems;
@@ -73,19 +73,32 @@ LayerSystems systems_of(const GeoLayerSettings& settings) {
     return systems;
   }
   systems.layer = *target;
-  systems.shift = settings.shift ? settings.shift
-                                 : std::make_shared<const DatumShift>(choose_datum_shift(
-                                       wkt2_of(systems.source), wkt2_of(systems.layer), settings.datum == GeoDatum::kTokyo));
+  systems.shift = settings.shift && !area ? settings.shift
+                                         : std::make_shared<const DatumShift>(
+                                               choose_datum_shift(wkt2_of(systems.source), wkt2_of(systems.layer),
+                                                                  settings.datum == GeoDatum::kTokyo, area));
   return systems;
 }
 
-std::string check_geo_settings(GeoLayerSettings& settings, std::string* note) {
+std::optional<GeoDatum> datum_of_system(const std::string& srs) {
+  register_gdal_drivers();
+  GdalErrors errors = GdalErrors::failures_only();
+  OGRSpatialReference given;
+  if (given.SetFromUserInput(srs.c_str()) != OGRERR_NONE || !given.IsGeographic()) return std::nullopt;
+  given = traditional(given);
+  for (const GeoDatum datum : {GeoDatum::kTokyo, GeoDatum::kJgd2000, GeoDatum::kJgd2011}) {
+    const OGRSpatialReference system = epsg_system(datum_epsg(datum));
+    if (given.IsSame(&system)) return datum;
+  }
+  return std::nullopt;
+}
+
+std::string check_geo_settings(GeoLayerSettings& settings, std::optional<ShiftSystems>* shift_systems) {
   const LayerSystems systems = systems_of(settings);
   settings.shift = systems.shift;
-  if (note != nullptr) {
-    *note = systems.shift && systems.shift->shifts_datum()
-                ? datum_shift_note(*systems.shift, systems.source.GetName(), systems.layer.GetName())
-                : "";
+  if (systems.shift && systems.shift->shifts_datum()) {
+    settings.tally = std::make_shared<ShiftTally>();
+    if (shift_systems != nullptr) *shift_systems = ShiftSystems{systems.source.GetName(), systems.layer.GetName()};
   }
   return wkt_of(systems.layer, nullptr);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,28 @@ void read_geo_file(Source& source, Observer& observer, Take&& take) {
   read_geo_polylines(source, placement, observer, std::forward<Take>(take));
 }
 
+// The extent of the vertices of `source` (read from its first line; rewound after), in
+// the datum's degrees: the area the datum shift is chosen for. None for a file without
+// a polyline of two or more vertices.
+template <LineSource Source, PassObserver Observer>
+std::optional<GeoArea> data_area(Source& source, Observer& observer) {
+  std::optional<GeoArea> area;
+  read_geo_file(source, observer, [&](GeoPolyline&& polyline) {
+    if (polyline.vertices.size() < 2) return;
+    for (const auto& vertex : polyline.vertices) {
+      if (!area) area = GeoArea{vertex.longitude, vertex.latitude, vertex.longitude, vertex.latitude};
+      area->extend(vertex.longitude, vertex.latitude);
+    }
+  });
+  source.rewind();
+  return area;
+}
+
 // One layer `layer_name` in the file `path`, one LineString per polyline of two or more
 // vertices (per joined line with settings.join_lines, the file's pieces held until all
 // are read), with the layer's provenance where given; the number of features written.
+// Where the output shifts the datum, the file is read once more before: its operations
+// are chosen for its own area.
 // What `keep_going` throws before the file is put in place abandons it (GeoLayerWriter's
 // commit).
 template <LineSource Source, PassObserver Observer>
@@ -43,7 +63,9 @@ std::size_t write_geo_file(Source& source, Observer& observer, const GeoLayerSet
                            const std::string& path, const std::string& layer_name,
                            const LayerProvenance* provenance = nullptr,
                            const std::function<void()>& keep_going = [] {}) {
-  GeoLayerWriter writer(settings, path, layer_name, false, provenance);
+  const std::optional<GeoArea> area =
+      settings.shift && settings.shift->shifts_datum() ? data_area(source, observer) : std::nullopt;
+  GeoLayerWriter writer(settings, path, layer_name, false, provenance, area);
   std::size_t features = 0;
   if (settings.join_lines) {
     // Every piece is held: a line's last piece may be the file's last.

@@ -22,6 +22,7 @@
 #include "geo/boundary_feature.h"
 #include "geo/feature_filter.h"
 #include "geo/gdal_errors.h"
+#include "geo/layer_style.h"
 #include "geo/geo_failure.h"
 #include "geo/style_storage.h"
 #include "geo/watched_files.h"
@@ -83,7 +84,9 @@ OGRLayer* create_layer(GDALDataset& dataset, GdalErrors& errors, GDALDriver& dri
   errors.tolerate_layer_renaming(!settings.layer_name);
   OGRLayer* layer = settings.format.geometry_as_text
                         ? dataset.CreateLayer(layer_name.c_str(), nullptr, wkbNone, layer_options.List())
-                        : dataset.CreateLayer(layer_name.c_str(), &system, wkbLineString, layer_options.List());
+                        : dataset.CreateLayer(layer_name.c_str(), &system,
+                                              settings.multi_lines ? wkbMultiLineString : wkbLineString,
+                                              layer_options.List());
   if (layer == nullptr) throw GeoWriteError(errors.message(fill(translated("cannot create the layer of '%1'"), {path})));
   errors.tolerate_layer_renaming(false);
   for (const auto& field : fields) {
@@ -152,6 +155,8 @@ struct GeoLayerWriter::Open {
   OGRLayer* layer = nullptr;
   bool in_transaction = false;
   bool with_source = false;
+  bool multi_lines = false;  // each line a MultiLineString of one part
+  std::shared_ptr<ShiftTally> tally;  // the run's, told of the shifted vertices once in place
   VectorFormat format;
   std::unique_ptr<FeatureFilter> filter;  // the features kept, when the settings choose
   bool appending = false;                 // --append: the layer and its style were there
@@ -211,12 +216,15 @@ struct GeoLayerWriter::Open {
 [[noreturn]] void raise_output_failure(platform::Failure failure) { raise_error(output_code(failure)); }
 
 GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path,
-                               const std::string& layer_name, bool with_source, const LayerProvenance* provenance)
+                               const std::string& layer_name, bool with_source, const LayerProvenance* provenance,
+                               const std::optional<GeoArea>& area)
     : open_(std::make_unique<Open>()) {
   Open& open = *open_;
-  open.systems = systems_of(settings);
+  open.systems = systems_of(settings, area);
+  open.tally = settings.tally;
   if (open.systems.shift) open.shift = std::make_unique<DatumShift::Applied>(*open.systems.shift);
   open.with_source = with_source;
+  open.multi_lines = settings.multi_lines;
   open.format = settings.format;
   open.path = path;
 
@@ -235,6 +243,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     // are watched: some formats look at neither.
     const std::string file = open.placement->staged_output();
     CPLStringList dataset_options = creation_options(settings.format.dataset_options, settings.dataset_options);
+    if (provenance != nullptr) describe_dataset(dataset_options, *driver, settings, *provenance);
     const std::string name = settings.format.watched_io ? watched_name(file) : file;
     if (settings.add_to == GeoLayerSettings::AddTo::kNewFile) {
       open.dataset = driver->Create(name.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List());
@@ -312,7 +321,7 @@ bool GeoLayerWriter::add(const JoinedLine& line, const std::vector<std::string>*
 }
 
 void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::int64_t line_number,
-                               std::vector<double>& xs, std::vector<double>& ys) {
+                               std::vector<double>& xs, std::vector<double>& ys, bool counted) {
   Open& open = *open_;
   const std::size_t count = vertices.size();
   GdalErrors errors(open.format.harmless_warnings);
@@ -322,7 +331,7 @@ void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::i
     xs[i] = vertices[i].longitude;
     ys[i] = vertices[i].latitude;
   }
-  if (open.shift && !open.shift->transform(xs, ys)) {
+  if (open.shift && !open.shift->transform(xs, ys, counted)) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
         throw GeoTransformError(errors.message(fill(translated("line %1: vertex %2 cannot be transformed"),
@@ -335,7 +344,9 @@ void GeoLayerWriter::transform(const std::vector<GridPosition>& vertices, std::i
 void GeoLayerWriter::check(const GeoPolyline& polyline) {
   std::vector<double> xs;
   std::vector<double> ys;
-  transform(polyline.vertices, polyline.line_number, xs, ys);
+  // Only looked at: the vertices are counted when their feature is written.
+  transform(polyline.vertices, polyline.line_number, xs, ys, false);
+
 }
 
 bool GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, std::int64_t line_number,
@@ -345,14 +356,25 @@ bool GeoLayerWriter::write_feature(const std::vector<GridPosition>& vertices, st
   GdalErrors errors(open.format.harmless_warnings);
   std::vector<double> xs;
   std::vector<double> ys;
-  transform(vertices, line_number, xs, ys);
+  transform(vertices, line_number, xs, ys, false);
 
   OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(open.layer->GetLayerDefn()));
   set_attributes(*feature);
   if (open.filter && !open.filter->keeps(*feature, xs, ys)) return false;
+  // Its vertices count among those the run says were shifted only once it is written.
+  if (open.shift) open.shift->count_last();
+  if (open.format.feature_styles) {
+    feature->SetStyleString(boundary_style_string(feature->GetFieldAsString(kClassField)).c_str());
+  }
 
-  auto line = std::make_unique<OGRLineString>();
-  line->setPoints(static_cast<int>(count), xs.data(), ys.data());
+  auto part = std::make_unique<OGRLineString>();
+  part->setPoints(static_cast<int>(count), xs.data(), ys.data());
+  std::unique_ptr<OGRGeometry> line = std::move(part);
+  if (open.multi_lines) {
+    auto multi = std::make_unique<OGRMultiLineString>();
+    multi->addGeometryDirectly(line.release());
+    line = std::move(multi);
+  }
   if (open.format.geometry_as_text) {
     // Seventeen significant digits: the text reads back as the very doubles.
     OGRWktOptions digits;
@@ -390,6 +412,7 @@ void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
       raise_output_failure(failure.failure);
     }
     open.placement.reset();
+    if (open.shift && open.tally) open.shift->tally_into(*open.tally);
     open_.reset();
   } catch (const GeoWriteError& error) {
     const std::string message = open.as_given(error.what());

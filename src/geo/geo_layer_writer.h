@@ -37,10 +37,12 @@ namespace plenta {
 class GeoLayerWriter {
  public:
   // Creates the file `path` with one layer `layer_name` (a `source` field too when
-  // `with_source`). Raises 76 when its directory does not exist and 75 when nothing can
+  // `with_source`), its datum shift chosen for `area` (the data's extent) when given.
+  // Raises 76 when its directory does not exist and 75 when nothing can
   // be made in it, as a drawing's output would; GeoWriteError when GDAL cannot make it.
   GeoLayerWriter(const GeoLayerSettings& settings, const std::string& path, const std::string& layer_name,
-                 bool with_source, const LayerProvenance* provenance = nullptr);
+                 bool with_source, const LayerProvenance* provenance = nullptr,
+                 const std::optional<GeoArea>& area = std::nullopt);
   ~GeoLayerWriter();
   GeoLayerWriter(const GeoLayerWriter&) = delete;
   GeoLayerWriter& operator=(const GeoLayerWriter&) = delete;
@@ -72,8 +74,10 @@ class GeoLayerWriter {
  private:
   bool add_feature(const GeoPolyline& polyline, std::string_view source);
   // `vertices` in the target system; GeoTransformError names `line_number`.
+  // `counted`: the ways the datum shift took are counted for the run's note (a feature's
+  // vertices), or not (a piece looked at before it is joined).
   void transform(const std::vector<GridPosition>& vertices, std::int64_t line_number, std::vector<double>& xs,
-                 std::vector<double>& ys);
+                 std::vector<double>& ys, bool counted);
   // The feature of `vertices`, its attributes set by `set_attributes`; `line_number`
   // names it in a message.
   // false when the layer's filter leaves it out.

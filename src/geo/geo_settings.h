@@ -29,6 +29,9 @@ struct GeoLayerSettings {
   // (the output's stem), made valid in the format (default_layer_name), and may take the
   // form the driver gives it: a file geodatabase's "_4934" for "4934".
   std::optional<std::string> layer_name;
+  // Each line as a MultiLineString of one part (--nlt MULTILINESTRING, PROMOTE_TO_MULTI)
+  // instead of a LineString, for the tools that take only multi-part layers.
+  bool multi_lines = false;
   // --join: the layer's features are the boundary lines joined where their pieces' ends
   // meet (line_join.h), with the fields of a joined line (boundary_feature.h).
   bool join_lines = false;
@@ -44,9 +47,13 @@ struct GeoLayerSettings {
   std::optional<std::array<double, 4>> spat;
   std::optional<std::string> spat_srs;
   std::vector<std::string> classes;
-  // The operation to the target system, chosen once by check_geo_settings so that every
-  // file of the run has the same; a writer given none chooses it itself.
+  // The operations to the target system, chosen once by check_geo_settings wherever the
+  // systems are used; a writer given the data's area chooses them again for it, and one
+  // given none chooses them itself.
   std::shared_ptr<const DatumShift> shift;
+  // The vertices of the run by the ways they were shifted, summed by every writer of the
+  // run when its file is put in place (made by check_geo_settings when there is a shift).
+  std::shared_ptr<ShiftTally> tally;
 };
 
 }  // namespace plenta

@@ -9,10 +9,18 @@ namespace plenta {
 
 namespace {
 
-// Whether the driver lists the layer creation option `name`.
+// Whether the driver's option list `item` (of its layers' or its datasets' creation
+// options) lists the option `name`.
+bool lists_option(GDALDriver& driver, const char* item, const char* name) {
+  const char* list = driver.GetMetadataItem(item);
+  if (list == nullptr) return false;
+  const std::string text = list;
+  return text.find(std::string("name='") + name + "'") != std::string::npos ||
+         text.find(std::string("name=\"") + name + "\"") != std::string::npos;
+}
+
 bool has_layer_option(GDALDriver& driver, const char* name) {
-  const char* list = driver.GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
-  return list != nullptr && std::string(list).find(std::string("name='") + name + "'") != std::string::npos;
+  return lists_option(driver, GDAL_DS_LAYER_CREATIONOPTIONLIST, name);
 }
 
 bool user_gave(const CreationOptions& options, const char* name) {
@@ -50,6 +58,16 @@ void describe_layer(CPLStringList& layer_options, GDALDriver& driver, const GeoL
   if (!has_layer_option(driver, "DESCRIPTION") || user_gave(settings.layer_options, "DESCRIPTION")) return;
   layer_options.SetNameValue("DESCRIPTION",
                              provenance_text(provenance, settings.datum, settings.datum_given).c_str());
+}
+
+void describe_dataset(CPLStringList& dataset_options, GDALDriver& driver, const GeoLayerSettings& settings,
+                      const LayerProvenance& provenance) {
+  if (!lists_option(driver, GDAL_DMD_CREATIONOPTIONLIST, "DESCRIPTION") ||
+      user_gave(settings.dataset_options, "DESCRIPTION")) {
+    return;
+  }
+  dataset_options.SetNameValue("DESCRIPTION",
+                               provenance_text(provenance, settings.datum, settings.datum_given).c_str());
 }
 
 void add_provenance_metadata(OGRLayer& layer, const GeoLayerSettings& settings, const LayerProvenance& provenance) {

@@ -1,8 +1,9 @@
 // Where a layer came from, for its metadata: the data files, their header records, the
 // datum and why it was taken, the program. Kept where the format has a place for it: the
-// DESCRIPTION layer option of the drivers that list one (GeoJSON, FlatGeobuf, a
-// GeoPackage's gpkg_contents, ...) and, for a format whose row says so, items of the
-// layer's GDAL metadata (a GeoPackage's gpkg_metadata).
+// DESCRIPTION layer option of the drivers that list one (GeoJSON, a GeoPackage's
+// gpkg_contents, a LIBKML folder, ...), the DESCRIPTION dataset option of those that list
+// that (GML, a LIBKML document) and, for a format whose row says so, items of the layer's
+// GDAL metadata (a GeoPackage's gpkg_metadata).
 #pragma once
 
 #include <string>
@@ -32,6 +33,11 @@ std::string provenance_text(const LayerProvenance& provenance, GeoDatum datum, b
 // user gave none of their own.
 void describe_layer(CPLStringList& layer_options, GDALDriver& driver, const GeoLayerSettings& settings,
                     const LayerProvenance& provenance);
+
+// The same in `dataset_options`, where `driver` lists a dataset option DESCRIPTION (GML's
+// <gml:description>, a LIBKML document's <description>) and the user gave none.
+void describe_dataset(CPLStringList& dataset_options, GDALDriver& driver, const GeoLayerSettings& settings,
+                      const LayerProvenance& provenance);
 
 // The provenance as items of the layer's metadata, where the format keeps them:
 // SOURCE, HEADER, DATUM, DATUM_CHOSEN, PROGRAM.

@@ -85,6 +85,32 @@ std::string boundary_style_qml() {
          "</qgis>\n";
 }
 
+std::string boundary_style_string(std::string_view class_code) {
+  const ClassLook* look = &kLooks.back();
+  for (const ClassLook& candidate : kLooks) {
+    if (candidate.class_code == class_code) look = &candidate;
+  }
+  std::string hex(look->hex);
+  for (char& c : hex) {
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::string style = "PEN(c:" + hex + ",w:0.4mm";
+  if (!look->dashes_mm.empty()) {
+    // The QML dash "4;1;0.25" as OGR's pattern "4mm 1mm 0.25mm".
+    std::string pattern;
+    for (const char c : look->dashes_mm) {
+      if (c == ';') {
+        pattern += "mm ";
+      } else {
+        pattern += c;
+      }
+    }
+    pattern += "mm";
+    style += ",p:\"" + pattern + "\"";
+  }
+  return style + ")";
+}
+
 std::string boundary_style_sld(const std::string& layer_name) {
   std::string rules;
   for (const ClassLook& look : kLooks) {

@@ -1,6 +1,7 @@
 // The drawing's look (layer_style.h) stored where the format keeps it, as its row says
 // (vector_format.h): a GeoPackage's layer_styles table, which QGIS reads when it opens
-// the layer, or a QML file beside a shapefile ("4934.qml" with "4934.shp").
+// the layer, or a QML file beside a shapefile, a GeoJSON or a FlatGeobuf file ("4934.qml"
+// with "4934.shp"). A format whose features carry their style strings keeps it there.
 #pragma once
 
 #include <string>

@@ -48,6 +48,7 @@ struct Accepted {
   // GDAL says it writes through the virtual files.
   bool own_file_library = false;
   StylePlace style_place = StylePlace::kNone;
+  bool feature_styles = false;
   bool provenance_metadata = false;
   std::vector<std::string> harmless_warnings = {};
   LayerNameRule layer_names = LayerNameRule::kAny;
@@ -75,12 +76,17 @@ const std::vector<Accepted>& accepted_drivers() {
        .style_place = StylePlace::kQmlBeside,
        .text_bytes = 254},
       // Its spatial index would put the features in the index's order, not the file's.
-      {.driver = "FlatGeobuf", .layer_options = {{"SPATIAL_INDEX", "NO"}}},
-      {.driver = "GeoJSON", .wgs84_only = true, .layer_options = {{"RFC7946", "YES"}}},
+      // QGIS loads "4934.qml" beside "4934.fgb" or "4934.geojson" as the layer's style.
+      {.driver = "FlatGeobuf", .layer_options = {{"SPATIAL_INDEX", "NO"}}, .style_place = StylePlace::kQmlBeside},
+      {.driver = "GeoJSON",
+       .wgs84_only = true,
+       .layer_options = {{"RFC7946", "YES"}},
+       .style_place = StylePlace::kQmlBeside},
       {.driver = "GeoJSONSeq", .wgs84_only = true},
-      {.driver = "KML", .wgs84_only = true},
+      // A KML placemark's <Style> is made from its feature's style string.
+      {.driver = "KML", .wgs84_only = true, .feature_styles = true},
       // libkml builds its schema on first use without a lock.
-      {.driver = "LIBKML", .wgs84_only = true, .first_use_on_one_thread = true},
+      {.driver = "LIBKML", .wgs84_only = true, .feature_styles = true, .first_use_on_one_thread = true},
       // A CSV file keeps no geometry unless asked to (the lines would be lost), and no
       // field types without its .csvt beside it.
       {.driver = "CSV", .layer_options = {{"GEOMETRY", "AS_WKT"}, {"CREATE_CSVT", "YES"}}},
@@ -116,6 +122,8 @@ const std::vector<OnDisk>& on_disk() {
        Shape::kDirectoryWithoutExtension},
       {"MapInfo File", {".dat", ".map", ".id", ".ind"}, Shape::kDirectoryWithoutExtension},
       {"GML", {".xsd", ".gfs"}, Shape::kFile},
+      {"FlatGeobuf", {".qml"}, Shape::kFile},
+      {"GeoJSON", {".qml"}, Shape::kFile},
       {"CSV", {".csvt", ".prj"}, Shape::kFile},
       {"OpenFileGDB", {}, Shape::kDirectory},
   };
@@ -286,6 +294,24 @@ std::vector<FormatListing> accepted_vector_formats() {
   return formats;
 }
 
+std::optional<std::string> driver_for_extension(std::string_view extension) {
+  register_gdal_drivers();
+  const std::string wanted = lower_case(std::string(extension));
+  if (wanted.empty()) return std::nullopt;
+  GDALDriverManager* manager = GetGDALDriverManager();
+  for (int i = 0; i < manager->GetDriverCount(); ++i) {
+    GDALDriver* driver = manager->GetDriver(i);
+    if (creating_vector_driver(driver->GetDescription()) == nullptr) continue;
+    if (accepted_named(driver->GetDescription()) == nullptr) continue;
+    const char* extensions = driver->GetMetadataItem(GDAL_DMD_EXTENSIONS);
+    std::istringstream listed(extensions != nullptr ? extensions : "");
+    for (std::string listed_extension; listed >> listed_extension;) {
+      if (lower_case(listed_extension) == wanted) return std::string(driver->GetDescription());
+    }
+  }
+  return std::nullopt;
+}
+
 bool output_is_directory(const VectorFormat& format, const std::string& path) {
   switch (format.shape) {
     case VectorFormat::Shape::kFile: return false;
@@ -323,6 +349,7 @@ VectorFormat find_vector_format(std::string_view name) {
   format.layer_options = accepted->layer_options;
   format.watched_io = says_yes(*driver, GDAL_DCAP_VIRTUALIO) && !accepted->own_file_library;
   format.style_place = accepted->style_place;
+  format.feature_styles = accepted->feature_styles;
   format.provenance_metadata = accepted->provenance_metadata;
   // Line numbers in 64 bits where the format has them.
   const char* types = driver->GetMetadataItem(GDAL_DMD_CREATIONFIELDDATATYPES);

@@ -17,7 +17,7 @@ using CreationOptions = std::vector<std::pair<std::string, std::string>>;  // NA
 enum class StylePlace {
   kNone,
   kStyleTable,  // a GeoPackage's layer_styles table, which QGIS reads when it opens the layer
-  kQmlBeside,   // "4934.qml" beside "4934.shp", which QGIS loads with it
+  kQmlBeside,   // "4934.qml" beside "4934.shp" (or .geojson, .fgb), which QGIS loads with it
 };
 
 // What a format makes of a layer's name.
@@ -41,6 +41,9 @@ struct VectorFormat {
   // library of its own.
   bool watched_io = false;
   StylePlace style_place = StylePlace::kNone;
+  // Each feature carries its class's look as an OGR feature style string ("PEN(c:#FF0000,
+  // w:0.4mm)"), which the driver makes its own style of (a KML placemark's <Style>).
+  bool feature_styles = false;
   // The layer's provenance as items of its GDAL metadata (a GeoPackage's gpkg_metadata),
   // besides the DESCRIPTION layer option of the drivers that list one.
   bool provenance_metadata = false;
@@ -86,6 +89,13 @@ inline constexpr const char* kWktField = "WKT";
 // connection), and one that would lose data ("PDF draws the lines ..."); the message
 // lists the accepted names.
 VectorFormat find_vector_format(std::string_view name);
+
+// The accepted driver whose files bear the extension `extension` (without the point,
+// without regard to case), as ogr2ogr finds a format for its output's name: the first in
+// GDAL's order that lists it. "gpkg" -> "GPKG", "shp" -> "ESRI Shapefile", "json" ->
+// "GeoJSON", "kml" -> "LIBKML" where it is built (else "KML"); nullopt for "dxf" (the
+// batch command's own drawing) and an extension that no accepted driver writes ("pdf").
+std::optional<std::string> driver_for_extension(std::string_view extension);
 
 // Whether `format` makes a directory of the output `path`: "x.gdb" for OpenFileGDB, "sd"
 // for a shapefile (but "sd.shp" a file).

@@ -203,9 +203,14 @@ class WebPageTest(unittest.TestCase):
                     if batch is None:  # a layer without features: GDAL writes none either
                         self.assertEqual(features(layer), [], note)
                         continue
-                    self.assertIn(f"({DATUM_OPERATIONS[datum]})", note)
                     self.assert_same_features(layer, batch)
                     exact = [point for feature in expected_features(data) for point in feature[5]]
+                    # plenta-convert names the operation its vertices took (none for a file
+                    # without vertices), the one the page states for the datum.
+                    if exact:
+                        self.assertIn(f"({DATUM_OPERATIONS[datum]})", note)
+                    else:
+                        self.assertEqual(note, "")
                     shown = [point for feature in features(layer) for point in feature["geometry"]["coordinates"]]
                     self.assertEqual(len(shown), len(exact))
                     for (lon, lat), point in zip(exact, shown):

@@ -81,6 +81,10 @@ class HeldCalls:
         """Until a signal handler has run in the held thread."""
         self._wait("signalled", proc, "a signal in the held call", timeout)
 
+    def held_path(self) -> str:
+        """The path of the held open or mkdir, as the program gave it (once holding)."""
+        return (self.path / "held-path").read_text()
+
     def holding(self) -> bool:
         return (self.path / "holding").exists()
 

@@ -120,6 +120,26 @@ class FailuresTest(unittest.TestCase):
             self.assertEqual(scratch.read("X.DXF"), dialogue_drawing("X.MBY", generated(1)))
             self.assertEqual(scratch.read("IN.DXF"), b"not to be lost")
 
+    def test_an_output_that_is_the_input_under_another_name_is_refused(self):
+        """A link at the output's name leading to the input (symbolic or hard, for a drawing
+        and for a GDAL format): 55, the data file as it was and the link left in place."""
+        data = generated(1)
+        for kind in ("symbolic", "hard"):
+            for args, output in (([], "X.DXF"), (["-f", "GeoJSON"], "X.geojson")):
+                with self.subTest(link=kind, output=output), Scratch("DXFHEAD.TXT") as scratch:
+                    scratch.write("X.MBY", data)
+                    if kind == "symbolic":
+                        os.symlink("X.MBY", scratch.path / output)
+                    else:
+                        os.link(scratch.path / "X.MBY", scratch.path / output)
+                    done = convert(scratch.path, "-q", *args, "X.MBY")
+                    self.assertEqual((done.returncode, done.stderr.decode()),
+                                     (1, f"plenta-convert: X.MBY: error 55: {message(55)}\n"))
+                    self.assertEqual(scratch.read("X.MBY"), data)
+                    self.assertEqual(scratch.names(), sorted(["DXFHEAD.TXT", "X.MBY", output]))
+                    self.assertEqual((scratch.path / output).is_symlink(), kind == "symbolic")
+                    self.assertTrue(os.path.samefile(scratch.path / output, scratch.path / "X.MBY"))
+
     def test_missing_input_and_missing_output_directory(self):
         with Scratch("DXFHEAD.TXT") as scratch:
             scratch.write("GEN1.MBY", generated(1))

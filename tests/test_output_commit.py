@@ -7,7 +7,8 @@ for byte and nothing of the new one; two runs on one name never mix their files;
 sidecars an older output left that the new one has not are gone.
 
 Every failure and every signal comes at a point the preload library of
-tests/programs/held_calls.cpp picks (the Nth write, fsync or rename), never at a time."""
+tests/programs/held_calls.cpp picks (the Nth write, fsync, rename or mkdir), never at a
+time."""
 import errno
 import os
 import pathlib
@@ -189,6 +190,44 @@ class TwoRunsOnOneNameTest(unittest.TestCase):
                 self.assertEqual(features(first_dir.path / "out" / output_of(args)),
                                  expected(first_dir, args, second_data))
                 self.assertEqual(leftovers(first_dir.path / "out"), [])
+
+
+class StagingNameTakenTest(unittest.TestCase):
+    def test_a_staging_name_taken_meanwhile_is_left_alone(self):
+        # The run is held in the making of its staging directory, and the name it is about
+        # to make is taken first, as another run or a planted entry would: the run makes
+        # another and completes, and the entry found there is as it was.
+        def directory(path):
+            path.mkdir()
+            (path / "theirs.txt").write_bytes(b"theirs")
+
+        def link(path):
+            (path.parent / "v").mkdir()
+            (path.parent / "v" / "kept.txt").write_bytes(b"kept")
+            os.symlink("v", path)
+
+        planted = {"directory": directory, "file": lambda path: path.write_bytes(b"theirs"), "link": link}
+        for args, output in (([], "4934.DXF"), (["-f", "GeoJSON"], "4934.geojson")):
+            with Scratch("4934.MBY", "DXFHEAD.TXT") as alone:
+                self.assertEqual(convert(alone.path, *args, "4934.MBY").returncode, 0)
+                drawing = alone.read(output)
+            for kind, plant in planted.items():
+                with self.subTest(output=output, planted=kind), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
+                    calls = HeldCalls(self)
+                    process = subprocess.Popen([str(CONVERT), "-q", *args, "4934.MBY"], cwd=scratch.path,
+                                               env=dict(ENV, **calls.hold("mkdir", ".pc-*", 0)),
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    calls.wait_holding(process)
+                    taken = scratch.path / calls.held_path()
+                    plant(taken)
+                    before = tree(scratch.path)
+                    calls.release()
+                    _, stderr = process.communicate(timeout=TIMEOUT)
+                    self.assertEqual((process.returncode, stderr), (0, b""))
+                    after = tree(scratch.path)
+                    self.assertEqual(after.pop(output), drawing)
+                    self.assertEqual(after, before)
+                    self.assertEqual(taken.is_symlink(), kind == "link")
 
 
 class HeldMomentsTest(unittest.TestCase):

@@ -16,9 +16,11 @@
 //                     is how many matching calls go through first: fsync (fsync,
 //                     fdatasync); rename (rename, renameat2: either name matching, as
 //                     given); open (open, openat: the path as given); lock (flock, and
-//                     fcntl's F_SETLK, F_SETLKW, F_OFD_SETLK, F_OFD_SETLKW).
+//                     fcntl's F_SETLK, F_SETLKW, F_OFD_SETLK, F_OFD_SETLKW); mkdir.
 //                     "open:SAGYO.MBY:2" holds the third open of a name ending in
-//                     SAGYO.MBY, before the kernel sees it.
+//                     SAGYO.MBY, before the kernel sees it. A held open or mkdir first
+//                     writes the path as given into DIR/held-path, so that the test may
+//                     put something at that very name while the call waits.
 //   PLENTA_FAIL       "CALL:PATTERN:ERRNO[:N[:TIMES]]": CALL on a matching file fails
 //                     with ERRNO (a number). write (write, pwrite, fwrite): once N bytes
 //                     (0 when not given) are written, the write that crosses N writes
@@ -28,9 +30,10 @@
 //                     fail: read; fsync (fsync, fdatasync): nothing synced; close (close,
 //                     fclose): the file is closed all the same, then the failure
 //                     reported; rename (rename, renameat2): nothing renamed, either name
-//                     matching; open (open, openat): nothing opened. TIMES (not for
-//                     write): only that many calls fail, the later ones go through again
-//                     (a rename refused once); 0 or not given: every later one fails.
+//                     matching; open (open, openat): nothing opened; mkdir: nothing
+//                     made. TIMES (not for write): only that many calls fail, the later
+//                     ones go through again (a rename refused once); 0 or not given:
+//                     every later one fails.
 //
 // Every other call goes straight to the C library's. The library is built without the
 // sanitizers: a sanitized program is run with the sanitizer's runtime preloaded first.
@@ -54,7 +57,7 @@
 
 namespace {
 
-enum Call { kNone, kRead, kWrite, kFsync, kClose, kRename, kOpen, kLock };
+enum Call { kNone, kRead, kWrite, kFsync, kClose, kRename, kOpen, kLock, kMkdir };
 
 struct Rule {
   Call call = kNone;
@@ -79,7 +82,8 @@ Call call_named(const char* name, std::size_t length) {
     Call call;
   };
   static const Named kCalls[] = {{"read", kRead},     {"write", kWrite}, {"fsync", kFsync}, {"close", kClose},
-                                 {"rename", kRename}, {"open", kOpen},   {"lock", kLock}};
+                                 {"rename", kRename}, {"open", kOpen},   {"lock", kLock},
+                                 {"mkdir", kMkdir}};
   for (const Named& named : kCalls) {
     if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) return named.call;
   }
@@ -150,9 +154,20 @@ bool go_given() {
   return access(path, F_OK) == 0;
 }
 
-// Waits here for the go-ahead, announcing the hold.
-void hold_here() {
+// DIR/held-path made with `path` in it, whole before the hold is announced.
+void announce_path(const char* path) {
+  char name[4096];
+  std::snprintf(name, sizeof name, "%s/held-path", g_dir);
+  const long fd = syscall(SYS_openat, AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  syscall(SYS_write, fd, path, std::strlen(path));
+  syscall(SYS_close, fd);
+}
+
+// Waits here for the go-ahead, announcing the hold (and the path held, when known).
+void hold_here(const char* path = nullptr) {
   const int saved = errno;
+  if (path != nullptr) announce_path(path);
   // Polling for the go-ahead with every signal blocked but inside the wait itself, so a
   // handler can run only there, and the wait it cuts short says so. Blocked before the
   // hold is announced: a signal the test sends once it sees the announcement waits for
@@ -178,13 +193,13 @@ void hold_if_picked(Call call, int fd) {
   hold_here();
 }
 
-// Holds a counted call (fsync, rename, open, lock) when it is the one picked: the
-// matching calls counted.
-void hold_counted_if_picked(Call call, bool matches) {
+// Holds a counted call (fsync, rename, open, lock, mkdir) when it is the one picked: the
+// matching calls counted. `path`: the name held, when the call has one.
+void hold_counted_if_picked(Call call, bool matches, const char* path = nullptr) {
   if (g_hold.call != call || !matches || __atomic_load_n(&g_hold_taken, __ATOMIC_ACQUIRE)) return;
   if (__atomic_fetch_add(&g_held_calls, 1, __ATOMIC_RELAXED) < g_hold.bytes) return;
   if (__atomic_exchange_n(&g_hold_taken, true, __ATOMIC_ACQ_REL)) return;
-  hold_here();
+  hold_here(path);
 }
 
 void count_held(Call call, int fd, ssize_t moved) {
@@ -240,6 +255,7 @@ using OpenFunction = int (*)(const char*, int, ...);
 using OpenatFunction = int (*)(int, const char*, int, ...);
 using FcntlFunction = int (*)(int, int, ...);
 using FlockFunction = int (*)(int, int);
+using MkdirFunction = int (*)(const char*, mode_t);
 
 ReadFunction g_read;
 ReadCheckFunction g_read_chk;
@@ -262,6 +278,7 @@ OpenatFunction g_openat64;
 FcntlFunction g_fcntl;
 FcntlFunction g_fcntl64;
 FlockFunction g_flock;
+MkdirFunction g_mkdir;
 
 int failed(int error) {
   errno = error;
@@ -290,7 +307,7 @@ ssize_t write_through(int fd, size_t size, Write real) {
 
 // An open of `path`: held or failed when it is the one picked.
 bool open_fails(const char* path) {
-  hold_counted_if_picked(kOpen, g_hold.call == kOpen && name_matches(path, g_hold));
+  hold_counted_if_picked(kOpen, g_hold.call == kOpen && name_matches(path, g_hold), path);
   return counted_fails(g_fail.call == kOpen && name_matches(path, g_fail));
 }
 
@@ -456,6 +473,12 @@ int fcntl64(int fd, int command, ...) {
 int flock(int fd, int operation) {
   hold_counted_if_picked(kLock, picked(g_hold, kLock, fd));
   return next(g_flock, "flock")(fd, operation);
+}
+
+int mkdir(const char* path, mode_t mode) {
+  hold_counted_if_picked(kMkdir, g_hold.call == kMkdir && name_matches(path, g_hold), path);
+  if (counted_fails(g_fail.call == kMkdir && name_matches(path, g_fail))) return failed(g_fail.error);
+  return next(g_mkdir, "mkdir")(path, mode);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "batch/file_lines.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,10 +21,10 @@ namespace host_files = platform::host_files;
 // is what the output counted.
 template <typename Write>
 std::string written(const platform::ScopedTempDir& dir, Write&& write) {
-  std::string path;
-  const platform::Outcome created = host_files::create_temporary(dir.path(), path);
-  EXPECT_TRUE(created.ok());
-  const auto handle = static_cast<platform::Handle>(created.value);
+  const std::string path = dir.path() + "/written";
+  const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  EXPECT_GE(created, 0);
+  const auto handle = static_cast<platform::Handle>(created);
   std::uint64_t counted = 0;
   {
     OutputLines output(handle);

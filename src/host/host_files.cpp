@@ -116,12 +116,6 @@ Outcome open_for_reading(const std::string& path) {
   return {fd, Failure::kNone};
 }
 
-Outcome create_temporary(const std::string& directory, std::string& path) {
-  return with_temporary_name(directory, path, [](const std::string& name) {
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  });
-}
-
 Outcome create_temporary_directory(const std::string& directory, std::string& path) {
   const Failure made =
       with_temporary_name(directory, path, [](const std::string& name) { return ::mkdir(name.c_str(), 0700); })

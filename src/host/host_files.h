@@ -29,12 +29,6 @@ Outcome open_for_reading(const std::string& path);
 // in a path must not take the temporary for an archive).
 inline constexpr const char* kTemporaryPrefix = ".pc-";
 
-// Creates a new file in `directory` under a temporary name no other process can guess
-// or hold, exclusively (never an existing file, never through a symbolic link) and for
-// writing, with the permissions a plain creation gets (0666 less the umask). Gives the
-// handle; `path` is the name made.
-Outcome create_temporary(const std::string& directory, std::string& path);
-
 // Creates a new directory in `directory` under a temporary name, reachable by its
 // owner alone (0700) while it is filled, and gives it open: listed and removed through
 // that handle (directory_entries, remove_directory_quietly), it needs no descriptor more,

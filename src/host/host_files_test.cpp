@@ -54,7 +54,7 @@ TEST(HostFiles, TemporaryNamesAreShortFreshAndPrivateWhereAsked) {
   std::set<std::string> names;
   for (int i = 0; i < 3; ++i) {
     std::string path;
-    const Outcome made = create_temporary(dir.path(), path);
+    const Outcome made = create_temporary_directory(dir.path(), path);
     ASSERT_TRUE(made.ok());
     close(static_cast<Handle>(made.value));
     const std::string name = path.substr(dir.path().size() + 1);
@@ -68,7 +68,6 @@ TEST(HostFiles, TemporaryNamesAreShortFreshAndPrivateWhereAsked) {
 
   std::string path;
   EXPECT_EQ(create_temporary_directory(dir.host("none"), path).failure, Failure::kPathNotFound);
-  EXPECT_EQ(create_temporary(dir.host("none"), path).failure, Failure::kPathNotFound);
 }
 
 TEST(HostFiles, ATemporaryDirectoryGoesThroughItsHandleEvenWithNoDescriptorLeft) {

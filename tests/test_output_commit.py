@@ -210,7 +210,10 @@ class StagingNameTakenTest(unittest.TestCase):
         for args, output in (([], "4934.DXF"), (["-f", "GeoJSON"], "4934.geojson")):
             with Scratch("4934.MBY", "DXFHEAD.TXT") as alone:
                 self.assertEqual(convert(alone.path, *args, "4934.MBY").returncode, 0)
-                drawing = alone.read(output)
+                # The output's whole set (a GeoJSON file has its style beside it).
+                made = {name: data for name, data in tree(alone.path).items()
+                        if name not in ("4934.MBY", "DXFHEAD.TXT")}
+                self.assertIn(output, made)
             for kind, plant in planted.items():
                 with self.subTest(output=output, planted=kind), Scratch("4934.MBY", "DXFHEAD.TXT") as scratch:
                     calls = HeldCalls(self)
@@ -225,7 +228,8 @@ class StagingNameTakenTest(unittest.TestCase):
                     _, stderr = process.communicate(timeout=TIMEOUT)
                     self.assertEqual((process.returncode, stderr), (0, b""))
                     after = tree(scratch.path)
-                    self.assertEqual(after.pop(output), drawing)
+                    for name, data in made.items():
+                        self.assertEqual(after.pop(name), data, name)
                     self.assertEqual(after, before)
                     self.assertEqual(taken.is_symlink(), kind == "link")
 

@@ -29,62 +29,6 @@ namespace {
 namespace host_files = platform::host_files;
 using platform::Failure;
 
-// The code of a failed step that the file layer would give its like: a hardware fault
-// or a write-protected medium their own, a full disk 61, a missing directory 76.
-[[noreturn]] void raise_for(Failure failure) { raise_error(output_code(failure)); }
-
-// The drawing written into a staging directory beside its final name and put in place
-// whole (host/output_placement.h): removed on every way out unless committed.
-class StagedDrawing {
- public:
-  explicit StagedDrawing(const OutputPlace& place) : placement_(made(place)) {
-    const platform::Outcome created = placement_.create_file(place.name);
-    if (!created.ok()) raise_for_creation(created.failure);
-    handle_ = static_cast<platform::Handle>(created.value);
-  }
-  ~StagedDrawing() {
-    if (handle_ >= 0) host_files::close(handle_);
-  }
-  StagedDrawing(const StagedDrawing&) = delete;
-  StagedDrawing& operator=(const StagedDrawing&) = delete;
-
-  platform::Handle handle() const { return handle_; }
-
-  // The complete file on the disk under its final name, replacing what was there (and
-  // keeping that file's owner, group and permissions where they can be kept).
-  void commit() {
-    if (const Failure synced = host_files::sync(handle_); synced != Failure::kNone) raise_for(synced);
-    const Failure closed = host_files::close(handle_);
-    handle_ = -1;
-    if (closed != Failure::kNone) raise_for(closed);
-    try {
-      placement_.commit(check_cancelled);
-    } catch (const platform::PlacementFailure& failure) {
-      raise_for(failure.failure);
-    }
-  }
-
- private:
-  // What a failure to make the drawing's first name raises: no descriptor left, a fault,
-  // a missing directory 76, else what creating a file would.
-  [[noreturn]] static void raise_for_creation(Failure failure) {
-    if (failure == Failure::kNoFreeHandle) throw OutOfHandles{};
-    if (const int code = fault_code(failure)) raise_error(code);
-    if (failure == Failure::kPathNotFound) raise_error(kPathNotFound);
-    raise_error(create_code(failure));
-  }
-  static platform::OutputPlacement made(const OutputPlace& place) {
-    try {
-      return platform::OutputPlacement(place.path, {}, {});
-    } catch (const platform::PlacementFailure& failure) {
-      raise_for_creation(failure.failure);
-    }
-  }
-
-  platform::OutputPlacement placement_;
-  platform::Handle handle_ = -1;
-};
-
 // The output path as a key that two spellings of one place share.
 std::string place_key(const std::string& path) {
   std::error_code error;
@@ -269,18 +213,8 @@ void OpenInputLines::close() {
 
 void convert_file(const std::string& input, const OutputPlace& place, const OutputFormat& format,
                   std::atomic<std::uint64_t>* bytes_read) {
-  if (format.writes_own_file()) {
-    // The format's library makes the file, whole or not at all, beside its final name.
-    OpenInputLines source(input, bytes_read);
-    format.convert_to_file(source.lines(), input, place.path);
-    return;
-  }
   OpenInputLines source(input, bytes_read);
-  StagedDrawing output(place);
-  OutputLines drawing(output.handle());
-  format.convert(source.lines(), drawing);
-  drawing.flush();
-  output.commit();
+  format.convert_to_file(source.lines(), input, place.path);
 }
 
 namespace {

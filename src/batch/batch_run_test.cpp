@@ -23,8 +23,6 @@ struct LibraryException : std::exception {
 class ThrowingFormat final : public OutputFormat {
  public:
   std::string output_extension(bool) const override { return ".out"; }
-  void convert(InputLines&, OutputLines&) const override {}
-  bool writes_own_file() const override { return true; }
   void convert_to_file(InputLines&, const std::string& input, const std::string&) const override {
     if (input.find("bad-std") != std::string::npos) throw LibraryException();
     if (input.find("bad-other") != std::string::npos) throw 42;

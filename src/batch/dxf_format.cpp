@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 #include "conventions/errors/raised_error.h"
 #include "conventions/files/file_failures.h"
@@ -9,6 +10,7 @@
 #include "converter/template_tail.h"
 #include "host/host_files.h"
 #include "host/host_process.h"
+#include "host/output_placement.h"
 
 // The installed data's folder relative to the installed programs' folder, as the build's
 // install rules lay them out.
@@ -43,6 +45,64 @@ void read_exactly(platform::Handle handle, char* buffer, std::size_t size, std::
     offset += n;
   }
 }
+
+using platform::Failure;
+
+// The code of a failed step that the file layer would give its like: a hardware fault
+// or a write-protected medium their own, a full disk 61, a missing directory 76.
+[[noreturn]] void raise_for(Failure failure) { raise_error(output_code(failure)); }
+
+// The drawing written into a staging directory beside its final name and put in place
+// whole (host/output_placement.h): removed on every way out unless committed.
+class StagedDrawing {
+ public:
+  explicit StagedDrawing(const std::string& path) : placement_(made(path)) {
+    const platform::Outcome created = placement_.create_file(std::filesystem::path(path).filename().string());
+    if (!created.ok()) raise_for_creation(created.failure);
+    handle_ = static_cast<platform::Handle>(created.value);
+  }
+  ~StagedDrawing() {
+    if (handle_ >= 0) host_files::close(handle_);
+  }
+  StagedDrawing(const StagedDrawing&) = delete;
+  StagedDrawing& operator=(const StagedDrawing&) = delete;
+
+  platform::Handle handle() const { return handle_; }
+
+  // The complete file on the disk under its final name, replacing what was there (and
+  // keeping that file's owner, group and permissions where they can be kept).
+  void commit() {
+    if (const Failure synced = host_files::sync(handle_); synced != Failure::kNone) raise_for(synced);
+    const Failure closed = host_files::close(handle_);
+    handle_ = -1;
+    if (closed != Failure::kNone) raise_for(closed);
+    try {
+      placement_.commit(check_cancelled);
+    } catch (const platform::PlacementFailure& failure) {
+      raise_for(failure.failure);
+    }
+  }
+
+ private:
+  // What a failure to make the drawing's first name raises: no descriptor left, a fault,
+  // a missing directory 76, else what creating a file would.
+  [[noreturn]] static void raise_for_creation(Failure failure) {
+    if (failure == Failure::kNoFreeHandle) throw OutOfHandles{};
+    if (const int code = fault_code(failure)) raise_error(code);
+    if (failure == Failure::kPathNotFound) raise_error(kPathNotFound);
+    raise_error(create_code(failure));
+  }
+  static platform::OutputPlacement made(const std::string& path) {
+    try {
+      return platform::OutputPlacement(path, {}, {});
+    } catch (const platform::PlacementFailure& failure) {
+      raise_for_creation(failure.failure);
+    }
+  }
+
+  platform::OutputPlacement placement_;
+  platform::Handle handle_ = -1;
+};
 
 }  // namespace
 
@@ -97,6 +157,14 @@ HeaderTemplate HeaderTemplate::open(const std::string& path) {
 DxfFormat::DxfFormat(HeaderTemplate header) : header_(std::move(header)) {}
 
 std::string DxfFormat::output_extension(bool lower_case) const { return lower_case ? ".dxf" : ".DXF"; }
+
+void DxfFormat::convert_to_file(InputLines& input, const std::string&, const std::string& output_path) const {
+  StagedDrawing staged(output_path);
+  OutputLines drawing(staged.handle());
+  convert(input, drawing);
+  drawing.flush();
+  staged.commit();
+}
 
 void DxfFormat::convert(InputLines& input, OutputLines& output) const {
   header_.copy(0, header_.write_position(), output);

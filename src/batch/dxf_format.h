@@ -57,7 +57,12 @@ class DxfFormat final : public OutputFormat {
   explicit DxfFormat(HeaderTemplate header);
 
   std::string output_extension(bool lower_case) const override;
-  void convert(InputLines& input, OutputLines& output) const override;
+  // The drawing staged beside `output_path` and put in place whole when complete
+  // (host/output_placement.h), as every format's output is.
+  void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
+  // The drawing of `input` onto `output`: the template, the entities, the trailer, the
+  // template's rest.
+  void convert(InputLines& input, OutputLines& output) const;
   // The input, the staging directory of the drawing's placement and the drawing in it.
   unsigned descriptors_per_file() const override { return 3; }
 

@@ -164,10 +164,6 @@ std::string GeoFormat::output_extension(bool) const { return "." + settings_.for
 // up to four at once.
 unsigned GeoFormat::descriptors_per_file() const { return 7; }
 
-void GeoFormat::convert(InputLines&, OutputLines&) const {
-  throw std::logic_error("a GDAL format writes its own file: convert_to_file");
-}
-
 LayerProvenance GeoFormat::provenance() const {
   LayerProvenance provenance;
   provenance.program = std::string("plenta-convert ") + PROJECT_VERSION;

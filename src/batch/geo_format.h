@@ -39,10 +39,8 @@ class GeoFormat final : public OutputFormat {
   // The driver's extension as GDAL spells it: ".gpkg", ".shp", ".geojson".
   std::string output_extension(bool lower_case) const override;
 
-  // The file is GDAL's to make: convert_to_file writes it.
-  void convert(InputLines& input, OutputLines& output) const override;
-  bool writes_own_file() const override { return true; }
   unsigned descriptors_per_file() const override;
+  // The file is GDAL's to make, in the output's staging directory.
   void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const override;
 
   // --merge FILE: every input into one layer named for FILE, a "source" attribute naming

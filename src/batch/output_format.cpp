@@ -73,10 +73,6 @@ std::string format_for_output_name(const std::string& path) {
                                   {extension, path}));
 }
 
-void OutputFormat::convert_to_file(InputLines&, const std::string&, const std::string&) const {
-  throw std::logic_error("this format writes through convert");
-}
-
 void OutputFormat::merge(const std::vector<std::string>&, unsigned, const std::string&, const SkippedInput*) const {
   throw std::logic_error("this format does not merge");
 }

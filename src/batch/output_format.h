@@ -3,13 +3,13 @@
 //
 //   FormatOptions options;  options.template_file = "my/DXFHEAD.TXT";
 //   std::unique_ptr<OutputFormat> format = make_output_format("DXF", options);
-//   format->output_extension(true);                 // ".dxf"
-//   format->convert(input_lines, output_lines);     // one file, from any thread
+//   format->output_extension(true);                               // ".dxf"
+//   format->convert_to_file(input_lines, "4934.MBY", "out/4934.dxf");  // from any thread
 //
 // A format is made once, on the main thread, and then used by every worker thread at
-// once: convert must not change the format object. It reads the input through
-// InputLines (the file layer's line rules, rewound with rewind()) and writes through
-// OutputLines; a failure raises the system's numbered code (raise_error), which the
+// once: convert_to_file must not change the format object. It reads the input through
+// InputLines (the file layer's line rules, rewound with rewind()) and puts its output in
+// place whole; a failure raises the system's numbered code (raise_error), which the
 // command reports for that file while the others go on.
 #pragma once
 
@@ -53,21 +53,19 @@ class OutputFormat {
   // "": the vertices of a geographic format's datum shift by operation.
   virtual std::string closing_note() const { return {}; }
 
-  // Converts one input file into the output, from its first byte to its last.
-  virtual void convert(InputLines& input, OutputLines& output) const = 0;
-
   // The descriptors one file's conversion holds at once: the run converts no more files
   // at once than the process has descriptors for. A format takes at least its input
   // and its output.
   virtual unsigned descriptors_per_file() const { return 2; }
 
-  // A format whose library makes the output file itself from its path (GDAL's vector
-  // formats): the run hands it the input and the output's final path instead of a
-  // temporary file, and convert_to_file writes the file whole or not at all. It raises
-  // the system's code for the input, OutputFailure for what the library refuses.
-  virtual bool writes_own_file() const { return false; }
-  // `input_path` names the input as given, for what the output says of its source.
-  virtual void convert_to_file(InputLines& input, const std::string& input_path, const std::string& output_path) const;
+  // Converts one input file, from its first byte to its last, into the output at its
+  // final path `output_path`, put in place whole or not at all: staged beside it and
+  // swapped in by host/output_placement.h, the drawing and every GIS format alike.
+  // Raises the system's code for the input (or for the disk, as the file layer would),
+  // OutputFailure for what a format's library refuses. `input_path` names the input as
+  // given, for what the output says of its source.
+  virtual void convert_to_file(InputLines& input, const std::string& input_path,
+                               const std::string& output_path) const = 0;
 
   // --merge FILE: every input into the one output `output_path`, whole or not at all;
   // MergedInputFailed names the input that failed it, OutputFailure the library's refusal.

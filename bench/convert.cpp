@@ -382,10 +382,7 @@ Span time_passes_in_memory(const std::string& data, std::size_t& bytes) {
     plenta::Converter converter;
     plenta::MemoryLineSource source(data);
     plenta::QuietObserver observer;
-    const plenta::GridPlacement placement = converter.measure_extent(source, observer);
-    source.rewind();
-    converter.convert_records(source, sink, placement, observer);
-    converter.write_trailer(sink, observer);
+    converter.convert_whole(source, sink, observer);
   });
   bytes = sink.bytes();
   return span;

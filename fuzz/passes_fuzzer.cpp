@@ -144,10 +144,7 @@ Run run_library(const std::string& work) {
   StringLineSink sink;
   QuietObserver observer;
   try {
-    const GridPlacement placement = converter.measure_extent(source, observer);
-    source.rewind();
-    converter.convert_records(source, sink, placement, observer);
-    converter.write_trailer(sink, observer);
+    converter.convert_whole(source, sink, observer);
   } catch (const RaisedError& e) {
     run.code = e.code();
   }

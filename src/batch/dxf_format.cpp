@@ -172,10 +172,7 @@ void DxfFormat::convert(InputLines& input, OutputLines& output) const {
 
   Converter converter;  // a fresh one: the drawing of the dialogue's first job
   QuietObserver observer;
-  const GridPlacement placement = converter.measure_extent(input, observer);
-  input.rewind();
-  converter.convert_records(input, output, placement, observer);
-  converter.write_trailer(output, observer);
+  converter.convert_whole(input, output, observer);
 
   // What the entities did not reach of the template stays after them.
   const std::uint64_t reached = header_.write_position() + (output.bytes_written() - entities_start);

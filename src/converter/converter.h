@@ -9,10 +9,7 @@
 //   plenta::StringLineSink sink;                     // or any LineSink
 //   plenta::QuietObserver observer;                  // or any PassObserver
 //   try {
-//     const plenta::GridPlacement placement = converter.measure_extent(source, observer);
-//     source.rewind();
-//     converter.convert_records(source, sink, placement, observer);
-//     converter.write_trailer(sink, observer);
+//     converter.convert_whole(source, sink, observer);  // both passes and the trailer
 //   } catch (const plenta::RaisedError& error) {
 //     error.code();  // 62: the file is empty; 6: a field overflows a single; ...
 //   }
@@ -57,6 +54,17 @@ class Converter {
   template <LineSink Sink, PassObserver Observer>
   void write_trailer(Sink& sink, Observer& observer) {
     plenta::write_trailer(sink, observer);
+  }
+
+  // The whole of the drawing after its header template: the extent pass, `source`
+  // rewound, the conversion pass and the trailer, as a job runs them.
+  template <LineSource Source, LineSink Sink, PassObserver Observer>
+    requires requires(Source& source) { source.rewind(); }
+  void convert_whole(Source& source, Sink& sink, Observer& observer) {
+    const GridPlacement placement = measure_extent(source, observer);
+    source.rewind();
+    convert_records(source, sink, placement, observer);
+    write_trailer(sink, observer);
   }
 
   // The pass state carried from one conversion to the next.

@@ -58,10 +58,7 @@ std::string library_drawing(const std::string& bytes) {
   MemoryLineSource source(bytes);
   StringLineSink sink;
   QuietObserver observer;
-  const GridPlacement placement = converter.measure_extent(source, observer);
-  source.rewind();
-  converter.convert_records(source, sink, placement, observer);
-  converter.write_trailer(sink, observer);
+  converter.convert_whole(source, sink, observer);
   return sink.text();
 }
 

@@ -25,10 +25,7 @@ std::string entities(const std::string& mby) {
   MemoryLineSource source(mby);
   StringLineSink sink;
   QuietObserver observer;
-  const GridPlacement placement = converter.measure_extent(source, observer);
-  source.rewind();
-  converter.convert_records(source, sink, placement, observer);
-  converter.write_trailer(sink, observer);
+  converter.convert_whole(source, sink, observer);
   return sink.text();
 }
 

@@ -1,5 +1,6 @@
 #include "host/host_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -53,10 +55,26 @@ std::optional<unsigned> free_descriptors() {
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kNotCounted) {
     return std::nullopt;
   }
-  // Each number below the limit asked, without opening anything (listing /proc/self/fd
-  // would take a descriptor).
+  const auto numbers = static_cast<int>(limit.rlim_cur);
+  // The open descriptors listed by the kernel (/proc/self/fd), the listing's own one
+  // left out: a few calls whatever the limit. Where the listing cannot be opened because
+  // no descriptor is free, none is; where there is no /proc, each number below the limit
+  // is asked, which opens nothing.
+  if (DIR* listing = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(listing);
+    int open_below_limit = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+      char* end = nullptr;
+      const long fd = std::strtol(entry->d_name, &end, 10);
+      if (end == entry->d_name || *end != '\0' || fd == own) continue;  // ".", ".."
+      if (fd < numbers) ++open_below_limit;
+    }
+    ::closedir(listing);
+    return static_cast<unsigned>(numbers - open_below_limit);
+  }
+  if (errno == EMFILE || errno == ENFILE) return 0u;
   unsigned free = 0;
-  for (int fd = 0; fd < static_cast<int>(limit.rlim_cur); ++fd) {
+  for (int fd = 0; fd < numbers; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ++free;
   }
   return free;

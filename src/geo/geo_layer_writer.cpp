@@ -194,6 +194,23 @@ struct GeoLayerWriter::Open {
     }
   }
 
+  // What a write GDAL refused raises: the disk's own code where the disk refused it,
+  // else GDAL's words with the output named as the user gave it.
+  [[noreturn]] void raise_refused(const GeoWriteError& error) const {
+    raise_if_the_disk_refused();
+    throw GeoWriteError(as_given(error.what()));
+  }
+
+  // The same, once everything made so far is abandoned.
+  [[noreturn]] void abandon_refused(const GeoWriteError& error) {
+    try {
+      raise_refused(error);
+    } catch (...) {
+      abandon();
+      throw;
+    }
+  }
+
   // GDAL's message with the staging directory's names (and the watched name of its
   // files) said as the user named the output: "cannot create 'out/4934.gpkg': ...".
   std::string as_given(std::string message) const {
@@ -268,15 +285,7 @@ GeoLayerWriter::GeoLayerWriter(const GeoLayerSettings& settings, const std::stri
     // otherwise commit each feature on its own).
     open.in_transaction = open.dataset->StartTransaction(FALSE) == OGRERR_NONE;
   } catch (const GeoWriteError& error) {
-    const std::string message = open.as_given(error.what());
-    try {
-      open.raise_if_the_disk_refused();
-    } catch (...) {
-      open.abandon();
-      throw;
-    }
-    open.abandon();
-    throw GeoWriteError(message);
+    open.abandon_refused(error);
   } catch (...) {
     open.abandon();
     throw;
@@ -293,8 +302,7 @@ bool GeoLayerWriter::add(const GeoPolyline& polyline, std::string_view source) {
   } catch (const GeoTransformError&) {
     throw;
   } catch (const GeoWriteError& error) {
-    open_->raise_if_the_disk_refused();
-    throw GeoWriteError(open_->as_given(error.what()));
+    open_->raise_refused(error);
   }
 }
 
@@ -315,8 +323,7 @@ bool GeoLayerWriter::add(const JoinedLine& line, const std::vector<std::string>*
   } catch (const GeoTransformError&) {
     throw;
   } catch (const GeoWriteError& error) {
-    open_->raise_if_the_disk_refused();
-    throw GeoWriteError(open_->as_given(error.what()));
+    open_->raise_refused(error);
   }
 }
 
@@ -415,19 +422,13 @@ void GeoLayerWriter::commit(const std::function<void()>& keep_going) {
     if (open.shift && open.tally) open.shift->tally_into(*open.tally);
     open_.reset();
   } catch (const GeoWriteError& error) {
-    const std::string message = open.as_given(error.what());
     try {
-      open.raise_if_the_disk_refused();
+      open.abandon_refused(error);
     } catch (...) {
-      open.abandon();
       open_.reset();
-      keep_going();
+      keep_going();  // a run ending by a signal fails the writes it stops: it ends, the file unreported
       throw;
     }
-    open.abandon();
-    open_.reset();
-    keep_going();  // a run ending by a signal fails the writes it stops: it ends, the file unreported
-    throw GeoWriteError(message);
   } catch (const RaisedError&) {
     open.abandon();
     open_.reset();

@@ -60,10 +60,9 @@ def render(picture: pathlib.Path) -> None:
 
 def draw(picture: pathlib.Path):
     """Draws the sample into `picture`; gives what went wrong, or None."""
-    from qgis.core import (QgsCategorizedSymbolRenderer, QgsLineSymbol, QgsMapRendererSequentialJob,
-                           QgsMapSettings, QgsRendererCategory, QgsVectorLayer)
-    from qgis.PyQt.QtCore import QSize
-    from qgis.PyQt.QtGui import QColor
+    from qgis.core import QgsCategorizedSymbolRenderer, QgsLineSymbol, QgsRendererCategory, QgsVectorLayer
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from qgis_picture import layer_picture
 
     layer = QgsVectorLayer(str(SAMPLE), "4934", "ogr")
     if not layer.isValid() or layer.dataProvider().storageType() != "MBY":
@@ -75,19 +74,9 @@ def draw(picture: pathlib.Path):
         categories.append(QgsRendererCategory(code, symbol, f"class {code}"))
     layer.setRenderer(QgsCategorizedSymbolRenderer("class", categories))
 
-    settings = QgsMapSettings()
-    settings.setLayers([layer])
-    settings.setDestinationCrs(layer.crs())
-    extent = layer.extent()
-    extent.scale(1.05)
-    settings.setExtent(extent)
-    settings.setOutputSize(QSize(960, 300))
-    settings.setBackgroundColor(QColor("white"))
-    job = QgsMapRendererSequentialJob(settings)
-    job.start()
-    job.waitForFinished()
+    image = layer_picture(layer, 960, 300, scale=1.05)
     picture.parent.mkdir(parents=True, exist_ok=True)
-    if not job.renderedImage().save(str(picture), "PNG"):
+    if not image.save(str(picture), "PNG"):
         return f"cannot write {picture}"
     print(f"{layer.featureCount()} features of {SAMPLE.name} ({layer.crs().authid()}) drawn into {picture}")
     return None

@@ -16,10 +16,13 @@ import sys
 import tempfile
 
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
-from qgis.core import (QgsApplication, QgsLineSymbol, QgsMapRendererSequentialJob, QgsMapSettings,  # noqa: E402
-                       QgsProperty, QgsSingleSymbolRenderer, QgsSymbolLayer, QgsVectorLayer)
-from qgis.PyQt.QtCore import QPoint, QSize  # noqa: E402
+from qgis.core import (QgsApplication, QgsLineSymbol, QgsProperty, QgsSingleSymbolRenderer,  # noqa: E402
+                       QgsSymbolLayer, QgsVectorLayer)
+from qgis.PyQt.QtCore import QPoint  # noqa: E402
 from qgis.PyQt.QtGui import QColor, QFont, QImage, QPainter  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qgis_picture import layer_picture  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 WIDTH, HEIGHT = 1600, 520
@@ -34,19 +37,7 @@ def drawn(path: str, layer_name: str, title: str) -> QImage:
     symbol.symbolLayer(0).setDataDefinedProperty(
         QgsSymbolLayer.PropertyStrokeColor, QgsProperty.fromExpression("color_hsv(($id * 137) % 360, 85, 80)"))
     layer.setRenderer(QgsSingleSymbolRenderer(symbol))
-    settings = QgsMapSettings()
-    settings.setLayers([layer])
-    settings.setDestinationCrs(layer.crs())
-    extent = layer.extent()
-    extent.grow(0.02)
-    settings.setExtent(extent)
-    settings.setOutputSize(QSize(WIDTH, HEIGHT))
-    settings.setOutputDpi(150)
-    settings.setBackgroundColor(QColor("white"))
-    job = QgsMapRendererSequentialJob(settings)
-    job.start()
-    job.waitForFinished()
-    image = job.renderedImage()
+    image = layer_picture(layer, WIDTH, HEIGHT, grow=0.02, dpi=150)
     painter = QPainter(image)
     painter.setFont(QFont("DejaVu Sans", 14))
     painter.drawText(QPoint(16, 36), f"{title}: {layer.featureCount()} features")

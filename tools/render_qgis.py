@@ -17,10 +17,10 @@ import sys
 import tempfile
 
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
-from qgis.core import (QgsApplication, QgsMapRendererSequentialJob, QgsMapSettings,  # noqa: E402
-                       QgsVectorLayer)
-from qgis.PyQt.QtCore import QSize  # noqa: E402
-from qgis.PyQt.QtGui import QColor  # noqa: E402
+from qgis.core import QgsApplication, QgsVectorLayer  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from qgis_picture import layer_picture  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
@@ -55,19 +55,7 @@ def draw(binary: pathlib.Path, target: pathlib.Path) -> int:
         if renderer.type() != "RuleRenderer":
             print(f"QGIS did not load the GeoPackage's style (renderer {renderer.type()})", file=sys.stderr)
             return 1
-        settings = QgsMapSettings()
-        settings.setLayers([layer])
-        settings.setDestinationCrs(layer.crs())
-        extent = layer.extent()
-        extent.grow(0.02)
-        settings.setExtent(extent)
-        settings.setOutputSize(QSize(1600, 520))
-        settings.setOutputDpi(150)
-        settings.setBackgroundColor(QColor("white"))
-        job = QgsMapRendererSequentialJob(settings)
-        job.start()
-        job.waitForFinished()
-        if not job.renderedImage().save(str(target), "png"):
+        if not layer_picture(layer, 1600, 520, grow=0.02, dpi=150).save(str(target), "png"):
             print(f"cannot write {target}", file=sys.stderr)
             return 1
     return 0
